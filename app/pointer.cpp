@@ -1,0 +1,34 @@
+#include "app/pointer.h"
+
+#include <atomic>
+
+#include "platform/pmwin.h"
+#include "sampler/sample_exchange.h"
+
+PointerState pointer;
+
+void ResetPointerState() { pointer = PointerState{}; }
+
+void ShowWaitPointer() {
+    pointer.CurrentPointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
+}
+
+BOOL PointerGate() {
+    if (pointer.ArrowPointerSet) {
+        return TRUE;
+    }
+    // Acquire pairs with the sampler's release: the first cycle's counts are visible from here.
+    if (exchange.awaitingFirstSample.load(std::memory_order_acquire)) {
+        return FALSE;
+    }
+    pointer.CurrentPointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+    WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
+    pointer.ArrowPointerSet = 1;
+    return TRUE;
+}
+
+MRESULT PointerMouseMove() {
+    WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
+    return TRUE;
+}

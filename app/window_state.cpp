@@ -1,0 +1,5 @@
+#include "app/window_state.h"
+
+WindowState window;
+
+void ResetWindowState() { window = WindowState{}; }

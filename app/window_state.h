@@ -1,0 +1,23 @@
+// Window state set once while the main window is created and read by the drawing and shell
+// code: anchor block, frame, client and menu handles, device context and title.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+inline constexpr USHORT UPDATE_TIMER_ID = 2;
+inline constexpr USHORT UPDATE_TIMER_MS = 1000;
+inline constexpr int TITLE_TEXT_SIZE = 80;
+
+struct WindowState {
+    HAB hab;
+    HWND hwndFrame;
+    HWND hwndClient;
+    HWND hwndMenu;
+    HDC ClientDC;
+    char TitleText[TITLE_TEXT_SIZE];
+    USHORT TitleLength;
+};
+
+extern WindowState window;
+
+void ResetWindowState();

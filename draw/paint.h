@@ -1,0 +1,8 @@
+// Full repaint of the client and the per-interval erase and redraw of the curves.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+void PaintClient(HRGN region);
+void EraseGraphs();
+void DrawGraphs();

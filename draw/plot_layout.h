@@ -1,0 +1,32 @@
+// Plot geometry: page units chosen so the plot is 100 units wide and yAxisMax units high,
+// margins for title and labels, the presentation space all plot drawing goes through and the
+// region that clips curves and grids.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+struct PlotLayout {
+    RECTL clientRect;
+    LONG screenCharWidth;
+    LONG screenCharHeight;
+    USHORT labelDigits;
+    USHORT charWidthUnits;
+    USHORT plotLeft;
+    USHORT plotBottom;
+    USHORT hGridDivisions = 10;
+    USHORT labelsSuppressed;
+    SIZEL pageSize;
+    MATRIXLF plotMatrix;
+    LONG graphCharWidth;
+    LONG graphCharHeight;
+};
+
+extern PlotLayout layout;
+extern HPS GraphPS;
+extern HRGN ClipRegion;
+
+// Back to the state before the first layout (no presentation space, 10 divisions).
+void ResetPlotLayout();
+
+void LayoutPlot(HRGN& region);
+void BuildClipRegion(HRGN& region);

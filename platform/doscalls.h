@@ -1,0 +1,25 @@
+// Kernel services of the platform layer: information segments, threads, priority, sleep.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+// Information segment offsets.
+inline constexpr USHORT INFOSEG_MSEC_CLOCK = 4;
+inline constexpr USHORT INFOSEG_MINOR_VERSION = 22;
+inline constexpr USHORT INFOSEG_LOCAL_PID = 0;
+
+// Fills both selectors; non-zero if the global segment cannot be had (the counters behind it
+// are unavailable). The local segment is always available.
+USHORT DosGetInfoSeg(SEL* globalSeg, SEL* localSeg);
+// Each read is fresh. A counter read returns non-zero when the counter cannot be read now.
+USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value);
+UCHAR DosReadInfoSegByte(SEL seg, USHORT offset);
+USHORT DosReadInfoSegUShort(SEL seg, USHORT offset);
+// Why the counters are unavailable, in a sentence for the user.
+const char* DosQueryInfoSegError();
+
+USHORT DosSleep(ULONG milliseconds);
+// Starts entry on a new thread; stackTop is the end of the caller's stack block.
+USHORT DosCreateThread(void (*entry)(), TID* tid, void* stackTop);
+// 0 while the thread exists, non-zero once it has returned or if it never started.
+USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, TID tid);

@@ -1,0 +1,27 @@
+// Graphics operations of the platform layer: presentation spaces with arbitrary page units,
+// transforms, clip regions, colours, lines, boxes and text.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+HPS GpiCreatePS(HAB hab, HDC hdc, const SIZEL* pageSize, ULONG options);
+BOOL GpiDestroyPS(HPS hps);
+// Maps the whole page linearly onto the device rectangle, y up.
+BOOL GpiSetPageViewport(HPS hps, const RECTL* viewport);
+BOOL GpiQueryFontMetrics(HPS hps, LONG metricsLength, FONTMETRICS* metrics);
+BOOL GpiSetModelTransformMatrix(HPS hps, LONG elements, const MATRIXLF* matrix, LONG options);
+BOOL GpiConvert(HPS hps, LONG source, LONG target, LONG count, POINTL* points);
+
+// Region rectangles are in device pixels; right and top bounds are excluded.
+HRGN GpiCreateRegion(HPS hps, LONG count, const RECTL* rects);
+BOOL GpiDestroyRegion(HPS hps, HRGN region);
+// Selects region (0 for none); the previously selected one is stored in *previous if given.
+LONG GpiSetClipRegion(HPS hps, HRGN region, HRGN* previous);
+
+BOOL GpiSetColor(HPS hps, LONG color);
+BOOL GpiSetMix(HPS hps, LONG mix);
+BOOL GpiSetLineType(HPS hps, LONG lineType);
+BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point);
+LONG GpiPolyLine(HPS hps, LONG count, const POINTL* points);
+LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound);
+LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text);

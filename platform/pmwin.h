@@ -1,0 +1,61 @@
+// Window-manager operations of the platform layer: queue, windows, messages, menus, timers,
+// dialogs, message boxes, pointers, and the window side of drawing.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+HAB WinInitialize(USHORT options);
+BOOL WinTerminate(HAB hab);
+HMQ WinCreateMsgQueue(HAB hab, SHORT queueSize);
+BOOL WinDestroyMsgQueue(HMQ hmq);
+
+BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG classStyle,
+                      USHORT windowDataBytes);
+// Builds the frame with menu and accelerators from resource resourceId, sends WM_CREATE to the
+// client before it returns, then fills *clientOut.
+HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const char* clientClass,
+                        const char* title, ULONG clientStyle, HMODULE module, USHORT resourceId,
+                        HWND* clientOut);
+BOOL WinDestroyWindow(HWND hwnd);
+
+// Runs event processing; returns FALSE once WM_QUIT has been posted.
+BOOL WinGetMsg(HAB hab, QMSG* msg, HWND filter, USHORT first, USHORT last);
+MRESULT WinDispatchMsg(HAB hab, const QMSG* msg);
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+
+HWND WinQueryWindow(HWND hwnd, SHORT relation, BOOL lock);
+HWND WinWindowFromID(HWND parent, USHORT id);
+BOOL WinSetParent(HWND hwnd, HWND newParent, BOOL redraw);
+BOOL WinSetWindowText(HWND hwnd, const char* text);
+BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, SHORT x, SHORT y, SHORT cx, SHORT cy, USHORT fs);
+BOOL WinQueryWindowPos(HWND hwnd, SWP* swp);
+BOOL WinShowWindow(HWND hwnd, BOOL show);
+BOOL WinSetFocus(HWND desktop, HWND hwnd);
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
+
+USHORT WinStartTimer(HAB hab, HWND hwnd, USHORT timerId, USHORT milliseconds);
+BOOL WinStopTimer(HAB hab, HWND hwnd, USHORT timerId);
+
+USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption, USHORT windowId,
+                     USHORT style);
+
+HPOINTER WinQuerySysPointer(HWND desktop, SHORT pointerId, BOOL copy);
+BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
+
+USHORT WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE module, USHORT dialogId,
+                 void* createParams);
+BOOL WinDismissDlg(HWND hwndDlg, USHORT result);
+MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2);
+BOOL WinSetDlgItemText(HWND hwndDlg, USHORT itemId, const char* text);
+// Copies at most bufferSize - 1 characters and a terminating zero; returns the count copied.
+USHORT WinQueryDlgItemText(HWND hwndDlg, USHORT itemId, SHORT bufferSize, char* buffer);
+
+// Window side of drawing: the client's device context, its screen presentation space, fills.
+HDC WinOpenWindowDC(HWND hwnd);
+HPS WinGetPS(HWND hwnd);
+BOOL WinReleasePS(HPS hps);
+BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
+
+// Task list: on Linux it gives the frame its title and icon.
+ULONG WinAddSwitchEntry(const SWCNTRL* entry);

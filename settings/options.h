@@ -1,0 +1,81 @@
+// The one settings record kept from run to run, its defaults, the colour table and the
+// cached colour values, with loading and saving through the profile store.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/pmtypes.h"
+
+inline constexpr int GRAPH_COUNT = 2;
+inline constexpr int MAX_GRAPHS = 5;
+
+inline constexpr USHORT DF_HIDE_FRAME = 0x0001;
+inline constexpr USHORT DF_HIDE_LABELS = 0x0002;
+inline constexpr USHORT DF_HORZ_GRID = 0x0004;
+inline constexpr USHORT DF_VERT_GRID = 0x0008;
+inline constexpr USHORT DF_MINIMIZED = 0x0010;
+inline constexpr USHORT DF_SMOOTHING = 0x01E0;
+inline constexpr int DF_SMOOTHING_SHIFT = 5;
+
+enum SmoothingMode : USHORT {
+    SMOOTH_NONE = 0,
+    SMOOTH_AVG15 = 1,
+    SMOOTH_AVG30 = 2,
+    SMOOTH_AVG60 = 3,
+    SMOOTH_EXPONENTIAL = 4,
+};
+
+#pragma pack(push, 1)
+struct OptionsRecord {
+    SWP windowPos;
+    USHORT secondsPerPoint;
+    USHORT yAxisMax;
+    USHORT displayFlags;
+    UCHAR backgroundColor;
+    UCHAR graphColor[MAX_GRAPHS];
+    UCHAR titleColor;
+    UCHAR spare;
+};
+#pragma pack(pop)
+static_assert(sizeof(OptionsRecord) == 32);
+static_assert(offsetof(OptionsRecord, windowPos) == 0);
+static_assert(offsetof(OptionsRecord, windowPos.hwndInsertBehind) == 10);
+static_assert(offsetof(OptionsRecord, windowPos.hwnd) == 14);
+static_assert(offsetof(OptionsRecord, secondsPerPoint) == 18);
+static_assert(offsetof(OptionsRecord, yAxisMax) == 20);
+static_assert(offsetof(OptionsRecord, displayFlags) == 22);
+static_assert(offsetof(OptionsRecord, backgroundColor) == 24);
+static_assert(offsetof(OptionsRecord, graphColor) == 25);
+static_assert(offsetof(OptionsRecord, titleColor) == 30);
+static_assert(offsetof(OptionsRecord, spare) == 31);
+
+inline constexpr int COLOR_COUNT = 6;
+inline constexpr LONG ColorTable[COLOR_COUNT] = {CLR_YELLOW, CLR_GREEN, CLR_RED,
+                                                 CLR_BLUE,   CLR_BLACK, CLR_WHITE};
+
+inline constexpr const char* PROFILE_APP = "Corvane";
+inline constexpr const char* PROFILE_KEY = "Options";
+
+struct SettingsState {
+    OptionsRecord options;
+    OptionsRecord optionsSnapshot;
+    LONG backgroundColorValue;
+    LONG titleColorValue;
+    LONG graphColorValue[MAX_GRAPHS];
+    USHORT saveOnExit = 1;
+};
+
+extern SettingsState settings;
+
+// Puts the settings back to their state at program start.
+void ResetSettingsState();
+
+inline USHORT SmoothingModeOf(const OptionsRecord& options) {
+    return USHORT((options.displayFlags & DF_SMOOTHING) >> DF_SMOOTHING_SHIFT);
+}
+
+void LoadOptions();
+void SaveOptions();
+void SaveOptionsOnExit();
+void ResetColors(OptionsRecord& options);
+void ComputeColorValues();

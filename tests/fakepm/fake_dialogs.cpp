@@ -1,0 +1,3 @@
+#include "tests/fakepm/fake_dialogs.h"
+
+void ResetFakeDialogs() {}

@@ -1,0 +1,4 @@
+// Fake dialogs area of the platform layer (being written).
+#pragma once
+
+void ResetFakeDialogs();

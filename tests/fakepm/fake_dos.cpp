@@ -1,0 +1,3 @@
+#include "tests/fakepm/fake_dos.h"
+
+void ResetFakeDos() {}

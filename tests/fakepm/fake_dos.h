@@ -1,0 +1,4 @@
+// Fake dos area of the platform layer (being written).
+#pragma once
+
+void ResetFakeDos();

@@ -1,0 +1,3 @@
+#include "tests/fakepm/fake_gpi.h"
+
+void ResetFakeGpi() {}

@@ -1,0 +1,4 @@
+// Fake gpi area of the platform layer (being written).
+#pragma once
+
+void ResetFakeGpi();

@@ -1,0 +1,4 @@
+// Fake profile area of the platform layer (being written).
+#pragma once
+
+void ResetFakeProfile();
