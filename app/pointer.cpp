@@ -14,6 +14,12 @@ void ShowWaitPointer() {
     WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
 }
 
+void ShowArrowPointer() {
+    pointer.CurrentPointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+    WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
+    pointer.ArrowPointerSet = 1;
+}
+
 BOOL PointerGate() {
     if (pointer.ArrowPointerSet) {
         return TRUE;
@@ -22,9 +28,7 @@ BOOL PointerGate() {
     if (exchange.awaitingFirstSample.load(std::memory_order_acquire)) {
         return FALSE;
     }
-    pointer.CurrentPointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
-    WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
-    pointer.ArrowPointerSet = 1;
+    ShowArrowPointer();
     return TRUE;
 }
 

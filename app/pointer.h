@@ -13,6 +13,8 @@ extern PointerState pointer;
 
 void ResetPointerState();
 void ShowWaitPointer();
+// Replaces the wait pointer by the arrow for good; also used when no sample will ever come.
+void ShowArrowPointer();
 // TRUE if the tick may go on.
 BOOL PointerGate();
 // WM_MOUSEMOVE: shows CurrentPointer again.
