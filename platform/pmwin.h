@@ -59,3 +59,9 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
 
 // Task list: on Linux it gives the frame its title and icon.
 ULONG WinAddSwitchEntry(const SWCNTRL* entry);
+
+// Message parameters are 32-bit, so an address travels as a slot of the layer's table of
+// message pointers. A slot stays valid for the next 63 conversions, which covers every sent
+// message; MPFROMP(nullptr) is 0.
+MPARAM MPFROMP(const void* address);
+void* PVOIDFROMMP(MPARAM mp);
