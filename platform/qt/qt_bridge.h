@@ -15,7 +15,11 @@ QWidget* QtClientWidget(HWND hwnd);
 
 // Graphics layer: a backing store of the client's size that every Gpi call on a presentation
 // space of this device context draws into at once; the widget's paint event only blits it.
+// Drawing asks the widget to update just the rectangle it touched. QtOpenSurface(nullptr) gives
+// a surface without a widget, sized by QtResizeSurface alone.
 HDC QtOpenSurface(QWidget* client);
+// Call before reporting a new client size (WM_SIZE), so the layout that follows maps onto an
+// image of that size. The new image is black until the next paint.
 void QtResizeSurface(HDC hdc, QSize size);
 void QtBlitSurface(HDC hdc, QPainter& painter, const QRect& rect);
 // The device context of a client widget, 0 if none was opened.

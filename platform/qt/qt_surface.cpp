@@ -1,1 +1,161 @@
-// PLACEHOLDER: being written
+#include "platform/qt/qt_surface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/qt/qt_bridge.h"
+
+namespace {
+
+// Surface of handle i + 1 at index i. A surface lives as long as the process; a widget has at
+// most one. QPainter cannot move, hence the indirection.
+std::vector<std::unique_ptr<QtSurface>> surfaces;
+
+void BeginPainting(QtSurface& surface) {
+    surface.penSet = false;
+    surface.penColor = 0;
+    surface.clipOn = false;
+    surface.clipRect = QRect();
+    if (surface.image.isNull()) {
+        return;
+    }
+    surface.image.fill(Qt::black);
+    surface.painter.begin(&surface.image);
+    surface.painter.setRenderHint(QPainter::Antialiasing, false);
+    surface.painter.setRenderHint(QPainter::TextAntialiasing, false);
+    surface.painter.setFont(QtDefaultFont());
+}
+
+QImage ImageOfSize(QSize size) {
+    if (size.isEmpty()) {
+        return QImage();
+    }
+    return QImage(size, QImage::Format_RGB32);
+}
+
+}  // namespace
+
+const QFont& QtDefaultFont() {
+    static const QFont font = [] {
+        QFont f(QStringLiteral("DejaVu Sans"), 10);
+        f.setStyleHint(QFont::SansSerif);
+        f.setStyleStrategy(QFont::NoAntialias);
+        return f;
+    }();
+    return font;
+}
+
+HDC QtOpenSurface(QWidget* client) {
+    if (client != nullptr) {
+        if (HDC existing = QtSurfaceOf(client)) {
+            return existing;
+        }
+    }
+    auto surface = std::make_unique<QtSurface>();
+    surface->widget = client;
+    surface->image = ImageOfSize(client != nullptr ? client->size() : QSize());
+    BeginPainting(*surface);
+    surfaces.push_back(std::move(surface));
+    return HDC(surfaces.size());
+}
+
+void QtResizeSurface(HDC hdc, QSize size) {
+    QtSurface* surface = QtSurfaceAt(hdc);
+    if (surface == nullptr || size == surface->image.size()) {
+        return;
+    }
+    if (surface->painter.isActive()) {
+        surface->painter.end();
+    }
+    surface->image = ImageOfSize(size);
+    BeginPainting(*surface);
+}
+
+void QtBlitSurface(HDC hdc, QPainter& painter, const QRect& rect) {
+    const QtSurface* surface = QtSurfaceAt(hdc);
+    if (surface == nullptr) {
+        return;
+    }
+    const QRect source = rect & surface->image.rect();
+    if (!source.isEmpty()) {
+        painter.drawImage(source.topLeft(), surface->image, source);
+    }
+}
+
+HDC QtSurfaceOf(const QWidget* client) {
+    if (client == nullptr) {
+        return 0;
+    }
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        if (surfaces[i]->widget.data() == client) {
+            return HDC(i + 1);
+        }
+    }
+    return 0;
+}
+
+QtSurface* QtSurfaceAt(HDC hdc) {
+    if (hdc == 0 || hdc > surfaces.size()) {
+        return nullptr;
+    }
+    return surfaces[hdc - 1].get();
+}
+
+QRect QtImageRectOf(const QtSurface& surface, const RECTL& device) {
+    const int64_t width = surface.image.width();
+    const int64_t height = surface.image.height();
+    // Image rows run downward from the top; device rows upward from the bottom.
+    const int64_t left = std::max<int64_t>(device.xLeft, 0);
+    const int64_t right = std::min<int64_t>(device.xRight, width);
+    const int64_t top = std::max<int64_t>(height - device.yTop, 0);
+    const int64_t bottom = std::min<int64_t>(height - device.yBottom, height);
+    if (left >= right || top >= bottom) {
+        return QRect();
+    }
+    return QRect(int(left), int(top), int(right - left), int(bottom - top));
+}
+
+void QtSurfaceTouched(QtSurface& surface, const QRect& rect) {
+    if (rect.isEmpty() || surface.widget.isNull()) {
+        return;
+    }
+    // An update asked for during the paint event would only post a second, needless one.
+    if (surface.widget->testAttribute(Qt::WA_WState_InPaintEvent)) {
+        return;
+    }
+    surface.widget->update(rect);
+}
+
+void QtSurfaceUsePen(QtSurface& surface, const QPen& pen) {
+    const QRgb color = pen.color().rgb();
+    if (surface.penSet && surface.penColor == color) {
+        return;
+    }
+    surface.painter.setPen(pen);
+    surface.penSet = true;
+    surface.penColor = color;
+}
+
+void QtSurfaceUseClip(QtSurface& surface, bool clipOn, const QRect& clipRect) {
+    if (clipOn == surface.clipOn && (!clipOn || clipRect == surface.clipRect)) {
+        return;
+    }
+    if (clipOn) {
+        surface.painter.setClipRect(clipRect);
+    } else {
+        surface.painter.setClipping(false);
+    }
+    surface.clipOn = clipOn;
+    surface.clipRect = clipOn ? clipRect : QRect();
+}
+
+void ResetQtSurfaces() {
+    surfaces.clear();
+}
+
+const QImage* QtSurfaceImage(HDC hdc) {
+    const QtSurface* surface = QtSurfaceAt(hdc);
+    return surface != nullptr ? &surface->image : nullptr;
+}

@@ -1,0 +1,5 @@
+// The graphics layer's own tables of presentation spaces, regions and surfaces, emptied for
+// tests and benchmarks that start from nothing.
+#pragma once
+
+void ResetQtGraphics();

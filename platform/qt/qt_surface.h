@@ -1,0 +1,51 @@
+// The backing store behind a client's device context as the graphics calls see it: an RGB32
+// image, the one long-lived painter that draws into it, and the widget that blits it.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include "platform/pmtypes.h"
+
+struct QtSurface {
+    QPointer<QWidget> widget;
+    QImage image;
+    QPainter painter;
+    // The painter's pen colour and clip as last set; a call changes them only when the
+    // presentation space it draws for wants others, so steady drawing sets no painter state.
+    bool penSet;
+    QRgb penColor;
+    bool clipOn;
+    QRect clipRect;
+};
+
+// The one font of every presentation space: DejaVu Sans 10 pt, unsmoothed like the lines.
+const QFont& QtDefaultFont();
+
+// nullptr for 0 or a handle that was never opened.
+QtSurface* QtSurfaceAt(HDC hdc);
+
+// Image rectangle of a device rectangle (origin lower-left, right and top excluded), cut to the
+// image.
+QRect QtImageRectOf(const QtSurface& surface, const RECTL& device);
+// Image point of a device pixel.
+inline QPoint QtImagePointOf(const QtSurface& surface, LONG x, LONG y) {
+    return QPoint(x, surface.image.height() - 1 - y);
+}
+
+// Drawing touched this image rectangle: the widget is asked to blit it, unless it is painting
+// right now, in which case the blit that ends its paint event already covers it.
+void QtSurfaceTouched(QtSurface& surface, const QRect& rect);
+
+// Sets the painter's pen colour and clip (clipOn false: none) if they differ from the current.
+void QtSurfaceUsePen(QtSurface& surface, const QPen& pen);
+void QtSurfaceUseClip(QtSurface& surface, bool clipOn, const QRect& clipRect);
+
+// Closes every surface; for tests.
+void ResetQtSurfaces();
+// The pixels of a surface, null if none; copy() it to keep a snapshot, since later drawing
+// writes into the same buffer.
+const QImage* QtSurfaceImage(HDC hdc);
