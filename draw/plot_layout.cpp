@@ -1,1 +1,179 @@
-// PLACEHOLDER: being written
+#include "draw/plot_layout.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/window_state.h"
+#include "draw/grid_path.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "resources/ids.h"
+#include "settings/options.h"
+
+PlotLayout layout;
+HPS GraphPS;
+HRGN ClipRegion;
+
+namespace {
+
+// One page unit per history position, x = 0..100.
+constexpr uint64_t PLOT_WIDTH = 100;
+// Scales are carried in thousandths of a pixel per page unit.
+constexpr uint64_t SCALE_ONE = 1000;
+constexpr ULONG GRAPH_PS_OPTIONS = GPIA_ASSOC | GPIT_MICRO | PU_ARBITRARY;
+constexpr LONG MATRIX_ELEMENTS = 9;
+
+struct DivisionRow {
+    uint64_t minHeightInChars;
+    USHORT divisions;
+};
+
+// The first row whose height the client reaches decides; below the last one labels do not fit.
+constexpr DivisionRow DIVISION_ROWS[] = {{14, 10}, {9, 5}, {8, 4}, {6, 2}};
+
+// Margins are 16-bit page units; a scale of a few thousandths of a pixel could ask for more.
+USHORT Saturate16(uint64_t value) {
+    return USHORT(std::min<uint64_t>(value, 0xFFFF));
+}
+
+uint64_t NonNegative(LONG value) {
+    return uint64_t(std::max<LONG>(value, 0));
+}
+
+USHORT DecimalDigits(USHORT value) {
+    USHORT digits = 0;
+    while (value != 0) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+void SetUnitMargins() {
+    layout.plotLeft = 1;
+    layout.charWidthUnits = 1;
+    layout.plotBottom = 1;
+}
+
+void LayoutHorizontal(uint64_t width, uint64_t charWidth) {
+    const uint64_t labelColumn = layout.labelDigits * charWidth;
+    // A client no wider than the label column leaves the plot no width: it is laid out as a
+    // zero scale, never from a wrapped difference.
+    const uint64_t xScale =
+        width > labelColumn ? (width - labelColumn) * SCALE_ONE / PLOT_WIDTH : 0;
+    if (xScale == 0) {
+        layout.charWidthUnits = 1;
+        layout.plotLeft = 1;
+        return;
+    }
+    layout.charWidthUnits = std::max<USHORT>(Saturate16(charWidth * SCALE_ONE / xScale), 1);
+    layout.plotLeft = Saturate16(labelColumn * SCALE_ONE / xScale + 1);
+}
+
+void LayoutVertical(uint64_t height, uint64_t charHeight, USHORT yAxisMax) {
+    const uint64_t margins = 4 * charHeight;
+    // The scale is kept whole rather than cut to 16 bits: for a tiny yAxisMax in a tall client
+    // two character heights are then less than one unit and the bottom margin becomes 0, where
+    // the low 16 bits would give an arbitrary, much larger margin. A client shorter than its
+    // margins gets the zero scale; step 5 suppresses its labels anyway.
+    const uint64_t yScale = height > margins ? (height - margins) * SCALE_ONE / yAxisMax : 0;
+    layout.plotBottom = yScale == 0 ? 1 : Saturate16(charHeight * 2 * SCALE_ONE / yScale);
+}
+
+void ChooseDivisions(uint64_t height, uint64_t charHeight) {
+    layout.labelsSuppressed = 0;
+    for (const DivisionRow& row : DIVISION_ROWS) {
+        if (height >= row.minHeightInChars * charHeight) {
+            layout.hGridDivisions = row.divisions;
+            return;
+        }
+    }
+    layout.labelsSuppressed = 1;
+    SetUnitMargins();
+}
+
+}  // namespace
+
+void ResetPlotLayout() {
+    layout = PlotLayout{};
+    GraphPS = 0;
+    ClipRegion = 0;
+}
+
+void LayoutPlot(HRGN& region) {
+    const OptionsRecord& options = settings.options;
+    if (options.displayFlags & DF_HIDE_LABELS) {
+        SetUnitMargins();
+    } else {
+        const uint64_t width = NonNegative(layout.clientRect.xRight);
+        const uint64_t height = NonNegative(layout.clientRect.yTop);
+        const uint64_t charWidth = NonNegative(layout.screenCharWidth);
+        const uint64_t charHeight = NonNegative(layout.screenCharHeight);
+        layout.labelDigits = DecimalDigits(options.yAxisMax) + 2;
+        LayoutHorizontal(width, charWidth);
+        LayoutVertical(height, charHeight, options.yAxisMax);
+        ChooseDivisions(height, charHeight);
+    }
+
+    if (GraphPS != 0) {
+        HRGN previous = 0;
+        GpiSetClipRegion(GraphPS, 0, &previous);
+        if (region != 0) {
+            GpiDestroyRegion(GraphPS, region);
+        }
+        region = 0;
+        GpiDestroyPS(GraphPS);
+    }
+
+    layout.pageSize.cx = LONG(layout.plotLeft) + layout.charWidthUnits + LONG(PLOT_WIDTH);
+    layout.pageSize.cy = 2 * LONG(layout.plotBottom) + options.yAxisMax + 1;
+
+    GraphPS = GpiCreatePS(window.hab, window.ClientDC, &layout.pageSize, GRAPH_PS_OPTIONS);
+    GpiSetPageViewport(GraphPS, &layout.clientRect);
+
+    if (options.displayFlags & DF_HORZ_GRID) {
+        BuildGridPath(IDM_HORZ_GRID);
+    }
+    if (options.displayFlags & DF_VERT_GRID) {
+        BuildGridPath(IDM_VERT_GRID);
+    }
+
+    // The new space's model transform is still the identity, so these are page units.
+    QueryGraphFontMetrics();
+
+    layout.plotMatrix.lM31 = layout.plotLeft;
+    layout.plotMatrix.lM32 = layout.plotBottom;
+    GpiSetModelTransformMatrix(GraphPS, MATRIX_ELEMENTS, &layout.plotMatrix, TRANSFORM_REPLACE);
+
+    BuildClipRegion(region);
+    WinInvalidateRect(window.hwndClient, nullptr, FALSE);
+}
+
+void BuildClipRegion(HRGN& region) {
+    if (GraphPS == 0) {
+        return;
+    }
+    POINTL corners[2] = {
+        {0, 0},
+        {LONG(layout.plotLeft) + LONG(PLOT_WIDTH),
+         LONG(layout.plotBottom) + settings.options.yAxisMax},
+    };
+    GpiConvert(GraphPS, CVTC_PAGE, CVTC_DEVICE, 2, corners);
+    // Region rectangles exclude their right and top bounds; the plot's edges, where the box
+    // lines lie, belong inside.
+    const RECTL rect{corners[0].x, corners[0].y, corners[1].x + 1, corners[1].y + 1};
+    if (region != 0) {
+        GpiDestroyRegion(GraphPS, region);
+    }
+    region = GpiCreateRegion(GraphPS, 1, &rect);
+}
+
+void QueryGraphFontMetrics() {
+    if (GraphPS == 0) {
+        return;
+    }
+    FONTMETRICS metrics{};
+    GpiQueryFontMetrics(GraphPS, LONG(sizeof metrics), &metrics);
+    layout.graphCharHeight = metrics.lMaxBaselineExt;
+    layout.graphCharWidth = metrics.lAveCharWidth;
+}

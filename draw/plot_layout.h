@@ -29,4 +29,9 @@ extern HRGN ClipRegion;
 void ResetPlotLayout();
 
 void LayoutPlot(HRGN& region);
+// Replaces region by one covering, in device pixels, the client's lower-left corner up to and
+// including the plot's upper-right corner. Does nothing while no GraphPS exists.
 void BuildClipRegion(HRGN& region);
+// graphCharWidth and graphCharHeight from GraphPS's font, in page units; start-up reads them
+// once more after its first layout. Does nothing while no GraphPS exists.
+void QueryGraphFontMetrics();
