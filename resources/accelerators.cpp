@@ -1,1 +1,41 @@
-// PLACEHOLDER: being written
+#include <array>
+
+#include "platform/resources.h"
+#include "resources/ids.h"
+
+namespace {
+
+constexpr USHORT VIRTUAL = AF_VIRTUALKEY;
+constexpr USHORT ALT_VIRTUAL = AF_VIRTUALKEY | AF_ALT;
+constexpr USHORT ALT_CHAR = AF_CHAR | AF_ALT;
+
+// F9 quits without saving while Alt+F9 minimizes: the flags, not the key, tell them apart.
+// Letters stand in both cases so that Caps Lock does not matter.
+constexpr std::array<AccelEntry, 36> mainAccelEntries = {{
+    {VIRTUAL, VK_F1, IDM_HELP},          {VIRTUAL, VK_F3, IDM_EXIT},
+    {VIRTUAL, VK_F4, IDM_SAVE_CONFIG},   {ALT_VIRTUAL, VK_F5, IDM_RESTORE},
+    {VIRTUAL, VK_F9, IDM_QUIT_NO_SAVE},  {ALT_VIRTUAL, VK_F9, IDM_MINIMIZE},
+    {ALT_VIRTUAL, VK_F10, IDM_MAXIMIZE}, {ALT_CHAR, 'v', IDM_VERT_GRID},
+    {ALT_CHAR, 'V', IDM_VERT_GRID},      {ALT_CHAR, 'h', IDM_HORZ_GRID},
+    {ALT_CHAR, 'H', IDM_HORZ_GRID},      {ALT_CHAR, 'i', IDM_INTERVAL},
+    {ALT_CHAR, 'I', IDM_INTERVAL},       {ALT_CHAR, 'y', IDM_YMAX},
+    {ALT_CHAR, 'Y', IDM_YMAX},           {ALT_CHAR, 'f', IDM_TOGGLE_FRAME},
+    {ALT_CHAR, 'F', IDM_TOGGLE_FRAME},   {ALT_CHAR, 'l', IDM_HIDE_LABELS},
+    {ALT_CHAR, 'L', IDM_HIDE_LABELS},    {ALT_CHAR, 't', IDM_RESET},
+    {ALT_CHAR, 'T', IDM_RESET},          {ALT_CHAR, 'a', IDM_ABOUT},
+    {ALT_CHAR, 'A', IDM_ABOUT},          {ALT_CHAR, 'n', IDM_MINIMIZE},
+    {ALT_CHAR, 'N', IDM_MINIMIZE},       {ALT_CHAR, 'x', IDM_MAXIMIZE},
+    {ALT_CHAR, 'X', IDM_MAXIMIZE},       {ALT_CHAR, 'r', IDM_RESTORE},
+    {ALT_CHAR, 'R', IDM_RESTORE},        {ALT_CHAR, 'q', IDM_QUIT_NO_SAVE},
+    {ALT_CHAR, 'Q', IDM_QUIT_NO_SAVE},   {ALT_CHAR, '1', IDM_AVG15},
+    {ALT_CHAR, '3', IDM_AVG30},          {ALT_CHAR, '6', IDM_AVG60},
+    {ALT_CHAR, 'o', IDM_SMOOTH_NONE},    {ALT_CHAR, 'O', IDM_SMOOTH_NONE},
+}};
+
+constexpr AccelTable mainAccelTable = {mainAccelEntries.data(), mainAccelEntries.size()};
+
+}  // namespace
+
+const AccelTable* ModuleAccelTable(USHORT resourceId) {
+    return resourceId == IDR_MAIN ? &mainAccelTable : nullptr;
+}
