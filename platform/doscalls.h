@@ -7,6 +7,13 @@
 inline constexpr USHORT INFOSEG_MSEC_CLOCK = 4;
 inline constexpr USHORT INFOSEG_MINOR_VERSION = 22;
 inline constexpr USHORT INFOSEG_LOCAL_PID = 0;
+// The paging counters lie at 72 (swap) and 76 (discard), two bytes further on when the
+// minor-version byte is 20.
+inline constexpr USHORT INFOSEG_SWAP_COUNTER = 72;
+inline constexpr USHORT INFOSEG_DISCARD_COUNTER = 76;
+inline constexpr UCHAR INFOSEG_SHIFTED_COUNTERS_VERSION = 20;
+inline constexpr USHORT INFOSEG_SWAP_COUNTER_SHIFTED = 74;
+inline constexpr USHORT INFOSEG_DISCARD_COUNTER_SHIFTED = 78;
 
 // Fills both selectors; non-zero if the global segment cannot be had (the counters behind it
 // are unavailable). The local segment is always available.

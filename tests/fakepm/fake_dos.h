@@ -1,4 +1,55 @@
-// Fake dos area of the platform layer (being written).
+// Fake kernel services: an information segment whose bytes a test sets, switches that make
+// the counters unavailable, a sleep hook in which a test moves time on, threads recorded
+// without running, and a priority call answered from a script.
 #pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pmtypes.h"
+
+inline constexpr SEL FAKE_GLOBAL_SEG = 1;
+inline constexpr SEL FAKE_LOCAL_SEG = 2;
+inline constexpr USHORT FAKE_INFOSEG_SIZE = 128;
+
+struct FakeDosState {
+    // DosGetInfoSeg answers non-zero (both selectors are still filled).
+    std::atomic<bool> infoSegFails;
+    // Reads of the counter fields (offsets 72 to 82 of the global segment) answer non-zero.
+    std::atomic<bool> counterReadFails;
+    // What DosQueryInfoSegError answers.
+    std::string infoSegError;
+    // Called after each answered 32-bit read of the global segment, with its offset: lets a
+    // test move a field on between two reads, as the system may at any moment.
+    std::function<void(USHORT)> onReadULong;
+    // The first word of the local segment.
+    USHORT processId;
+
+    // Called by DosSleep with the milliseconds, on the sleeping thread, after it is counted.
+    std::function<void(ULONG)> onSleep;
+    std::atomic<int> sleeps;
+
+    bool createThreadFails;
+    int threadsCreated;
+    void (*threadEntry)();  // the last entry DosCreateThread was given; never run by the fake
+    void* threadStackTop;
+
+    // DosSetPrty answers prtyScript[n] on its call n, and prtyAfterScript once the script is
+    // used up.
+    std::vector<USHORT> prtyScript;
+    USHORT prtyAfterScript;
+    std::atomic<int> prtyCalls;
+};
+
+extern FakeDosState fakeDos;
+
+// The global segment's fields, little-endian as the sampler reads them; all zero after a
+// reset. Safe to call from the sampler's thread while another thread sets fields.
+void FakeSetInfoSegULong(USHORT offset, ULONG value);
+void FakeAddInfoSegULong(USHORT offset, ULONG delta);  // modulo 2^32
+void FakeSetInfoSegByte(USHORT offset, UCHAR value);
+ULONG FakeInfoSegULong(USHORT offset);
 
 void ResetFakeDos();
