@@ -203,7 +203,12 @@ void DrawDevicePolyline(QtSurface& surface, PresentationSpace& ps, int count) {
         top = std::min(top, points[i].y());
         bottom = std::max(bottom, points[i].y());
     }
-    surface.painter.drawPolyline(points, count);
+    // Qt draws nothing for a line of no length; the platform shows its one pixel.
+    if (left == right && top == bottom) {
+        surface.painter.drawPoint(points[0]);
+    } else {
+        surface.painter.drawPolyline(points, count);
+    }
     // One pixel of slack on every side for the square caps.
     const QRect touched(QPoint(left - 1, top - 1), QPoint(right + 1, bottom + 1));
     QtSurfaceTouched(surface, Visible(surface, touched));

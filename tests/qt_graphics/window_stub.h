@@ -1,0 +1,15 @@
+// The few window-manager calls the graphics tests need, standing in for the window layer: one
+// client window whose widget the test chooses, and a count of its invalidations.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+class QWidget;
+
+inline constexpr HWND STUB_CLIENT = 7;
+
+// No client widget, no invalidations.
+void ResetWindowStub();
+// QtClientWidget(STUB_CLIENT) answers widget from now on.
+void SetStubClient(QWidget* widget);
+int StubInvalidations();
