@@ -1,1 +1,122 @@
-// PLACEHOLDER: being written
+#include "settings/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/message.h"
+#include "app/window_state.h"
+#include "platform/profile.h"
+
+SettingsState settings;
+
+namespace {
+
+constexpr const char* COLORS_CORRUPTED = "Stored colors corrupted, using defaults";
+constexpr const char* SETTINGS_OUT_OF_RANGE = "Stored settings out of range, using defaults";
+constexpr const char* NOT_SAVED_PREFIX = "Settings not saved: ";
+
+constexpr USHORT MIN_SECONDS_PER_POINT = 1;
+constexpr USHORT MAX_SECONDS_PER_POINT = 60;
+constexpr USHORT MIN_Y_AXIS_MAX = 1;
+constexpr USHORT MAX_Y_AXIS_MAX = 65000;
+constexpr UCHAR MAX_COLOR_INDEX = COLOR_COUNT - 1;
+
+// The bits of displayFlags that hold the five flags and the smoothing mode.
+constexpr USHORT DF_KNOWN_BITS = 0x01FF;
+
+// Sized for the prefix and any "<path>: <reason>" the store reports; longer texts are cut.
+char notSavedText[512];
+
+void ApplyDefaults(OptionsRecord& options) {
+    options.yAxisMax = 100;
+    options.secondsPerPoint = 5;
+    options.displayFlags &= USHORT(~DF_KNOWN_BITS);
+    ResetColors(options);
+    options.windowPos.x = 4;
+    options.windowPos.y = 4;
+    options.windowPos.cx = 350;
+    options.windowPos.cy = 200;
+    options.windowPos.fs = SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW;
+}
+
+// The rest of the system divides by the interval and the Y maximum and indexes the averaging
+// table and the smoothing menu by the mode, so a stored value outside these ranges is unusable.
+bool InRange(const OptionsRecord& options) {
+    return options.secondsPerPoint >= MIN_SECONDS_PER_POINT &&
+           options.secondsPerPoint <= MAX_SECONDS_PER_POINT && options.yAxisMax >= MIN_Y_AXIS_MAX &&
+           options.yAxisMax <= MAX_Y_AXIS_MAX && SmoothingModeOf(options) <= SMOOTH_EXPONENTIAL;
+}
+
+void WriteOptions() {
+    if (WinWriteProfileData(window.hab, PROFILE_APP, PROFILE_KEY, &settings.options,
+                            sizeof(OptionsRecord))) {
+        return;
+    }
+    std::snprintf(notSavedText, sizeof notSavedText, "%s%s", NOT_SAVED_PREFIX,
+                  WinQueryProfileWriteError());
+    ShowMessage(notSavedText);
+}
+
+}  // namespace
+
+void ResetSettingsState() {
+    settings = SettingsState{};
+}
+
+void ResetColors(OptionsRecord& options) {
+    options.backgroundColor = 4;
+    for (int i = 0; i < GRAPH_COUNT; ++i) {
+        options.graphColor[i] = 0;
+    }
+    options.titleColor = 3;
+}
+
+void ComputeColorValues() {
+    settings.backgroundColorValue = ColorTable[settings.options.backgroundColor];
+    settings.titleColorValue = ColorTable[settings.options.titleColor];
+    for (int i = 0; i < GRAPH_COUNT; ++i) {
+        settings.graphColorValue[i] = ColorTable[settings.options.graphColor[i]];
+    }
+}
+
+void LoadOptions() {
+    OptionsRecord& options = settings.options;
+    ULONG count = sizeof(OptionsRecord);
+    if (!WinQueryProfileData(window.hab, PROFILE_APP, PROFILE_KEY, &options, &count) ||
+        count != sizeof(OptionsRecord)) {
+        ApplyDefaults(options);
+    }
+    std::memcpy(&settings.optionsSnapshot, &options, sizeof(OptionsRecord));
+
+    // Out-of-range values take the colours with them, so the colour tests below find nothing
+    // and the user still sees at most one message per start.
+    if (!InRange(options)) {
+        ShowMessage(SETTINGS_OUT_OF_RANGE);
+        ApplyDefaults(options);
+    }
+
+    if (options.backgroundColor > MAX_COLOR_INDEX || options.titleColor > MAX_COLOR_INDEX) {
+        ShowMessage(COLORS_CORRUPTED);
+        ResetColors(options);
+    }
+    for (int i = 0; i < GRAPH_COUNT; ++i) {
+        if (options.graphColor[i] > MAX_COLOR_INDEX) {
+            ShowMessage(COLORS_CORRUPTED);
+            ResetColors(options);
+            break;
+        }
+    }
+
+    ComputeColorValues();
+}
+
+void SaveOptions() {
+    WriteOptions();
+}
+
+void SaveOptionsOnExit() {
+    if (settings.saveOnExit &&
+        std::memcmp(&settings.options, &settings.optionsSnapshot, sizeof(OptionsRecord)) != 0) {
+        WriteOptions();
+    }
+}

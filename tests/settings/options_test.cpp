@@ -1,0 +1,308 @@
+#include "settings/options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/window_state.h"
+#include "tests/fakepm/fake_log.h"
+#include "tests/fakepm/fake_profile.h"
+#include "tests/fakepm/fake_win.h"
+
+namespace {
+
+constexpr const char* COLORS_MESSAGE = "Stored colors corrupted, using defaults";
+constexpr const char* RANGE_MESSAGE = "Stored settings out of range, using defaults";
+
+std::string Bytes(const OptionsRecord& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+// A plausible record from an earlier run: every field away from its default, the fields the
+// defaults do not name filled too.
+OptionsRecord StoredRecord() {
+    OptionsRecord r{};
+    r.windowPos = {SWP_SIZE | SWP_MOVE, 300, 420, 50, 60, 0x11223344, 0x55667788};
+    r.secondsPerPoint = 10;
+    r.yAxisMax = 500;
+    r.displayFlags = 0x8200 | DF_HORZ_GRID | DF_HIDE_LABELS | (SMOOTH_AVG30 << DF_SMOOTHING_SHIFT);
+    r.backgroundColor = 5;
+    r.graphColor[0] = 1;
+    r.graphColor[1] = 2;
+    r.graphColor[2] = 3;
+    r.graphColor[3] = 4;
+    r.graphColor[4] = 5;
+    r.titleColor = 0;
+    r.spare = 0xAB;
+    return r;
+}
+
+// What the defaults make of a record: only the fields they name change.
+OptionsRecord WithDefaults(OptionsRecord r) {
+    r.yAxisMax = 100;
+    r.secondsPerPoint = 5;
+    r.displayFlags &= 0xFE00;
+    r.backgroundColor = 4;
+    r.graphColor[0] = 0;
+    r.graphColor[1] = 0;
+    r.titleColor = 3;
+    r.windowPos.x = 4;
+    r.windowPos.y = 4;
+    r.windowPos.cx = 350;
+    r.windowPos.cy = 200;
+    r.windowPos.fs = 15;
+    return r;
+}
+
+OptionsRecord WithDefaultColors(OptionsRecord r) {
+    r.backgroundColor = 4;
+    r.graphColor[0] = 0;
+    r.graphColor[1] = 0;
+    r.titleColor = 3;
+    return r;
+}
+
+OptionsRecord Stored(const std::function<void(OptionsRecord&)>& change) {
+    OptionsRecord r = StoredRecord();
+    change(r);
+    return r;
+}
+
+std::vector<std::string> MessageTexts() {
+    std::vector<std::string> texts;
+    for (const FakeMessageBox& box : fakeWin.messageBoxes) {
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
+std::vector<std::string> Writes() {
+    std::vector<std::string> writes;
+    for (const FakeCall& call : fakeLog.calls) {
+        if (call.op == "WinWriteProfileData") {
+            EXPECT_EQ(call.args, (std::vector<LONG>{LONG(FAKE_HAB), 32}));
+            writes.push_back(call.text);
+        }
+    }
+    return writes;
+}
+
+class OptionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetFake();
+        ResetSettingsState();
+        ResetWindowState();
+        window.hab = FAKE_HAB;
+    }
+};
+
+struct LoadCase {
+    const char* name;
+    std::optional<std::string> stored;
+    OptionsRecord record;
+    OptionsRecord snapshot;
+    std::vector<std::string> messages;
+};
+
+TEST_F(OptionsTest, LoadValidatesAndRepairsTheStoredRecord) {
+    const std::string stored = Bytes(StoredRecord());
+    const OptionsRecord zero{};
+    OptionsRecord firstBytes{};
+    std::memcpy(&firstBytes, stored.data(), 31);
+
+    const OptionsRecord badBackground = Stored([](OptionsRecord& r) { r.backgroundColor = 6; });
+    const OptionsRecord badGraph1 = Stored([](OptionsRecord& r) { r.graphColor[1] = 200; });
+    const OptionsRecord badTitleAndGraph0 = Stored([](OptionsRecord& r) {
+        r.titleColor = 9;
+        r.graphColor[0] = 7;
+    });
+    const OptionsRecord unusedSlot = Stored([](OptionsRecord& r) { r.graphColor[3] = 255; });
+    const OptionsRecord limits = Stored([](OptionsRecord& r) {
+        r.secondsPerPoint = 60;
+        r.yAxisMax = 65000;
+        r.displayFlags =
+            USHORT((r.displayFlags & ~DF_SMOOTHING) | (SMOOTH_EXPONENTIAL << DF_SMOOTHING_SHIFT));
+    });
+    const OptionsRecord interval0 = Stored([](OptionsRecord& r) { r.secondsPerPoint = 0; });
+    const OptionsRecord interval61 = Stored([](OptionsRecord& r) { r.secondsPerPoint = 61; });
+    const OptionsRecord yMax0 = Stored([](OptionsRecord& r) { r.yAxisMax = 0; });
+    const OptionsRecord yMax65001 = Stored([](OptionsRecord& r) { r.yAxisMax = 65001; });
+    const OptionsRecord mode5 = Stored([](OptionsRecord& r) {
+        r.displayFlags = USHORT((r.displayFlags & ~DF_SMOOTHING) | (5 << DF_SMOOTHING_SHIFT));
+    });
+    const OptionsRecord rangeAndColors = Stored([](OptionsRecord& r) {
+        r.yAxisMax = 0;
+        r.backgroundColor = 6;
+        r.graphColor[0] = 9;
+    });
+
+    const LoadCase cases[] = {
+        {"no entry", std::nullopt, WithDefaults(zero), WithDefaults(zero), {}},
+        {"valid", stored, StoredRecord(), StoredRecord(), {}},
+        {"31 bytes", stored.substr(0, 31), WithDefaults(firstBytes), WithDefaults(firstBytes), {}},
+        {"33 bytes", stored + "x", WithDefaults(StoredRecord()), WithDefaults(StoredRecord()), {}},
+        {"background 6",
+         Bytes(badBackground),
+         WithDefaultColors(badBackground),
+         badBackground,
+         {COLORS_MESSAGE}},
+        {"graph 1 is 200",
+         Bytes(badGraph1),
+         WithDefaultColors(badGraph1),
+         badGraph1,
+         {COLORS_MESSAGE}},
+        {"titles and graph 0",
+         Bytes(badTitleAndGraph0),
+         WithDefaultColors(badTitleAndGraph0),
+         badTitleAndGraph0,
+         {COLORS_MESSAGE}},
+        {"unused slot 255", Bytes(unusedSlot), unusedSlot, unusedSlot, {}},
+        {"upper limits", Bytes(limits), limits, limits, {}},
+        {"interval 0", Bytes(interval0), WithDefaults(interval0), interval0, {RANGE_MESSAGE}},
+        {"interval 61", Bytes(interval61), WithDefaults(interval61), interval61, {RANGE_MESSAGE}},
+        {"y max 0", Bytes(yMax0), WithDefaults(yMax0), yMax0, {RANGE_MESSAGE}},
+        {"y max 65001", Bytes(yMax65001), WithDefaults(yMax65001), yMax65001, {RANGE_MESSAGE}},
+        {"mode 5", Bytes(mode5), WithDefaults(mode5), mode5, {RANGE_MESSAGE}},
+        {"range and colours",
+         Bytes(rangeAndColors),
+         WithDefaults(rangeAndColors),
+         rangeAndColors,
+         {RANGE_MESSAGE}},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.stored) {
+            FakeStoreOptions(*c.stored);
+        }
+
+        LoadOptions();
+
+        ASSERT_EQ(fakeLog.Count("WinQueryProfileData"), 1u);
+        EXPECT_EQ(fakeLog.calls[0].args, (std::vector<LONG>{LONG(FAKE_HAB), 32}));
+        EXPECT_EQ(fakeLog.calls[0].text, "Corvane/Options");
+        EXPECT_EQ(Bytes(settings.options), Bytes(c.record));
+        EXPECT_EQ(Bytes(settings.optionsSnapshot), Bytes(c.snapshot));
+        EXPECT_EQ(MessageTexts(), c.messages);
+        EXPECT_EQ(settings.backgroundColorValue, ColorTable[c.record.backgroundColor]);
+        EXPECT_EQ(settings.titleColorValue, ColorTable[c.record.titleColor]);
+        EXPECT_EQ(settings.graphColorValue[0], ColorTable[c.record.graphColor[0]]);
+        EXPECT_EQ(settings.graphColorValue[1], ColorTable[c.record.graphColor[1]]);
+        for (int i = GRAPH_COUNT; i < MAX_GRAPHS; ++i) {
+            EXPECT_EQ(settings.graphColorValue[i], 0);
+        }
+        EXPECT_TRUE(Writes().empty());
+
+        // A repaired record differs from its snapshot and reaches the store at exit; an
+        // untouched one is left alone.
+        SaveOptionsOnExit();
+        const bool repaired = Bytes(c.record) != Bytes(c.snapshot);
+        EXPECT_EQ(Writes(), repaired ? std::vector<std::string>{Bytes(c.record)}
+                                     : std::vector<std::string>{});
+    }
+}
+
+struct SaveCase {
+    const char* name;
+    std::function<void()> beforeSave;
+    bool saveConfig;
+    std::function<void()> afterSave;
+    std::vector<std::string> expectedWrites;
+};
+
+TEST_F(OptionsTest, SaveConfigAndExitWriteOnlyWhatTheyShould) {
+    const OptionsRecord stored = StoredRecord();
+    const OptionsRecord wider = Stored([](OptionsRecord& r) { r.windowPos.cx = 500; });
+    const OptionsRecord otherHandle =
+        Stored([](OptionsRecord& r) { r.windowPos.hwndInsertBehind = 3; });
+    const OptionsRecord y200 = Stored([](OptionsRecord& r) { r.yAxisMax = 200; });
+    const auto widen = [] { settings.options.windowPos.cx = 500; };
+    const auto nothing = [] {};
+
+    const SaveCase cases[] = {
+        {"unchanged", nothing, false, nothing, {}},
+        {"handle only",
+         [] { settings.options.windowPos.hwndInsertBehind = 3; },
+         false,
+         nothing,
+         {Bytes(otherHandle)}},
+        {"save config then exit", widen, true, nothing, {Bytes(wider), Bytes(wider)}},
+        {"save config unchanged", nothing, true, nothing, {Bytes(stored)}},
+        {"quit without saving", widen, false, [] { settings.saveOnExit = 0; }, {}},
+        {"save config, change, quit without saving",
+         widen,
+         true,
+         [] {
+             settings.options.yAxisMax = 200;
+             settings.saveOnExit = 0;
+         },
+         {Bytes(wider)}},
+        {"change back after save config",
+         [] { settings.options.yAxisMax = 200; },
+         true,
+         [] { settings.options.yAxisMax = 500; },
+         {Bytes(y200)}},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        FakeStoreOptions(Bytes(stored));
+        LoadOptions();
+
+        c.beforeSave();
+        if (c.saveConfig) {
+            SaveOptions();
+        }
+        c.afterSave();
+        SaveOptionsOnExit();
+
+        EXPECT_EQ(Writes(), c.expectedWrites);
+        const std::string last = c.expectedWrites.empty() ? Bytes(stored) : c.expectedWrites.back();
+        EXPECT_EQ(FakeStoredOptions(), last);
+        EXPECT_EQ(Bytes(settings.optionsSnapshot), Bytes(stored));
+        EXPECT_TRUE(MessageTexts().empty());
+    }
+}
+
+TEST_F(OptionsTest, SaveConfigWritesUntestedSlotsBackUnchanged) {
+    const OptionsRecord unusedSlot = Stored([](OptionsRecord& r) { r.graphColor[3] = 255; });
+    FakeStoreOptions(Bytes(unusedSlot));
+    LoadOptions();
+
+    SaveOptions();
+
+    EXPECT_EQ(Writes(), std::vector<std::string>{Bytes(unusedSlot)});
+}
+
+TEST_F(OptionsTest, FailedWriteNamesTheReasonAndKeepsTheStoredValue) {
+    const std::string stored = Bytes(StoredRecord());
+    const std::pair<const char*, void (*)()> savers[] = {
+        {"save config", SaveOptions},
+        {"exit", SaveOptionsOnExit},
+    };
+    for (const auto& [name, save] : savers) {
+        SCOPED_TRACE(name);
+        SetUp();
+        FakeStoreOptions(stored);
+        LoadOptions();
+        settings.options.yAxisMax = 1000;
+        fakeProfile.writeFails = true;
+        fakeProfile.writeError = "/home/u/.config/Corvane/Options: No space left on device";
+
+        save();
+
+        EXPECT_EQ(Writes().size(), 1u);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Settings not saved: /home/u/.config/"
+                                                           "Corvane/Options: No space left on "
+                                                           "device"});
+        EXPECT_EQ(FakeStoredOptions(), stored);
+        EXPECT_EQ(settings.options.yAxisMax, 1000);
+    }
+}
+
+}  // namespace
