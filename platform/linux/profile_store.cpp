@@ -1,1 +1,215 @@
-// PLACEHOLDER: being written
+// Profile values as files: application A, key K is ${XDG_CONFIG_HOME:-$HOME/.config}/A/K,
+// holding the raw bytes. Writes go through a temporary file and a rename, so a value is always
+// either the old bytes or the new ones.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/profile.h"
+
+namespace {
+
+char writeError[PATH_MAX + 256];
+
+void RecordWriteError(const char* path, int error) {
+    std::snprintf(writeError, sizeof writeError, "%s: %s", path, std::strerror(error));
+}
+
+// For failures before the value's path is known.
+void RecordNameError(const char* app, const char* key, int error) {
+    std::snprintf(writeError, sizeof writeError, "%s/%s: %s", app ? app : "", key ? key : "",
+                  std::strerror(error));
+}
+
+// A name becomes one path component, so it may not climb out of or across folders.
+bool ValidName(const char* name) {
+    return name != nullptr && name[0] != '\0' && std::strchr(name, '/') == nullptr &&
+           std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+// Fits text into a path buffer; a path that does not fit is refused, never cut.
+bool FormatPath(char* out, size_t size, const char* format, const char* first, const char* second) {
+    if (size_t(std::snprintf(out, size, format, first, second)) >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+// XDG_CONFIG_HOME counts only when absolute; without HOME the passwd entry names the home.
+bool ConfigRoot(char* out, size_t size) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return FormatPath(out, size, "%s%s", xdg, "");
+    }
+    const char* home = std::getenv("HOME");
+    char passwdBuffer[4096];
+    if (home == nullptr || home[0] == '\0') {
+        passwd entry;
+        passwd* found = nullptr;
+        if (getpwuid_r(getuid(), &entry, passwdBuffer, sizeof passwdBuffer, &found) != 0 ||
+            found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+            errno = ENOENT;
+            return false;
+        }
+        home = found->pw_dir;
+    }
+    return FormatPath(out, size, "%s%s", home, "/.config");
+}
+
+// errno tells why when it fails.
+bool ValuePaths(const char* app, const char* key, char* folder, char* value) {
+    char root[PATH_MAX];
+    return ConfigRoot(root, sizeof root) && FormatPath(folder, PATH_MAX, "%s/%s", root, app) &&
+           FormatPath(value, PATH_MAX, "%s/%s", folder, key);
+}
+
+// Creates the folder and any missing parents; errno tells why when it fails.
+bool MakeFolders(char* folder) {
+    for (char* slash = folder + 1;; ++slash) {
+        const bool last = *slash == '\0';
+        if (!last && *slash != '/') {
+            continue;
+        }
+        *slash = '\0';
+        const bool made = mkdir(folder, 0700) == 0 || errno == EEXIST;
+        if (!last) {
+            *slash = '/';
+        }
+        if (!made || last) {
+            return made;
+        }
+    }
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        count -= size_t(written);
+    }
+    return true;
+}
+
+// Fills the buffer as far as the file allows; the result is the bytes read, or -1 on error.
+ssize_t ReadUpTo(int fd, unsigned char* bytes, size_t capacity) {
+    size_t total = 0;
+    while (total < capacity) {
+        const ssize_t got = read(fd, bytes + total, capacity - total);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += size_t(got);
+    }
+    return ssize_t(total);
+}
+
+bool SyncFolder(const char* folder) {
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return synced;
+}
+
+}  // namespace
+
+BOOL WinQueryProfileData(HAB, const char* app, const char* key, void* value, ULONG* count) {
+    const size_t capacity = *count;
+    *count = 0;
+    char folder[PATH_MAX];
+    char path[PATH_MAX];
+    if (!ValidName(app) || !ValidName(key) || !ValuePaths(app, key, folder, path)) {
+        return FALSE;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return FALSE;
+    }
+    const ssize_t delivered = ReadUpTo(fd, static_cast<unsigned char*>(value), capacity);
+    // One byte more than the capacity tells a value that does not fit from one that just does.
+    unsigned char beyond;
+    const ssize_t extra = delivered < 0 ? -1 : ReadUpTo(fd, &beyond, 1);
+    close(fd);
+    if (delivered < 0) {
+        return FALSE;
+    }
+    *count = ULONG(delivered);
+    return extra == 0 ? TRUE : FALSE;
+}
+
+BOOL WinWriteProfileData(HAB, const char* app, const char* key, const void* value, ULONG count) {
+    char folder[PATH_MAX];
+    char path[PATH_MAX];
+    if (!ValidName(app) || !ValidName(key)) {
+        RecordNameError(app, key, EINVAL);
+        return FALSE;
+    }
+    if (!ValuePaths(app, key, folder, path)) {
+        RecordNameError(app, key, errno);
+        return FALSE;
+    }
+    if (!MakeFolders(folder)) {
+        RecordWriteError(folder, errno);
+        return FALSE;
+    }
+
+    char temporary[PATH_MAX];
+    if (!FormatPath(temporary, sizeof temporary, "%s/.%s.XXXXXX", folder, key)) {
+        RecordWriteError(path, errno);
+        return FALSE;
+    }
+    const int fd = mkostemp(temporary, O_CLOEXEC);
+    if (fd < 0) {
+        RecordWriteError(path, errno);
+        return FALSE;
+    }
+    int error = 0;
+    if (!WriteAll(fd, static_cast<const unsigned char*>(value), count) || fsync(fd) != 0) {
+        error = errno;
+    }
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && rename(temporary, path) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        unlink(temporary);
+        RecordWriteError(path, error);
+        return FALSE;
+    }
+    // Without this the rename itself may not survive a crash.
+    if (!SyncFolder(folder)) {
+        RecordWriteError(folder, errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+const char* WinQueryProfileWriteError() {
+    return writeError;
+}

@@ -1,1 +1,248 @@
-// PLACEHOLDER: being written
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or clears an environment variable for one test and puts it back afterwards.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        Set(value);
+    }
+    ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
+    void Set(const char* value) {
+        if (value) {
+            setenv(name_, value, 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string Record(char fill) {
+    std::string bytes(32, fill);
+    bytes[0] = '\0';
+    bytes[31] = '\xFF';
+    return bytes;
+}
+
+BOOL Write(const std::string& bytes, const char* app = "Corvane", const char* key = "Options") {
+    return WinWriteProfileData(0, app, key, bytes.data(), ULONG(bytes.size()));
+}
+
+struct ReadResult {
+    BOOL ok;
+    ULONG count;
+    std::string bytes;
+};
+
+ReadResult Read(ULONG capacity, const char* app = "Corvane", const char* key = "Options") {
+    std::string buffer(capacity, '\0');
+    ULONG count = capacity;
+    const BOOL ok = WinQueryProfileData(0, app, key, buffer.data(), &count);
+    return {ok, count, buffer.substr(0, count)};
+}
+
+class ProfileStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/corvane-profile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        config_ = root_ / "config";
+        xdg_.Set(config_.c_str());
+        home_.Set((root_ / "home").c_str());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(config_ / "Corvane", fs::perms::owner_all, ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path Value() const { return config_ / "Corvane" / "Options"; }
+
+    fs::path root_;
+    fs::path config_;
+    ScopedEnv xdg_{"XDG_CONFIG_HOME", nullptr};
+    ScopedEnv home_{"HOME", nullptr};
+};
+
+TEST_F(ProfileStoreTest, WritesRawBytesIntoAPrivateFolderAndReadsThemBack) {
+    const std::string first = Record('a');
+    ASSERT_EQ(Write(first), TRUE);
+    EXPECT_EQ(ReadFile(Value()), first);
+    EXPECT_EQ(fs::status(config_ / "Corvane").permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const std::string second = Record('b');
+    ASSERT_EQ(Write(second), TRUE);
+    const ReadResult read = Read(32);
+    EXPECT_EQ(read.ok, TRUE);
+    EXPECT_EQ(read.count, 32u);
+    EXPECT_EQ(read.bytes, second);
+    // The temporary file went into the rename; nothing else is left beside the value.
+    EXPECT_EQ(FolderEntries(config_ / "Corvane"), std::vector<std::string>{"Options"});
+}
+
+TEST_F(ProfileStoreTest, ReadDeliversAtMostTheCapacityAndRefusesWhatDoesNotFit) {
+    const std::string stored = Record('c') + "tail";
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+        BOOL ok;
+        std::string delivered;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, FALSE, ""},
+        {"empty", std::string(), TRUE, ""},
+        {"short", stored.substr(0, 31), TRUE, stored.substr(0, 31)},
+        {"exact", stored.substr(0, 32), TRUE, stored.substr(0, 32)},
+        {"one over", stored.substr(0, 33), FALSE, stored.substr(0, 32)},
+        {"far over", stored, FALSE, stored.substr(0, 32)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config_);
+        if (c.value) {
+            WriteFile(Value(), *c.value);
+        }
+        const ReadResult read = Read(32);
+        EXPECT_EQ(read.ok, c.ok);
+        EXPECT_EQ(read.bytes, c.delivered);
+    }
+}
+
+TEST_F(ProfileStoreTest, UnreadableValueIsAFailure) {
+    fs::create_directories(Value());
+    const ReadResult read = Read(32);
+    EXPECT_EQ(read.ok, FALSE);
+    EXPECT_EQ(read.count, 0u);
+}
+
+TEST_F(ProfileStoreTest, FindsTheFolderFromTheEnvironment) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg;
+        fs::path expected;
+    };
+    const fs::path nested = root_ / "a" / "b";
+    const Case cases[] = {
+        {"absolute XDG_CONFIG_HOME, folders made as needed", nested.string(), nested},
+        {"relative XDG_CONFIG_HOME is ignored", std::string("relative/config"),
+         root_ / "home" / ".config"},
+        {"empty XDG_CONFIG_HOME", std::string(), root_ / "home" / ".config"},
+        {"no XDG_CONFIG_HOME", std::nullopt, root_ / "home" / ".config"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xdg_.Set(c.xdg ? c.xdg->c_str() : nullptr);
+        const std::string bytes = Record(c.name[0]);
+        ASSERT_EQ(Write(bytes), TRUE);
+        EXPECT_EQ(ReadFile(c.expected / "Corvane" / "Options"), bytes);
+        EXPECT_EQ(Read(32).bytes, bytes);
+    }
+    EXPECT_FALSE(fs::exists(fs::current_path() / "relative"));
+}
+
+TEST_F(ProfileStoreTest, FailedWriteLeavesTheOldValueAndNamesTheFile) {
+    const std::string old = Record('o');
+    ASSERT_EQ(Write(old), TRUE);
+
+    // A file size limit stops the write part way, whoever runs the test.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BOOL ok = Write(Record('n'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ok, FALSE);
+    EXPECT_EQ(std::string(WinQueryProfileWriteError()),
+              Value().string() + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(ReadFile(Value()), old);
+    EXPECT_EQ(FolderEntries(config_ / "Corvane"), std::vector<std::string>{"Options"});
+}
+
+TEST_F(ProfileStoreTest, WriteFailsWhereTheFolderCannotBe) {
+    WriteFile(config_ / "Corvane", "a file where the folder belongs");
+    EXPECT_EQ(Write(Record('x')), FALSE);
+    EXPECT_EQ(std::string(WinQueryProfileWriteError()),
+              Value().string() + ": " + std::strerror(ENOTDIR));
+}
+
+TEST_F(ProfileStoreTest, ReadOnlyFolderKeepsTheOldValue) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop root";
+    }
+    const std::string old = Record('o');
+    ASSERT_EQ(Write(old), TRUE);
+    fs::permissions(config_ / "Corvane", fs::perms::owner_read | fs::perms::owner_exec);
+
+    EXPECT_EQ(Write(Record('n')), FALSE);
+    EXPECT_EQ(std::string(WinQueryProfileWriteError()),
+              Value().string() + ": " + std::strerror(EACCES));
+    EXPECT_EQ(ReadFile(Value()), old);
+}
+
+TEST_F(ProfileStoreTest, RefusesNamesThatAreNotOneFileName) {
+    const std::pair<const char*, const char*> names[] = {
+        {"", "Options"},         {"Corvane", ""},  {".", "Options"},  {"..", "Options"},
+        {"Cor/vane", "Options"}, {"Corvane", "."}, {"Corvane", ".."}, {"Corvane", "../Options"},
+    };
+    fs::create_directories(config_);
+    for (const auto& [app, key] : names) {
+        SCOPED_TRACE(std::string(app) + " | " + key);
+        EXPECT_EQ(Write(Record('r'), app, key), FALSE);
+        EXPECT_NE(std::string(WinQueryProfileWriteError()), "");
+        EXPECT_EQ(Read(32, app, key).ok, FALSE);
+    }
+    EXPECT_TRUE(FolderEntries(config_).empty());
+    EXPECT_EQ(FolderEntries(root_), (std::vector<std::string>{"config"}));
+}
+
+}  // namespace
