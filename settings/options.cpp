@@ -24,7 +24,7 @@ constexpr UCHAR MAX_COLOR_INDEX = COLOR_COUNT - 1;
 // The bits of displayFlags that hold the five flags and the smoothing mode.
 constexpr USHORT DF_KNOWN_BITS = 0x01FF;
 
-// Sized for the prefix and any "<path>: <reason>" the store reports; longer texts are cut.
+// The message for a failed write; a very long path in the reason is cut to fit.
 char notSavedText[512];
 
 void ApplyDefaults(OptionsRecord& options) {
