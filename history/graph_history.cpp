@@ -1,1 +1,106 @@
-// PLACEHOLDER: being written
+#include "history/graph_history.h"
+
+#include <cstdio>
+
+#include "app/message.h"
+#include "sampler/sample_exchange.h"
+
+GraphHistory history;
+
+namespace {
+
+constexpr USHORT LAST_POSITION = HISTORY_POINTS - 1;
+// Averages above this are reported; the box does not change the value.
+constexpr ULONG AVERAGE_REPORT_LIMIT = 100;
+
+USHORT PreviousRingSlot(USHORT slot) {
+    return slot == 0 ? LAST_POSITION : USHORT(slot - 1);
+}
+
+// Mean of the w ring slots ending at the one just written, walking backwards across slot 0.
+ULONG MovingAverage(const USHORT* ring, USHORT newestSlot, USHORT w) {
+    ULONG sum = 0;
+    USHORT slot = newestSlot;
+    for (USHORT j = 0; j < w; ++j) {
+        sum += ring[slot];
+        slot = PreviousRingSlot(slot);
+    }
+    return sum / w;
+}
+
+void ReportAverage(ULONG value) {
+    // "Moving Average measured value " plus at most ten digits.
+    char text[48];
+    std::snprintf(text, sizeof text, "Moving Average measured value %lu",
+                  static_cast<unsigned long>(value));
+    ShowMessage(text);
+}
+
+}  // namespace
+
+// Start-up derives averageWindow and syncs lastElapsedSeconds only after this, so the whole
+// record may start from zero; tests use it to begin from the program-start state.
+void CreateHistory() {
+    history = GraphHistory{};
+}
+
+void DeriveAverageWindow() {
+    const USHORT seconds = SmoothingSeconds[SmoothingModeOf(settings.options)];
+    history.averageWindow = seconds == AVERAGE_EXPONENTIAL
+                                ? seconds
+                                : USHORT(seconds / settings.options.secondsPerPoint);
+}
+
+void SyncElapsedSeconds() {
+    history.lastElapsedSeconds = exchange.elapsedSeconds.load();
+}
+
+void ResetHistory() {
+    history.tickCount = 0;
+    history.fillPos = 0;
+    history.historyFull = 0;
+}
+
+void RestartInterval() {
+    for (USHORT& accum : history.intervalAccum) {
+        accum = 0;
+    }
+    ResetHistory();
+}
+
+void AdvanceHistory() {
+    const USHORT fillPos = history.fillPos;
+    const USHORT ringPos = history.ringPos;
+    const USHORT w = history.averageWindow;
+    const bool full = history.historyFull != 0;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        POINTL* points = history.points[g];
+        if (full) {
+            for (int k = 0; k < LAST_POSITION; ++k) {
+                points[k].y = points[k + 1].y;
+            }
+        } else {
+            points[fillPos].x = fillPos;
+        }
+
+        const USHORT raw = history.intervalAccum[g];
+        history.rawRing[g][ringPos] = raw;
+
+        if (w == 0 || fillPos == 0 || w == AVERAGE_EXPONENTIAL) {
+            points[fillPos].y = raw;
+            continue;
+        }
+        const ULONG y = MovingAverage(history.rawRing[g], ringPos, w);
+        points[fillPos].y = LONG(y);
+        if (y > AVERAGE_REPORT_LIMIT) {
+            ReportAverage(y);
+        }
+    }
+
+    history.ringPos = ringPos == LAST_POSITION ? 0 : USHORT(ringPos + 1);
+    if (fillPos == LAST_POSITION) {
+        history.historyFull = 1;
+    } else {
+        history.fillPos = USHORT(fillPos + 1);
+    }
+}

@@ -1,0 +1,227 @@
+#include "history/graph_history.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fakepm/fake_win.h"
+#include "tests/history/history_test_state.h"
+
+namespace {
+
+class GraphHistoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetHistoryTestState(); }
+
+    static void Advance(USHORT graph0, USHORT graph1) {
+        SetAccumulators(graph0, graph1);
+        AdvanceHistory();
+    }
+};
+
+TEST_F(GraphHistoryTest, FillsToOneHundredAndOneThenScrolls) {
+    for (USHORT i = 0; i < 100; ++i) {
+        Advance(i, USHORT(1000 + i));
+    }
+    EXPECT_EQ(history.fillPos, 100);
+    EXPECT_EQ(history.historyFull, 0);
+    EXPECT_EQ(CurvePointCount(), 100);
+
+    Advance(100, 1100);
+    EXPECT_EQ(history.fillPos, 100);
+    EXPECT_EQ(history.historyFull, 1);
+    EXPECT_EQ(CurvePointCount(), HISTORY_POINTS);
+    EXPECT_EQ(history.points[0][100].x, 100);
+    EXPECT_EQ(history.points[0][100].y, 100);
+    // The 101st raw value lands in the ring's last slot and the ring wraps.
+    EXPECT_EQ(history.rawRing[1][100], 1100);
+    EXPECT_EQ(history.ringPos, 0);
+
+    Advance(500, 1500);
+    EXPECT_EQ(history.ringPos, 1);
+    EXPECT_EQ(history.rawRing[0][0], 500);
+    for (int k = 0; k < HISTORY_POINTS; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(history.points[0][k].x, k);
+        EXPECT_EQ(history.points[1][k].x, k);
+        EXPECT_EQ(history.points[0][k].y, k < 100 ? k + 1 : 500);
+        EXPECT_EQ(history.points[1][k].y, k < 100 ? 1000 + k + 1 : 1500);
+    }
+    EXPECT_EQ(history.fillPos, 100);
+    EXPECT_TRUE(fakeWin.messageBoxes.empty());
+}
+
+TEST_F(GraphHistoryTest, MovingAverageWalksBackAcrossSlotZero) {
+    const struct {
+        USHORT ringPos;
+        USHORT walk[3];    // slots summed, newest first
+        USHORT values[3];  // raw value of each walked slot; the first is the new one
+        USHORT excluded;   // the slot just beyond the window
+        LONG expected;
+    } cases[] = {
+        {1, {1, 0, 100}, {10, 20, 0}, 99, 10},
+        {10, {10, 9, 8}, {30, 60, 91}, 7, 60},  // 181 / 3 truncates
+        {0, {0, 100, 99}, {30, 60, 91}, 98, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ringPos);
+        ResetHistoryTestState();
+        history.averageWindow = 3;
+        history.fillPos = 5;
+        history.ringPos = c.ringPos;
+        history.rawRing[0][c.walk[1]] = c.values[1];
+        history.rawRing[0][c.walk[2]] = c.values[2];
+        history.rawRing[0][c.excluded] = 3000;
+
+        Advance(c.values[0], 0);
+
+        EXPECT_EQ(history.rawRing[0][c.walk[0]], c.values[0]);
+        EXPECT_EQ(history.points[0][5].x, 5);
+        EXPECT_EQ(history.points[0][5].y, c.expected);
+        EXPECT_EQ(history.ringPos, (c.ringPos + 1) % HISTORY_POINTS);
+        EXPECT_TRUE(fakeWin.messageBoxes.empty());
+    }
+}
+
+TEST_F(GraphHistoryTest, MovingAverageSumsInThirtyTwoBits) {
+    history.averageWindow = 3;
+    history.fillPos = 1;
+    history.ringPos = 2;
+    history.rawRing[0][1] = 65535;
+    history.rawRing[0][0] = 65535;
+
+    Advance(65535, 0);
+
+    EXPECT_EQ(history.points[0][1].y, 65535);
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Moving Average measured value 65535"});
+}
+
+struct RestartCase {
+    const char* name;
+    void (*restart)();
+    LONG secondPoint;  // averaged with what the ring held before the restart
+};
+
+TEST_F(GraphHistoryTest, FirstPointAfterARestartIsRawAndTheSecondSeesTheOldRing) {
+    const RestartCase cases[] = {
+        {"create", CreateHistory, (30 + 30 + 0) / 3},
+        {"reset", ResetHistory, (30 + 30 + 90) / 3},
+        {"restart interval", RestartInterval, (30 + 30 + 90) / 3},
+    };
+    for (const RestartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetHistoryTestState();
+        history.averageWindow = 3;
+        for (int i = 0; i < 4; ++i) {
+            Advance(90, 90);
+        }
+
+        c.restart();
+        history.averageWindow = 3;
+        Advance(30, 30);
+        EXPECT_EQ(history.points[0][0].y, 30);
+        EXPECT_EQ(history.points[0][0].x, 0);
+        EXPECT_EQ(history.fillPos, 1);
+
+        Advance(30, 30);
+        EXPECT_EQ(history.points[0][1].y, c.secondPoint);
+        EXPECT_EQ(history.points[1][1].y, c.secondPoint);
+    }
+}
+
+TEST_F(GraphHistoryTest, ResetKeepsTheAccumulatorsAndRestartIntervalClearsThem) {
+    const struct {
+        const char* name;
+        void (*restart)();
+        USHORT accum0, accum1;
+    } cases[] = {
+        {"reset", ResetHistory, 7, 9},
+        {"restart interval", RestartInterval, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetHistoryTestState();
+        for (int i = 0; i < HISTORY_POINTS + 3; ++i) {
+            Advance(USHORT(i), 0);
+        }
+        SetAccumulators(7, 9);
+        history.tickCount = 3;
+        history.lastElapsedSeconds = 77;
+        history.averageWindow = 6;
+
+        c.restart();
+
+        EXPECT_EQ(history.intervalAccum[0], c.accum0);
+        EXPECT_EQ(history.intervalAccum[1], c.accum1);
+        EXPECT_EQ(history.tickCount, 0);
+        EXPECT_EQ(history.fillPos, 0);
+        EXPECT_EQ(history.historyFull, 0);
+        EXPECT_EQ(CurvePointCount(), 0);
+        EXPECT_EQ(history.ringPos, 3);
+        EXPECT_EQ(history.rawRing[0][2], HISTORY_POINTS + 2);
+        EXPECT_EQ(history.points[0][100].y, HISTORY_POINTS + 2);
+        EXPECT_EQ(history.lastElapsedSeconds, 77);
+        EXPECT_EQ(history.averageWindow, 6);
+    }
+}
+
+TEST_F(GraphHistoryTest, OnlyTheAveragingBranchReportsValuesAboveOneHundred) {
+    const struct {
+        USHORT window;
+        bool reports;
+    } cases[] = {{0, false}, {AVERAGE_EXPONENTIAL, false}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        ResetHistoryTestState();
+        history.averageWindow = c.window;
+        Advance(150, 200);  // the first point is always raw, so never reported
+        EXPECT_TRUE(fakeWin.messageBoxes.empty());
+
+        // Graph 0's box must be up before graph 1 is touched.
+        std::vector<USHORT> graph1RawWhileOpen;
+        fakeWin.onMessageBox = [&](const FakeMessageBox&) {
+            graph1RawWhileOpen.push_back(history.rawRing[1][1]);
+        };
+        Advance(150, 200);
+
+        EXPECT_EQ(history.points[0][1].y, 150);
+        EXPECT_EQ(history.points[1][1].y, 200);
+        if (c.reports) {
+            EXPECT_EQ(MessageBoxTexts(),
+                      (std::vector<std::string>{"Moving Average measured value 150",
+                                                "Moving Average measured value 200"}));
+            EXPECT_EQ(graph1RawWhileOpen, (std::vector<USHORT>{0, 200}));
+        } else {
+            EXPECT_TRUE(fakeWin.messageBoxes.empty());
+        }
+    }
+}
+
+TEST_F(GraphHistoryTest, DeriveAverageWindowDividesSecondsByTheInterval) {
+    const struct {
+        SmoothingMode mode;
+        USHORT secondsPerPoint;
+        USHORT expected;
+    } cases[] = {
+        {SMOOTH_NONE, 5, 0},
+        {SMOOTH_AVG15, 5, 3},
+        {SMOOTH_AVG30, 5, 6},
+        {SMOOTH_AVG30, 7, 4},
+        {SMOOTH_AVG60, 1, 60},
+        {SMOOTH_AVG60, 60, 1},
+        {SMOOTH_AVG15, 20, 0},
+        {SMOOTH_EXPONENTIAL, 1, AVERAGE_EXPONENTIAL},
+        {SMOOTH_EXPONENTIAL, 60, AVERAGE_EXPONENTIAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " at " << c.secondsPerPoint);
+        // Flags outside the smoothing bits must not leak into the mode.
+        settings.options.displayFlags = USHORT(0xFE1F | (c.mode << DF_SMOOTHING_SHIFT));
+        settings.options.secondsPerPoint = c.secondsPerPoint;
+        DeriveAverageWindow();
+        EXPECT_EQ(history.averageWindow, c.expected);
+    }
+}
+
+}  // namespace

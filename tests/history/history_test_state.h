@@ -1,0 +1,35 @@
+// Puts everything the history and the tick touch back to its program-start state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/pointer.h"
+#include "app/window_state.h"
+#include "history/graph_history.h"
+#include "sampler/sample_exchange.h"
+#include "settings/options.h"
+#include "tests/fakepm/fake_log.h"
+#include "tests/fakepm/fake_win.h"
+
+inline void ResetHistoryTestState() {
+    ResetFake();
+    ResetSettingsState();
+    ResetSampleExchange();
+    ResetPointerState();
+    ResetWindowState();
+    CreateHistory();
+}
+
+inline void SetAccumulators(USHORT graph0, USHORT graph1) {
+    history.intervalAccum[0] = graph0;
+    history.intervalAccum[1] = graph1;
+}
+
+inline std::vector<std::string> MessageBoxTexts() {
+    std::vector<std::string> texts;
+    for (const FakeMessageBox& box : fakeWin.messageBoxes) {
+        texts.push_back(box.text);
+    }
+    return texts;
+}
