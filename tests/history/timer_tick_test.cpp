@@ -1,0 +1,225 @@
+#include "history/timer_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/fakepm/fake_dos.h"
+#include "tests/fakepm/fake_win.h"
+#include "tests/history/history_test_state.h"
+
+namespace {
+
+constexpr HPOINTER ARROW = FAKE_SYS_POINTER_BASE + SPTR_ARROW;
+
+class TimerTickTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetHistoryTestState();
+        exchange.awaitingFirstSample = 0;
+        settings.options.secondsPerPoint = 5;
+    }
+
+    static void SetDeltas(USHORT graph0, USHORT graph1) {
+        exchange.latestDelta[0] = graph0;
+        exchange.latestDelta[1] = graph1;
+    }
+
+    static size_t DrawingCalls() {
+        size_t n = 0;
+        for (const FakeCall& call : fakeLog.calls) {
+            n += call.op.starts_with("Gpi") || call.op.starts_with("WinFillRect");
+        }
+        return n;
+    }
+
+    static std::vector<LONG> PolyLineCounts() {
+        std::vector<LONG> counts;
+        for (const FakeCall& call : fakeLog.calls) {
+            if (call.op == "GpiPolyLine") {
+                counts.push_back(call.args.at(0));
+            }
+        }
+        return counts;
+    }
+};
+
+TEST_F(TimerTickTest, AnIntervalAveragesItsTicksIntoOnePoint) {
+    const struct {
+        USHORT secondsPerPoint;
+        std::vector<USHORT> deltas0, deltas1;
+        LONG average0, average1;
+    } cases[] = {
+        {5, {3, 4, 4, 5, 5}, {10, 10, 10, 10, 11}, 4, 10},
+        {1, {7}, {9}, 7, 9},
+        {1, {65535}, {0}, 65535, 0},
+        {2, {40000, 40000}, {1, 2}, (80000 - 65536) / 2, 1},  // the sum wraps first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.secondsPerPoint << " s, first delta " << c.deltas0[0]);
+        SetUp();
+        settings.options.secondsPerPoint = c.secondsPerPoint;
+        for (size_t t = 0; t < c.deltas0.size(); ++t) {
+            SetDeltas(c.deltas0[t], c.deltas1[t]);
+            exchange.elapsedSeconds = USHORT(exchange.elapsedSeconds + 1);
+            TimerTick();
+            if (t + 1 < c.deltas0.size()) {
+                EXPECT_EQ(history.tickCount, t + 1);
+                EXPECT_EQ(DrawingCalls(), 0u);
+            }
+        }
+        EXPECT_EQ(history.fillPos, 1);
+        EXPECT_EQ(history.points[0][0].y, c.average0);
+        EXPECT_EQ(history.points[1][0].y, c.average1);
+        EXPECT_EQ(history.tickCount, 0);
+        EXPECT_EQ(history.intervalAccum[0], 0);
+        EXPECT_EQ(history.intervalAccum[1], 0);
+        const std::vector<LONG> counts = PolyLineCounts();
+        ASSERT_GE(counts.size(), 2u);
+        EXPECT_EQ(std::vector<LONG>(counts.end() - 2, counts.end()), (std::vector<LONG>{1, 1}));
+        EXPECT_TRUE(fakeWin.messageBoxes.empty());
+    }
+}
+
+TEST_F(TimerTickTest, PointsFollowTheMeasuredSecondsAcrossTheWrap) {
+    const struct {
+        USHORT secondsPerPoint;
+        USHORT last, now;
+        ULONG points;
+    } cases[] = {
+        {5, 0, 0, 0},  // no second measured: erased and drawn, average dropped
+        {5, 100, 105, 1},     {5, 100, 106, 2}, {5, 100, 111, 3},     {5, 65533, 2, 1},
+        {2, 65534, 65535, 1}, {1, 7, 9, 2},     {60, 0, 65535, 1093},  // ceil(65535 / 60): would
+                                                                       // overflow in 16 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.last << " -> " << c.now << " at " << c.secondsPerPoint);
+        SetUp();
+        settings.options.secondsPerPoint = c.secondsPerPoint;
+        SetAccumulators(50, 60);
+        AdvanceHistory();
+        AdvanceHistory();
+        SetAccumulators(0, 0);
+        exchange.elapsedSeconds = c.last;
+        SyncElapsedSeconds();
+        fakeLog.Clear();
+
+        SetDeltas(20, 30);
+        for (int t = 1; t < c.secondsPerPoint; ++t) {
+            TimerTick();
+        }
+        EXPECT_EQ(DrawingCalls(), 0u);
+        exchange.elapsedSeconds = c.now;
+        TimerTick();
+
+        EXPECT_EQ(history.ringPos, (2 + c.points) % HISTORY_POINTS);
+        EXPECT_EQ(history.lastElapsedSeconds, c.now);
+        EXPECT_EQ(history.intervalAccum[0], 0);
+        const LONG drawn = CurvePointCount();
+        EXPECT_EQ(drawn, LONG(std::min<ULONG>(2 + c.points, HISTORY_POINTS)));
+        for (LONG k = 2; k < std::min<LONG>(drawn, 2 + LONG(c.points)); ++k) {
+            EXPECT_EQ(history.points[0][k].y, 20);
+            EXPECT_EQ(history.points[1][k].y, 30);
+        }
+        // The erase pass sees the curves as they were, the draw pass as they are now.
+        const std::vector<LONG> counts = PolyLineCounts();
+        ASSERT_EQ(counts.size(), 4u);
+        EXPECT_EQ(counts[0], 2);
+        EXPECT_EQ(counts[1], 2);
+        EXPECT_EQ(counts[2], drawn);
+        EXPECT_EQ(counts[3], drawn);
+    }
+}
+
+TEST_F(TimerTickTest, TicksBeforeTheFirstSampleChangeNothing) {
+    settings.options.secondsPerPoint = 1;
+    exchange.awaitingFirstSample = 1;
+    SyncElapsedSeconds();
+    SetDeltas(5, 6);
+    for (int t = 0; t < 3; ++t) {
+        TimerTick();
+    }
+    EXPECT_EQ(history.tickCount, 0);
+    EXPECT_EQ(history.intervalAccum[0], 0);
+    EXPECT_EQ(history.fillPos, 0);
+    EXPECT_EQ(pointer.ArrowPointerSet, 0);
+    EXPECT_TRUE(fakeLog.calls.empty());
+
+    exchange.elapsedSeconds = 1;
+    exchange.awaitingFirstSample = 0;
+    TimerTick();
+    EXPECT_EQ(fakeWin.shownPointer, ARROW);
+    EXPECT_EQ(history.fillPos, 1);
+    EXPECT_EQ(history.points[0][0].y, 5);
+    EXPECT_EQ(history.points[1][0].y, 6);
+}
+
+TEST_F(TimerTickTest, OverflowIsReportedOnceThenTheTickGoesOn) {
+    SetDeltas(6, 8);
+    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    std::vector<USHORT> accumWhileOpen;
+    fakeWin.onMessageBox = [&](const FakeMessageBox&) {
+        accumWhileOpen.push_back(history.intervalAccum[0]);
+        // The sampler overflows again while the box is open: absorbed by this report.
+        exchange.measurementStatus = MEASUREMENT_LIMIT;
+    };
+
+    TimerTick();
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Measurement exceeded max (65,000)"});
+    EXPECT_EQ(accumWhileOpen, std::vector<USHORT>{0});
+    EXPECT_EQ(exchange.measurementStatus, 0);
+    EXPECT_EQ(history.intervalAccum[0], 6);
+    EXPECT_EQ(history.intervalAccum[1], 8);
+    EXPECT_EQ(history.tickCount, 1);
+
+    TimerTick();
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
+    EXPECT_EQ(history.intervalAccum[0], 12);
+    EXPECT_EQ(history.tickCount, 2);
+}
+
+TEST_F(TimerTickTest, UnavailableCountersAreReportedOnceAndAddNoPoints) {
+    const struct {
+        const char* name;
+        USHORT awaitingFirstSample;
+        USHORT pointsBefore;
+    } cases[] = {
+        {"before the first sample", 1, 0},
+        {"after some points", 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        settings.options.secondsPerPoint = 1;
+        for (USHORT i = 0; i < c.pointsBefore; ++i) {
+            AdvanceHistory();
+        }
+        fakeLog.Clear();
+        exchange.awaitingFirstSample = c.awaitingFirstSample;
+        exchange.countersUnavailable = 1;
+        fakeDos.infoSegError = "no counters here";
+        exchange.measurementStatus = MEASUREMENT_LIMIT;
+        exchange.elapsedSeconds = 10;
+        SetDeltas(5, 5);
+
+        for (int t = 0; t < 3; ++t) {
+            TimerTick();
+        }
+
+        EXPECT_EQ(MessageBoxTexts(),
+                  std::vector<std::string>{"Paging counters unavailable: no counters here"});
+        EXPECT_EQ(exchange.countersUnavailable, 2);
+        EXPECT_EQ(fakeWin.shownPointer, ARROW);
+        EXPECT_EQ(pointer.ArrowPointerSet, 1);
+        EXPECT_EQ(DrawingCalls(), 0u);
+        EXPECT_EQ(history.fillPos, c.pointsBefore);
+        EXPECT_EQ(history.tickCount, 0);
+        EXPECT_EQ(history.intervalAccum[0], 0);
+        EXPECT_EQ(exchange.measurementStatus, MEASUREMENT_LIMIT);
+    }
+}
+
+}  // namespace
