@@ -1,0 +1,319 @@
+// The program's menu tree, key table and dialog templates as the window layer reads them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/resources.h"
+#include "resources/ids.h"
+#include "settings/options.h"
+
+namespace {
+
+// The flat item list read back as a tree: each item's parent is the nearest item before it
+// one level up.
+struct MenuNode {
+    const MenuItemTemplate* item;
+    int parent;  // index into the item list; -1 on the action bar
+};
+
+std::vector<MenuNode> MenuTree() {
+    const MenuTemplate* menu = ModuleMenu(IDR_MAIN);
+    std::vector<MenuNode> nodes;
+    std::vector<int> openAt;  // index of the open submenu per level
+    for (size_t i = 0; i < menu->count; i++) {
+        const MenuItemTemplate& item = menu->items[i];
+        openAt.resize(item.level);
+        nodes.push_back({&item, item.level > 1 ? openAt[item.level - 2] : -1});
+        openAt[item.level - 1] = int(i);
+    }
+    return nodes;
+}
+
+std::vector<int> Children(const std::vector<MenuNode>& nodes, int parent) {
+    std::vector<int> children;
+    for (size_t i = 0; i < nodes.size(); i++) {
+        if (nodes[i].parent == parent) {
+            children.push_back(int(i));
+        }
+    }
+    return children;
+}
+
+std::vector<USHORT> ChildIds(const std::vector<MenuNode>& nodes, int parent) {
+    std::vector<USHORT> ids;
+    for (int child : Children(nodes, parent)) {
+        ids.push_back(nodes[size_t(child)].item->id);
+    }
+    return ids;
+}
+
+int IndexOf(const std::vector<MenuNode>& nodes, USHORT id, int parent) {
+    for (size_t i = 0; i < nodes.size(); i++) {
+        if (nodes[i].item->id == id && nodes[i].parent == parent) {
+            return int(i);
+        }
+    }
+    return -2;
+}
+
+constexpr USHORT SEP = MID_SEPARATOR;
+
+TEST(MenuTree, LevelsStepDownOneAtATimeAndOnlySubmenusOpenOne) {
+    const MenuTemplate* menu = ModuleMenu(IDR_MAIN);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GT(menu->count, 0u);
+    EXPECT_EQ(menu->items[0].level, 1);
+    for (size_t i = 0; i < menu->count; i++) {
+        const MenuItemTemplate& item = menu->items[i];
+        const bool opens = i + 1 < menu->count && menu->items[i + 1].level > item.level;
+        SCOPED_TRACE(item.text);
+        EXPECT_EQ(opens, (item.style & MIS_SUBMENU) != 0);
+        if (opens) {
+            EXPECT_EQ(menu->items[i + 1].level, item.level + 1);
+        }
+    }
+    EXPECT_EQ(ModuleMenu(2), nullptr);
+}
+
+TEST(MenuTree, EveryPullDownHoldsItsItemsInOrder) {
+    const std::vector<MenuNode> nodes = MenuTree();
+    ASSERT_EQ(ChildIds(nodes, -1), (std::vector<USHORT>{10, 10, 14}));
+    const int display = Children(nodes, -1)[0];
+    const int control = Children(nodes, -1)[1];
+    EXPECT_STREQ(nodes[size_t(display)].item->text, "~Display");
+    EXPECT_STREQ(nodes[size_t(control)].item->text, "~Control");
+    const int smoothing = IndexOf(nodes, IDM_SMOOTHING, display);
+    const int color = IndexOf(nodes, IDM_COLOR, display);
+    const std::vector<std::pair<int, std::vector<USHORT>>> pullDowns = {
+        {display, {16, 15, 18, 19, 21, SEP, 120, SEP, 39, SEP, 12}},
+        {control, {17, 11, 13, SEP, 22, 23, 20}},
+        {smoothing, {122, 126, 121}},
+        {IndexOf(nodes, IDM_MOVING_AVG, smoothing), {123, 124, 125}},
+        {color, {40, 100, 50, 60, 70, 80, 90}},
+    };
+    for (const auto& [parent, ids] : pullDowns) {
+        ASSERT_GE(parent, 0);
+        SCOPED_TRACE(nodes[size_t(parent)].item->text);
+        EXPECT_EQ(ChildIds(nodes, parent), ids);
+    }
+}
+
+TEST(MenuTree, ItemsCarryTheirTextsStylesAndAttributes) {
+    const std::map<USHORT, std::string> texts = {
+        {16, "~Vertical Grid"},
+        {15, "~Horizontal Grid"},
+        {18, "~Y Axis Maximum ..."},
+        {19, "Hide ~Frame Controls"},
+        {21, "Hide ~Labels"},
+        {120, "S~moothing"},
+        {122, "~None"},
+        {126, "~Exponential Average"},
+        {121, "~Moving Average ..."},
+        {123, "~15 second average"},
+        {124, "~30 second average"},
+        {125, "~60 second average"},
+        {39, "~Color"},
+        {40, "~Background"},
+        {100, "~Titles"},
+        {50, "Graph # ~1"},
+        {60, "Graph # ~2"},
+        {70, "Graph # ~3"},
+        {80, "Graph # ~4"},
+        {90, "Graph # ~5"},
+        {12, "~About Haltrix"},
+        {17, "~STOP "},
+        {11, "Rese~t"},
+        {13, "Time ~Interval ..."},
+        {22, "Save ~Config\tF4"},
+        {23, "~Quit without saving\tF9"},
+        {20, "E~xit\tF3"},
+        {14, "F1=Help"},
+    };
+    const std::set<USHORT> submenus = {120, 121, 39, 40, 100, 50, 60, 70, 80, 90};
+    const MenuTemplate* menu = ModuleMenu(IDR_MAIN);
+    std::set<USHORT> seen;
+    for (size_t i = 0; i < menu->count; i++) {
+        const MenuItemTemplate& item = menu->items[i];
+        SCOPED_TRACE(testing::Message() << "item " << i << " id " << item.id);
+        if (item.id == SEP) {
+            EXPECT_EQ(item.style, MIS_SEPARATOR);
+            EXPECT_EQ(item.attribute, MIA_DISABLED);
+            continue;
+        }
+        EXPECT_EQ(item.attribute, 0);
+        if (item.id == IDM_DISPLAY) {
+            EXPECT_EQ(item.style, MIS_TEXT | MIS_SUBMENU);
+            continue;
+        }
+        if (item.id == IDM_HELP) {
+            EXPECT_EQ(item.style, MIS_BUTTONSEPARATOR);
+        } else if (submenus.count(item.id)) {
+            EXPECT_EQ(item.style, MIS_TEXT | MIS_SUBMENU);
+        } else {
+            EXPECT_EQ(item.style, MIS_TEXT);
+        }
+        if (texts.count(item.id)) {
+            EXPECT_EQ(item.text, texts.at(item.id));
+            seen.insert(item.id);
+        }
+    }
+    EXPECT_EQ(seen.size(), texts.size());
+}
+
+TEST(MenuTree, EachColorSubmenuOffersTheSixColorsInColorTableOrder) {
+    const std::map<LONG, std::string> colorText = {
+        {CLR_YELLOW, "~Yellow"}, {CLR_GREEN, "~Green"}, {CLR_RED, "~Red"},
+        {CLR_BLUE, "B~lue"},     {CLR_BLACK, "~Black"}, {CLR_WHITE, "~White"},
+    };
+    const std::vector<MenuNode> nodes = MenuTree();
+    const int color = IndexOf(nodes, IDM_COLOR, IndexOf(nodes, IDM_DISPLAY, -1));
+    for (USHORT submenu : {40, 100, 50, 60, 70, 80, 90}) {
+        SCOPED_TRACE(submenu);
+        const int parent = IndexOf(nodes, submenu, color);
+        ASSERT_GE(parent, 0);
+        std::vector<std::pair<USHORT, std::string>> items;
+        for (int child : Children(nodes, parent)) {
+            items.emplace_back(nodes[size_t(child)].item->id, nodes[size_t(child)].item->text);
+        }
+        ASSERT_EQ(items.size(), size_t(COLOR_COUNT));
+        for (int i = 0; i < COLOR_COUNT; i++) {
+            EXPECT_EQ(items[size_t(i)].first, submenu + i + 1);
+            EXPECT_EQ(items[size_t(i)].second, colorText.at(ColorTable[i]));
+        }
+    }
+}
+
+TEST(MenuTree, EveryCommandStandsOnceAndFrameCommandsOnlyAsKeys) {
+    std::vector<USHORT> commands = {11, 12, 13, 14, 15,  16,  17,  18,  19,
+                                    20, 21, 22, 23, 122, 123, 124, 125, 126};
+    for (USHORT base : {40, 50, 60, 100}) {
+        for (USHORT i = 1; i <= COLOR_COUNT; i++) {
+            commands.push_back(USHORT(base + i));
+        }
+    }
+    std::map<USHORT, int> count;
+    const MenuTemplate* menu = ModuleMenu(IDR_MAIN);
+    for (size_t i = 0; i < menu->count; i++) {
+        count[menu->items[i].id]++;
+    }
+    for (USHORT id : commands) {
+        EXPECT_EQ(count[id], 1) << "command " << id;
+    }
+    for (USHORT id : {IDM_MINIMIZE, IDM_MAXIMIZE, IDM_RESTORE}) {
+        EXPECT_EQ(count[id], 0) << "frame command " << id;
+    }
+}
+
+using Key = std::tuple<USHORT, USHORT, USHORT>;  // flags, key, command
+
+std::vector<Key> Keys() {
+    const AccelTable* table = ModuleAccelTable(IDR_MAIN);
+    std::vector<Key> keys;
+    for (size_t i = 0; i < table->count; i++) {
+        keys.emplace_back(table->entries[i].flags, table->entries[i].key,
+                          table->entries[i].command);
+    }
+    return keys;
+}
+
+TEST(AccelTable, HoldsTheThirtySixKeysInOrder) {
+    constexpr USHORT V = AF_VIRTUALKEY, AV = AF_VIRTUALKEY | AF_ALT, AC = AF_CHAR | AF_ALT;
+    const std::vector<Key> expected = {
+        {V, VK_F1, 14},   {V, VK_F3, 20},    {V, VK_F4, 22}, {AV, VK_F5, 112}, {V, VK_F9, 23},
+        {AV, VK_F9, 110}, {AV, VK_F10, 111}, {AC, 'v', 16},  {AC, 'V', 16},    {AC, 'h', 15},
+        {AC, 'H', 15},    {AC, 'i', 13},     {AC, 'I', 13},  {AC, 'y', 18},    {AC, 'Y', 18},
+        {AC, 'f', 19},    {AC, 'F', 19},     {AC, 'l', 21},  {AC, 'L', 21},    {AC, 't', 11},
+        {AC, 'T', 11},    {AC, 'a', 12},     {AC, 'A', 12},  {AC, 'n', 110},   {AC, 'N', 110},
+        {AC, 'x', 111},   {AC, 'X', 111},    {AC, 'r', 112}, {AC, 'R', 112},   {AC, 'q', 23},
+        {AC, 'Q', 23},    {AC, '1', 123},    {AC, '3', 124}, {AC, '6', 125},   {AC, 'o', 122},
+        {AC, 'O', 122},
+    };
+    ASSERT_NE(ModuleAccelTable(IDR_MAIN), nullptr);
+    EXPECT_EQ(Keys(), expected);
+    EXPECT_EQ(ModuleAccelTable(2), nullptr);
+}
+
+TEST(AccelTable, EachKeyLeadsToOneCommand) {
+    std::map<std::pair<USHORT, USHORT>, USHORT> byKey;
+    for (const auto& [flags, key, command] : Keys()) {
+        EXPECT_TRUE(byKey.emplace(std::pair{flags, key}, command).second)
+            << "flags " << flags << " key " << key << " stands twice";
+    }
+    const std::vector<std::tuple<USHORT, USHORT, USHORT>> cases = {
+        {AF_VIRTUALKEY, VK_F9, IDM_QUIT_NO_SAVE}, {AF_VIRTUALKEY | AF_ALT, VK_F9, IDM_MINIMIZE},
+        {AF_CHAR | AF_ALT, 'o', IDM_SMOOTH_NONE}, {AF_CHAR | AF_ALT, 'O', IDM_SMOOTH_NONE},
+        {AF_CHAR | AF_ALT, '1', IDM_AVG15},       {AF_CHAR | AF_ALT, '3', IDM_AVG30},
+        {AF_CHAR | AF_ALT, '6', IDM_AVG60},
+    };
+    for (const auto& [flags, key, command] : cases) {
+        EXPECT_EQ(byKey[std::pair(flags, key)], command) << "flags " << flags << " key " << key;
+    }
+    std::set<USHORT> keyed;
+    for (const auto& [flags, key, command] : Keys()) {
+        keyed.insert(command);
+    }
+    for (USHORT none : {IDM_START_STOP, IDM_EXPONENTIAL, USHORT(41), USHORT(56), USHORT(106)}) {
+        EXPECT_EQ(keyed.count(none), 0u) << none;
+    }
+}
+
+struct ExpectedControl {
+    DlgItemClass itemClass;
+    std::string text;
+    USHORT id;
+    SHORT x, y, cx, cy;
+    ULONG style;
+};
+
+TEST(DialogTemplates, BothDialogsHoldTheirFiveControls) {
+    const std::vector<std::tuple<USHORT, std::vector<SHORT>, std::vector<ExpectedControl>>>
+        dialogs = {
+            {IDD_INTERVAL,
+             {103, 105, 156, 62},
+             {
+                 {DlgItemClass::Static, "Cpu Monitor Options Selection", 0, -1, 50, 158, 8,
+                  0x80010501},
+                 {DlgItemClass::EntryField, "1", 31, 27, 37, 12, 8, 0x8002000A},
+                 {DlgItemClass::Static, "Seconds per data point", 0, 47, 35, 106, 10, 0x80010401},
+                 {DlgItemClass::PushButton, "OK", 32, 27, 8, 38, 12, 0x80020400},
+                 {DlgItemClass::PushButton, "Cancel", 33, 84, 8, 38, 12, 0x80020000},
+             }},
+            {IDD_YMAX,
+             {109, 57, 156, 62},
+             {
+                 {DlgItemClass::Static, "Cpu Monitor Options Selection", 0, -1, 50, 158, 8,
+                  0x80010501},
+                 {DlgItemClass::EntryField, "100", 35, 30, 37, 21, 8, 0x8002000A},
+                 {DlgItemClass::Static, "Maximum for Y Axis", 0, 59, 35, 92, 10, 0x80010401},
+                 {DlgItemClass::PushButton, "OK", 36, 27, 8, 38, 12, 0x80020400},
+                 {DlgItemClass::PushButton, "Cancel", 37, 84, 8, 38, 12, 0x80020000},
+             }},
+        };
+    for (const auto& [id, frame, controls] : dialogs) {
+        SCOPED_TRACE(id);
+        const DlgTemplate* dialog = ModuleDialog(id);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->id, id);
+        EXPECT_EQ((std::vector<SHORT>{dialog->x, dialog->y, dialog->cx, dialog->cy}), frame);
+        EXPECT_EQ(dialog->style, 0x94000091u);
+        ASSERT_EQ(dialog->count, controls.size());
+        for (size_t i = 0; i < controls.size(); i++) {
+            const DlgItemTemplate& item = dialog->items[i];
+            const ExpectedControl& want = controls[i];
+            SCOPED_TRACE(want.text);
+            EXPECT_EQ(item.itemClass, want.itemClass);
+            EXPECT_EQ(item.text, want.text);
+            EXPECT_EQ(item.id, want.id);
+            EXPECT_EQ((std::vector<SHORT>{item.x, item.y, item.cx, item.cy}),
+                      (std::vector<SHORT>{want.x, want.y, want.cx, want.cy}));
+            EXPECT_EQ(item.style, want.style);
+        }
+    }
+    EXPECT_EQ(ModuleDialog(31), nullptr);
+}
+
+}  // namespace
