@@ -1,6 +1,7 @@
 #include "draw/paint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/window_state.h"
@@ -68,7 +69,8 @@ void DrawTitle() {
     const LONG pageWidth = LONG(layout.plotLeft) + layout.charWidthUnits + PLOT_WIDTH;
     // A page too narrow for the title and its margin would centre it left of the page: it then
     // starts at the page's left edge and the client's edge cuts what does not fit.
-    const LONG x = std::max<LONG>((pageWidth - layout.graphCharWidth * count) / 2 - TITLE_SHIFT, 0);
+    const int64_t spare = pageWidth - int64_t(layout.graphCharWidth) * count;
+    const LONG x = LONG(std::max<int64_t>(spare / 2 - TITLE_SHIFT, 0));
     const LONG halfHeight = (layout.graphCharHeight + 1) / 2;
     // The baseline stands at least one unit above the plot's top edge.
     const LONG y =
