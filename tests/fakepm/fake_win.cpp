@@ -1,15 +1,498 @@
 #include "tests/fakepm/fake_win.h"
 
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
 #include "platform/pmwin.h"
+#include "platform/resources.h"
+#include "tests/fakepm/fake_dialogs.h"
 #include "tests/fakepm/fake_log.h"
 
 FakeWinState fakeWin;
+
+namespace {
+
+FakeWindow* Find(HWND hwnd) {
+    auto it = fakeWin.windows.find(hwnd);
+    return it == fakeWin.windows.end() ? nullptr : &it->second;
+}
+
+// ---- menu tree ----
+
+size_t BuildMenu(const MenuTemplate& tmpl, size_t i, uint8_t level,
+                 std::vector<FakeMenuItem>& out) {
+    while (i < tmpl.count && tmpl.items[i].level >= level) {
+        const MenuItemTemplate& t = tmpl.items[i++];
+        if (t.level > level) {
+            continue;  // deeper than any open submenu: not part of the tree
+        }
+        FakeMenuItem item{t.id, t.text ? t.text : "", t.style, t.attribute, false, {}};
+        if (t.style & MIS_SUBMENU) {
+            i = BuildMenu(tmpl, i, uint8_t(level + 1), item.submenu);
+        }
+        out.push_back(std::move(item));
+    }
+    return i;
+}
+
+// The item and the menu that holds it.
+std::pair<FakeMenuItem*, std::vector<FakeMenuItem>*> Search(std::vector<FakeMenuItem>& items,
+                                                            USHORT id) {
+    for (FakeMenuItem& item : items) {
+        if (item.id == id) {
+            return {&item, &items};
+        }
+        auto found = Search(item.submenu, id);
+        if (found.first) {
+            return found;
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+void CollectChecked(const std::vector<FakeMenuItem>& items, std::vector<USHORT>& out) {
+    for (const FakeMenuItem& item : items) {
+        if (item.attribute & MIA_CHECKED) {
+            out.push_back(item.id);
+        }
+        CollectChecked(item.submenu, out);
+    }
+}
+
+MRESULT MenuMessage(USHORT msg, MPARAM mp1, MPARAM mp2) {
+    const USHORT id = SHORT1FROMMP(mp1);
+    auto [item, siblings] = Search(fakeWin.menu, id);
+    if (item == nullptr) {
+        return 0;
+    }
+    switch (msg) {
+        case MM_DELETEITEM:
+            siblings->erase(siblings->begin() + (item - siblings->data()));
+            return MRESULT(siblings->size());
+        case MM_SETITEMTEXT: {
+            const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+            item->text = text ? text : "";
+            return TRUE;
+        }
+        case MM_SETITEMATTR: {
+            const USHORT mask = SHORT1FROMMP(mp2);
+            item->attribute = USHORT((item->attribute & ~mask) | (SHORT2FROMMP(mp2) & mask));
+            return TRUE;
+        }
+        case MM_QUERYITEMATTR:
+            return item->attribute & SHORT1FROMMP(mp2);
+        case MM_QUERYITEMTEXT: {
+            char* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
+            const size_t capacity = SHORT2FROMMP(mp1);
+            if (buffer == nullptr || capacity == 0) {
+                return MRESULT(item->text.size());
+            }
+            const size_t n = std::min(item->text.size(), capacity - 1);
+            std::memcpy(buffer, item->text.data(), n);
+            buffer[n] = '\0';
+            return MRESULT(n);
+        }
+        case MM_SELECTITEM:
+            for (FakeMenuItem& sibling : *siblings) {
+                sibling.selected = false;
+            }
+            item->selected = true;
+            return TRUE;
+        default:
+            return 0;
+    }
+}
+
+// ---- frame ----
+
+FakeRect FrameRect() {
+    if (fakeWin.minimized) {
+        return FAKE_ICON;
+    }
+    return fakeWin.maximized ? FAKE_SCREEN : fakeWin.normalRect;
+}
+
+MRESULT Deliver(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    FakeWindow* w = Find(hwnd);
+    return w && w->proc ? w->proc(hwnd, msg, mp1, mp2) : 0;
+}
+
+// Raises WM_SIZE and WM_MOVE on the client when the client size or the frame position differs
+// from what was last reported, or always when force is set (a minimize and its restore).
+void Notify(bool force) {
+    if (!fakeWin.frameExists) {
+        return;
+    }
+    const auto [cx, cy] = FakeClientSize();
+    const FakeRect frame = FrameRect();
+    if (force || cx != fakeWin.reportedClientCx || cy != fakeWin.reportedClientCy) {
+        const MPARAM oldSize =
+            MPFROM2SHORT(USHORT(fakeWin.reportedClientCx), USHORT(fakeWin.reportedClientCy));
+        fakeWin.reportedClientCx = cx;
+        fakeWin.reportedClientCy = cy;
+        WinSendMsg(FAKE_HWND_CLIENT, WM_SIZE, oldSize, MPFROM2SHORT(USHORT(cx), USHORT(cy)));
+    }
+    const bool moved = frame.x != fakeWin.reportedFrame.x || frame.y != fakeWin.reportedFrame.y;
+    fakeWin.reportedFrame = frame;
+    const FakeWindow* client = Find(FAKE_HWND_CLIENT);
+    if ((force || moved) && client && (client->classStyle & CS_MOVENOTIFY)) {
+        WinSendMsg(FAKE_HWND_CLIENT, WM_MOVE, 0, 0);
+    }
+}
+
+void SysCommand(USHORT command) {
+    USHORT fs;
+    switch (command) {
+        case SC_MINIMIZE:
+            if (fakeWin.minimized) {
+                return;
+            }
+            fs = SWP_MINIMIZE;
+            break;
+        case SC_MAXIMIZE:
+            if (fakeWin.maximized && !fakeWin.minimized) {
+                return;
+            }
+            fs = SWP_MAXIMIZE;
+            break;
+        case SC_RESTORE:
+            if (!fakeWin.maximized && !fakeWin.minimized) {
+                return;
+            }
+            fs = SWP_RESTORE;
+            break;
+        default:
+            return;
+    }
+    // Announced before the state changes, with the rectangle it is about to take.
+    const bool wasMinimized = fakeWin.minimized;
+    const FakeRect target = fs == SWP_MINIMIZE   ? FAKE_ICON
+                            : fs == SWP_MAXIMIZE ? FAKE_SCREEN
+                                                 : fakeWin.normalRect;
+    SWP swp{fs, target.cy, target.cx, target.y, target.x, HWND_TOP, FAKE_HWND_FRAME};
+    WinSendMsg(FAKE_HWND_CLIENT, WM_MINMAXFRAME, MPFROMP(&swp), 0);
+    fakeWin.minimized = fs == SWP_MINIMIZE;
+    if (fs != SWP_MINIMIZE) {
+        fakeWin.maximized = fs == SWP_MAXIMIZE;
+    }
+    Notify(fs == SWP_MINIMIZE || wasMinimized);
+}
+
+MRESULT FrameMessage(USHORT msg, MPARAM mp1, MPARAM) {
+    switch (msg) {
+        case WM_UPDATEFRAME:
+            fakeWin.updateFrameMasks.push_back(SHORT1FROMMP(mp1));
+            Notify(false);
+            return TRUE;
+        case WM_SYSCOMMAND:
+            SysCommand(SHORT1FROMMP(mp1));
+            return 0;
+        case WM_TRACKFRAME:
+            fakeWin.trackFrames++;
+            if (fakeWin.onTrackFrame) {
+                fakeWin.onTrackFrame();
+            }
+            return TRUE;
+        case WM_CLOSE:
+            return WinSendMsg(FAKE_HWND_CLIENT, WM_CLOSE, 0, 0);
+        default:
+            return 0;
+    }
+}
+
+void AddWindow(HWND hwnd, HWND parent, USHORT id) {
+    fakeWin.windows[hwnd] = FakeWindow{parent, id, nullptr, 0, {}, false};
+}
+
+}  // namespace
 
 bool FakeTimerRunning(HWND hwnd, USHORT timerId) {
     return fakeWin.runningTimers.count({hwnd, timerId}) != 0;
 }
 
-void ResetFakeWin() { fakeWin = FakeWinState{}; }
+void ResetFakeWin() {
+    fakeWin = FakeWinState{};
+}
+
+void FakePostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    fakeWin.queue.push_back(QMSG{hwnd, msg, mp1, mp2, 0, {0, 0}});
+}
+
+std::pair<SHORT, SHORT> FakeClientSize() {
+    if (fakeWin.minimized) {
+        return {0, 0};
+    }
+    const FakeRect frame = FrameRect();
+    int cy = frame.cy - 2 * FAKE_BORDER;
+    cy -= FakeAttached(FAKE_HWND_TITLEBAR) ? FAKE_TITLEBAR_CY : 0;
+    cy -= FakeAttached(FAKE_HWND_MENU) ? FAKE_MENU_CY : 0;
+    const int cx = frame.cx - 2 * FAKE_BORDER;
+    return {SHORT(std::max(cx, 0)), SHORT(std::max(cy, 0))};
+}
+
+bool FakeAttached(HWND control) {
+    const FakeWindow* w = Find(control);
+    return w && w->parent == FAKE_HWND_FRAME;
+}
+
+const FakeMenuItem* FakeMenuFind(USHORT id) {
+    return Search(fakeWin.menu, id).first;
+}
+
+bool FakeMenuChecked(USHORT id) {
+    const FakeMenuItem* item = FakeMenuFind(id);
+    return item && (item->attribute & MIA_CHECKED);
+}
+
+std::vector<USHORT> FakeMenuCheckedItems() {
+    std::vector<USHORT> ids;
+    CollectChecked(fakeWin.menu, ids);
+    return ids;
+}
+
+// ---- queue, classes, windows ----
+
+HAB WinInitialize(USHORT options) {
+    fakeLog.Add("WinInitialize", {options});
+    return fakeWin.initializeFails ? 0 : FAKE_HAB;
+}
+
+BOOL WinTerminate(HAB hab) {
+    fakeLog.Add("WinTerminate", {LONG(hab)});
+    return TRUE;
+}
+
+HMQ WinCreateMsgQueue(HAB hab, SHORT queueSize) {
+    fakeLog.Add("WinCreateMsgQueue", {LONG(hab), queueSize});
+    return FAKE_HMQ;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    fakeLog.Add("WinDestroyMsgQueue", {LONG(hmq)});
+    return TRUE;
+}
+
+BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG classStyle,
+                      USHORT windowDataBytes) {
+    fakeLog.Add("WinRegisterClass", {LONG(hab), LONG(classStyle), windowDataBytes},
+                className ? className : "");
+    fakeWin.classes[className ? className : ""] = {windowProc, classStyle};
+    return TRUE;
+}
+
+HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const char* clientClass,
+                        const char* title, ULONG clientStyle, HMODULE module, USHORT resourceId,
+                        HWND* clientOut) {
+    fakeLog.Add("WinCreateStdWindow",
+                {LONG(parent), LONG(frameStyle), createFlags ? LONG(*createFlags) : 0,
+                 LONG(clientStyle), LONG(module), resourceId},
+                clientClass ? clientClass : "");
+    auto cls = fakeWin.classes.find(clientClass ? clientClass : "");
+    if (cls == fakeWin.classes.end()) {
+        return 0;
+    }
+    AddWindow(FAKE_HWND_FRAME, parent, 0);
+    fakeWin.windows[FAKE_HWND_FRAME].text = title ? title : "";
+    AddWindow(FAKE_HWND_CLIENT, FAKE_HWND_FRAME, FID_CLIENT);
+    fakeWin.windows[FAKE_HWND_CLIENT].proc = cls->second.first;
+    fakeWin.windows[FAKE_HWND_CLIENT].classStyle = cls->second.second;
+    AddWindow(FAKE_HWND_TITLEBAR, FAKE_HWND_FRAME, FID_TITLEBAR);
+    AddWindow(FAKE_HWND_SYSMENU, FAKE_HWND_FRAME, FID_SYSMENU);
+    AddWindow(FAKE_HWND_MINMAX, FAKE_HWND_FRAME, FID_MINMAX);
+    AddWindow(FAKE_HWND_MENU, FAKE_HWND_FRAME, FID_MENU);
+    fakeWin.menu.clear();
+    if (const MenuTemplate* tmpl = ModuleMenu(resourceId)) {
+        BuildMenu(*tmpl, 0, 1, fakeWin.menu);
+    }
+    fakeWin.frameExists = true;
+    fakeWin.frameDestroyed = false;
+    fakeWin.minimized = fakeWin.maximized = false;
+    fakeWin.normalRect = fakeWin.shellPosition;
+    fakeWin.reportedFrame = fakeWin.normalRect;
+    std::tie(fakeWin.reportedClientCx, fakeWin.reportedClientCy) = FakeClientSize();
+    // A non-zero answer to WM_CREATE stops the creation.
+    if (WinSendMsg(FAKE_HWND_CLIENT, WM_CREATE, 0, 0) != 0) {
+        fakeWin.windows.clear();
+        fakeWin.frameExists = false;
+        return 0;
+    }
+    if (frameStyle & WS_VISIBLE) {
+        fakeWin.windows[FAKE_HWND_FRAME].visible = true;
+    }
+    if (clientOut) {
+        *clientOut = FAKE_HWND_CLIENT;
+    }
+    return FAKE_HWND_FRAME;
+}
+
+BOOL WinDestroyWindow(HWND hwnd) {
+    fakeLog.Add("WinDestroyWindow", {LONG(hwnd)});
+    if (hwnd != FAKE_HWND_FRAME || !fakeWin.frameExists) {
+        return FALSE;
+    }
+    WinSendMsg(FAKE_HWND_CLIENT, WM_DESTROY, 0, 0);
+    fakeWin.windows.clear();
+    fakeWin.frameExists = false;
+    fakeWin.frameDestroyed = true;
+    return TRUE;
+}
+
+BOOL WinGetMsg(HAB, QMSG* msg, HWND, USHORT, USHORT) {
+    if (fakeWin.queue.empty() && fakeWin.onIdle) {
+        fakeWin.onIdle();
+    }
+    if (fakeWin.queue.empty()) {
+        return FALSE;
+    }
+    *msg = fakeWin.queue.front();
+    fakeWin.queue.pop_front();
+    return msg->msg == WM_QUIT ? FALSE : TRUE;
+}
+
+MRESULT WinDispatchMsg(HAB, const QMSG* msg) {
+    fakeLog.Add("WinDispatchMsg", {LONG(msg->hwnd), msg->msg, LONG(msg->mp1), LONG(msg->mp2)});
+    return Deliver(msg->hwnd, msg->msg, msg->mp1, msg->mp2);
+}
+
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    fakeLog.Add("WinDefWindowProc", {LONG(hwnd), msg, LONG(mp1), LONG(mp2)});
+    if (msg == WM_CLOSE) {
+        fakeWin.quitPosted = true;
+        FakePostMsg(0, WM_QUIT, 0, 0);
+    }
+    return 0;
+}
+
+MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    std::string text;
+    if (msg == MM_SETITEMTEXT) {
+        const char* p = static_cast<const char*>(PVOIDFROMMP(mp2));
+        text = p ? p : "";
+    }
+    fakeLog.Add("WinSendMsg", {LONG(hwnd), msg, LONG(mp1), LONG(mp2)}, text);
+    if (hwnd == FAKE_HWND_MENU) {
+        return Find(hwnd) ? MenuMessage(msg, mp1, mp2) : 0;
+    }
+    if (hwnd == FAKE_HWND_FRAME) {
+        return fakeWin.frameExists ? FrameMessage(msg, mp1, mp2) : 0;
+    }
+    return Deliver(hwnd, msg, mp1, mp2);
+}
+
+HWND WinQueryWindow(HWND hwnd, SHORT relation, BOOL lock) {
+    fakeLog.Add("WinQueryWindow", {LONG(hwnd), relation, LONG(lock)});
+    const FakeWindow* w = Find(hwnd);
+    return w && relation == QW_PARENT ? w->parent : 0;
+}
+
+HWND WinWindowFromID(HWND parent, USHORT id) {
+    fakeLog.Add("WinWindowFromID", {LONG(parent), id});
+    if (FakeIsDialogHandle(parent)) {
+        return FakeDialogWindowFromID(parent, id);
+    }
+    for (const auto& [hwnd, w] : fakeWin.windows) {
+        if (w.parent == parent && w.id == id) {
+            return hwnd;
+        }
+    }
+    return 0;
+}
+
+BOOL WinSetParent(HWND hwnd, HWND newParent, BOOL redraw) {
+    fakeLog.Add("WinSetParent", {LONG(hwnd), LONG(newParent), LONG(redraw)});
+    FakeWindow* w = Find(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    w->parent = newParent;
+    return TRUE;
+}
+
+BOOL WinSetWindowText(HWND hwnd, const char* text) {
+    fakeLog.Add("WinSetWindowText", {LONG(hwnd)}, text ? text : "");
+    FakeWindow* w = Find(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    w->text = text ? text : "";
+    return TRUE;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, SHORT x, SHORT y, SHORT cx, SHORT cy,
+                     USHORT fs) {
+    fakeLog.Add("WinSetWindowPos", {LONG(hwnd), LONG(insertBehind), x, y, cx, cy, fs});
+    FakeWindow* w = Find(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    if (hwnd != FAKE_HWND_FRAME) {
+        return TRUE;
+    }
+    if (fs & SWP_MOVE) {
+        fakeWin.normalRect.x = x;
+        fakeWin.normalRect.y = y;
+    }
+    if (fs & SWP_SIZE) {
+        fakeWin.normalRect.cx = cx;
+        fakeWin.normalRect.cy = cy;
+    }
+    if (fs & SWP_MAXIMIZE) {
+        fakeWin.maximized = true;
+    }
+    if (fs & SWP_SHOW) {
+        w->visible = true;
+    }
+    if (fs & SWP_HIDE) {
+        w->visible = false;
+    }
+    Notify(false);
+    return TRUE;
+}
+
+BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
+    fakeLog.Add("WinQueryWindowPos", {LONG(hwnd)});
+    if (hwnd != FAKE_HWND_FRAME || !fakeWin.frameExists || swp == nullptr) {
+        return FALSE;
+    }
+    const FakeRect frame = FrameRect();
+    USHORT fs = SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW;
+    if (fakeWin.minimized) {
+        fs |= SWP_MINIMIZE;
+    } else if (fakeWin.maximized) {
+        fs |= SWP_MAXIMIZE;
+    }
+    *swp = SWP{fs, frame.cy, frame.cx, frame.y, frame.x, HWND_TOP, FAKE_HWND_FRAME};
+    return TRUE;
+}
+
+BOOL WinShowWindow(HWND hwnd, BOOL show) {
+    fakeLog.Add("WinShowWindow", {LONG(hwnd), LONG(show)});
+    FakeWindow* w = Find(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    w->visible = show != FALSE;
+    return TRUE;
+}
+
+BOOL WinSetFocus(HWND desktop, HWND hwnd) {
+    fakeLog.Add("WinSetFocus", {LONG(desktop), LONG(hwnd)});
+    if (FakeIsDialogHandle(hwnd)) {
+        return FakeDialogSetFocus(hwnd);
+    }
+    fakeWin.focus = hwnd;
+    return TRUE;
+}
+
+ULONG WinAddSwitchEntry(const SWCNTRL* entry) {
+    fakeLog.Add("WinAddSwitchEntry", {LONG(entry->hwnd), entry->idProcess},
+                std::string(entry->szSwtitle, strnlen(entry->szSwtitle, sizeof entry->szSwtitle)));
+    fakeWin.switchEntry = *entry;
+    return ULONG(++fakeWin.switchEntries);
+}
+
+// ---- timers, boxes, pointers, invalidation ----
 
 USHORT WinStartTimer(HAB, HWND hwnd, USHORT timerId, USHORT milliseconds) {
     fakeLog.Add("WinStartTimer", {LONG(hwnd), timerId, milliseconds});
@@ -34,7 +517,9 @@ USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* capt
     fakeWin.messageBoxes.push_back(
         {parent, owner, text ? text : "", caption ? caption : "", windowId, style, running});
     if (fakeWin.onMessageBox) {
-        fakeWin.onMessageBox(fakeWin.messageBoxes.back());
+        // A copy: the hook may open another box.
+        const FakeMessageBox box = fakeWin.messageBoxes.back();
+        fakeWin.onMessageBox(box);
     }
     return MBID_OK;
 }

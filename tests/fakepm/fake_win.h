@@ -1,7 +1,9 @@
-// Fake window manager: message boxes answered at once and recorded, timers as switches,
-// pointers and invalidations recorded.
+// Fake window manager: one standard frame with its client, four frame controls and the menu
+// tree built from the program's resources; message boxes answered at once and recorded, timers
+// as switches, a posted-message queue, pointers, focus and invalidations recorded.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +22,56 @@ struct FakeMessageBox {
     bool updateTimerRunning;  // whether timer 2 of the owner's client ran while the box was open
 };
 
+struct FakeMenuItem {
+    USHORT id;
+    std::string text;
+    USHORT style;
+    USHORT attribute;
+    bool selected;
+    std::vector<FakeMenuItem> submenu;
+};
+
+struct FakeWindow {
+    HWND parent;
+    USHORT id;
+    PFNWP proc;
+    ULONG classStyle;
+    std::string text;
+    bool visible;
+};
+
+// The frame's outer rectangle, bottom-left origin, as it is when neither minimized nor maximized.
+struct FakeRect {
+    SHORT x;
+    SHORT y;
+    SHORT cx;
+    SHORT cy;
+    bool operator==(const FakeRect&) const = default;
+};
+
+// Fixed handles of the one standard frame and its children.
+inline constexpr HWND FAKE_HWND_FRAME = 0x4000;
+inline constexpr HWND FAKE_HWND_CLIENT = 0x4001;
+inline constexpr HWND FAKE_HWND_TITLEBAR = 0x4002;
+inline constexpr HWND FAKE_HWND_SYSMENU = 0x4003;
+inline constexpr HWND FAKE_HWND_MINMAX = 0x4004;
+inline constexpr HWND FAKE_HWND_MENU = 0x4005;
+inline constexpr HAB FAKE_HAB = 0x10;
+inline constexpr HMQ FAKE_HMQ = 0x20;
+// Handles of fake dialogs start here; calls on them go to the fake dialogs.
+inline constexpr HWND FAKE_DIALOG_HWND_FIRST = 0x7000;
+
+// Frame geometry: a sizing border all round; the title bar and the menu each take a row while
+// attached, so the client grows when they are detached.
+inline constexpr SHORT FAKE_BORDER = 4;
+inline constexpr SHORT FAKE_TITLEBAR_CY = 20;
+inline constexpr SHORT FAKE_MENU_CY = 20;
+inline constexpr FakeRect FAKE_SCREEN = {0, 0, 1024, 768};
+// The minimized frame; its client is reported as 0 x 0.
+inline constexpr FakeRect FAKE_ICON = {8, 8, 48, 48};
+
+inline constexpr HPOINTER FAKE_SYS_POINTER_BASE = 0x100;
+
 struct FakeWinState {
     std::vector<FakeMessageBox> messageBoxes;
     // Runs while a box is open, before it is answered.
@@ -29,11 +81,55 @@ struct FakeWinState {
     int timerStops = 0;
     int invalidations = 0;
     HPOINTER shownPointer = 0;
+
+    // Start-up of the window system.
+    bool initializeFails = false;
+    std::map<std::string, std::pair<PFNWP, ULONG>> classes;
+
+    // Windows by handle; the frame's state beside it.
+    std::map<HWND, FakeWindow> windows;
+    bool frameExists = false;
+    bool frameDestroyed = false;
+    // Where the shell puts a new frame before the program places it.
+    FakeRect shellPosition{};
+    FakeRect normalRect{};
+    bool minimized = false;
+    bool maximized = false;
+    SHORT reportedClientCx = 0;
+    SHORT reportedClientCy = 0;
+    FakeRect reportedFrame{};
+    std::vector<USHORT> updateFrameMasks;
+    HWND focus = 0;
+
+    std::vector<FakeMenuItem> menu;
+
+    // WM_TRACKFRAME: counted; the hook stands for the user's drag.
+    int trackFrames = 0;
+    std::function<void()> onTrackFrame;
+
+    std::deque<QMSG> queue;
+    bool quitPosted = false;
+    // Runs when the message loop finds the queue empty; an empty queue afterwards ends the loop.
+    std::function<void()> onIdle;
+
+    SWCNTRL switchEntry{};
+    int switchEntries = 0;
 };
 
 extern FakeWinState fakeWin;
 
-inline constexpr HPOINTER FAKE_SYS_POINTER_BASE = 0x100;
-
 bool FakeTimerRunning(HWND hwnd, USHORT timerId);
 void ResetFakeWin();
+
+// Posts a message for the message loop.
+void FakePostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+// The client size the frame has now, as WM_SIZE reports it.
+std::pair<SHORT, SHORT> FakeClientSize();
+// Whether the control is a child of the frame.
+bool FakeAttached(HWND control);
+
+// Menu items searched through all submenus; nullptr when absent.
+const FakeMenuItem* FakeMenuFind(USHORT id);
+bool FakeMenuChecked(USHORT id);
+// Ids of every checked item, in menu order.
+std::vector<USHORT> FakeMenuCheckedItems();
