@@ -1,1 +1,243 @@
-// PLACEHOLDER: being written
+#include "app/client_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "app/commands.h"
+#include "app/frame_controls.h"
+#include "app/message.h"
+#include "app/pointer.h"
+#include "app/window_state.h"
+#include "draw/grid_path.h"
+#include "draw/paint.h"
+#include "draw/plot_layout.h"
+#include "history/graph_history.h"
+#include "history/timer_tick.h"
+#include "platform/doscalls.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "resources/ids.h"
+#include "sampler/sample_exchange.h"
+#include "sampler/sampler_thread.h"
+
+ClientWindowState clientWindow;
+
+namespace {
+
+constexpr USHORT FIRST_GRAPH_SUBMENU = IDM_GRAPH1;
+constexpr USHORT GRAPH_SUBMENU_STEP = 10;
+
+constexpr UCHAR SWL_VISIBLE = 4;
+constexpr UCHAR SWL_JUMPABLE = 2;
+
+// The sampler runs in the time-critical class while the shutdown waits for it to end.
+constexpr SHORT STOP_WAIT_PRIORITY_DELTA = 31;
+constexpr ULONG STOP_WAIT_MS = 100;
+// Lets the new sampler thread take its first baselines before the interval starts counting.
+constexpr ULONG SAMPLER_START_MS = 10;
+
+OptionsRecord& Options() {
+    return settings.options;
+}
+
+void ReadScreenFontMetrics() {
+    const HPS hps = WinGetPS(window.hwndClient);
+    FONTMETRICS metrics{};
+    GpiQueryFontMetrics(hps, LONG(sizeof metrics), &metrics);
+    layout.screenCharHeight = metrics.lMaxBaselineExt;
+    layout.screenCharWidth = metrics.lAveCharWidth;
+    WinReleasePS(hps);
+}
+
+// Only graphs that are measured keep a colour submenu, named after the graph.
+void AdjustGraphMenus() {
+    for (int i = GRAPH_COUNT; i < MAX_GRAPHS; i++) {
+        WinSendMsg(window.hwndMenu, MM_DELETEITEM,
+                   MPFROM2SHORT(USHORT(FIRST_GRAPH_SUBMENU + GRAPH_SUBMENU_STEP * i), TRUE), 0);
+    }
+    for (int i = 0; i < GRAPH_COUNT; i++) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%s Graph", GraphNames[i]);
+        WinSendMsg(window.hwndMenu, MM_SETITEMTEXT,
+                   MPFROMSHORT(USHORT(FIRST_GRAPH_SUBMENU + GRAPH_SUBMENU_STEP * i)),
+                   MPFROMP(text));
+    }
+}
+
+void CheckInitialItems() {
+    const USHORT flags = Options().displayFlags;
+    if (flags & DF_HORZ_GRID) {
+        SetItemChecked(IDM_HORZ_GRID, true);
+    }
+    if (flags & DF_VERT_GRID) {
+        SetItemChecked(IDM_VERT_GRID, true);
+    }
+    if (flags & DF_HIDE_LABELS) {
+        SetItemChecked(IDM_HIDE_LABELS, true);
+    }
+    const USHORT mode = SmoothingModeOf(Options());
+    SetItemChecked(USHORT(IDM_SMOOTH_NONE + mode), true);
+    if (mode >= SMOOTH_AVG15 && mode <= SMOOTH_AVG60) {
+        SetItemChecked(IDM_MOVING_AVG, true);
+    }
+}
+
+void StartSampler() {
+    clientWindow.samplerStack = new (std::nothrow) char[SAMPLER_STACK_SIZE];
+    if (clientWindow.samplerStack == nullptr) {
+        ShowMessage("Not enough storage for thread stack");
+        // At once: nothing is saved and no destruction runs.
+        std::_Exit(0);
+    }
+    if (DosCreateThread(SamplerThread, &clientWindow.samplerTid,
+                        clientWindow.samplerStack + SAMPLER_STACK_SIZE) != 0) {
+        // No sample will ever come: say so, and leave the wait pointer. Thread id 0 names no
+        // thread, so the shutdown wait ends at once.
+        clientWindow.samplerTid = 0;
+        ShowMessage("Cannot start the measuring thread");
+        ShowArrowPointer();
+    }
+}
+
+// Without a presentation space yet (the placement changed no size), the first later WM_SIZE
+// lays the plot out, which reads these metrics and builds the region itself.
+void PrepareGraphPS() {
+    if (GraphPS == 0) {
+        return;
+    }
+    QueryGraphFontMetrics();
+    BuildClipRegion(ClipRegion);
+    GpiSetMix(GraphPS, FM_OVERPAINT);
+}
+
+MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    CreateHistory();
+    std::snprintf(window.TitleText, sizeof window.TitleText, "%s Monitor", SERIES_TITLE);
+    window.TitleLength = USHORT(std::strlen(window.TitleText));
+    // The creation call fills hwndClient only after WM_CREATE; the steps below need it now.
+    window.hwndClient = hwnd;
+    window.hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
+    layout.plotMatrix = MATRIXLF{};
+    layout.plotMatrix.fxM11 = MAKEFIXED_ONE;
+    layout.plotMatrix.fxM22 = MAKEFIXED_ONE;
+    layout.plotMatrix.lM33 = 1;
+    ReadScreenFontMetrics();
+    ShowWaitPointer();
+    LoadOptions();
+    if (Options().displayFlags & DF_HIDE_FRAME) {
+        HideFrameControls();
+    } else {
+        WinSetWindowText(window.hwndFrame, window.TitleText);
+    }
+    // Before the placement: its WM_SIZE creates the plot's presentation space on this context.
+    window.ClientDC = WinOpenWindowDC(hwnd);
+    const SWP& pos = Options().windowPos;
+    WinSetWindowPos(window.hwndFrame, HWND_TOP, pos.x, pos.y, pos.cx, pos.cy, pos.fs);
+    if (window.hwndMenu == 0) {
+        window.hwndMenu = WinWindowFromID(window.hwndFrame, FID_MENU);
+    }
+    AdjustGraphMenus();
+    CheckInitialItems();
+    DeriveAverageWindow();
+    WinSetFocus(HWND_DESKTOP, window.hwndFrame);
+    AddTaskListEntry();
+    WinStartTimer(window.hab, hwnd, UPDATE_TIMER_ID, UPDATE_TIMER_MS);
+    if (Options().displayFlags & DF_HORZ_GRID) {
+        BuildGridPath(IDM_HORZ_GRID);
+    }
+    if (Options().displayFlags & DF_VERT_GRID) {
+        BuildGridPath(IDM_VERT_GRID);
+    }
+    if (Options().displayFlags & DF_MINIMIZED) {
+        FrameSysCommand(SC_MINIMIZE);
+    }
+    StartSampler();
+    PrepareGraphPS();
+    DosSleep(SAMPLER_START_MS);
+    SyncElapsedSeconds();
+    return WinDefWindowProc(hwnd, WM_CREATE, mp1, mp2);
+}
+
+MRESULT ClientDestroy(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    exchange.samplerStop.store(1);
+    // The options are saved and the drawing objects go only once the sampler has gone.
+    while (DosSetPrty(PRTYS_THREAD, PRTYC_TIMECRITICAL, STOP_WAIT_PRIORITY_DELTA,
+                      clientWindow.samplerTid) == 0) {
+        DosSleep(STOP_WAIT_MS);
+    }
+    SaveOptionsOnExit();
+    // After the save, so the next start hides the controls again.
+    if (Options().displayFlags & DF_HIDE_FRAME) {
+        ShowFrameControls();
+    }
+    if (GraphPS != 0) {
+        GpiDestroyRegion(GraphPS, ClipRegion);
+        GpiDestroyPS(GraphPS);
+        ClipRegion = 0;
+        GraphPS = 0;
+    }
+    return WinDefWindowProc(hwnd, WM_DESTROY, mp1, mp2);
+}
+
+}  // namespace
+
+void ResetClientWindowState() {
+    delete[] clientWindow.samplerStack;
+    clientWindow = ClientWindowState{};
+}
+
+MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CREATE:
+            return ClientCreate(hwnd, mp1, mp2);
+        case WM_DESTROY:
+            return ClientDestroy(hwnd, mp1, mp2);
+        case WM_MOVE:
+            return FrameMove(hwnd, mp1, mp2);
+        case WM_SIZE:
+            return FrameSize(hwnd, mp1, mp2);
+        case WM_COMMAND:
+            return ClientCommand(hwnd, mp1, mp2);
+        case WM_PAINT:
+            PaintClient(ClipRegion);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_TIMER:
+            TimerTick();
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_INITMENU:
+            return ClientInitMenu(hwnd, mp1, mp2);
+        case WM_MINMAXFRAME:
+            return FrameMinMax(hwnd, mp1, mp2);
+        case WM_MOUSEMOVE:
+            return PointerMouseMove();
+        case WM_BUTTON1DOWN:
+            return FrameButton1Down(hwnd, mp1, mp2);
+        case WM_BUTTON1DBLCLK:
+            return FrameButton1DblClk(hwnd, mp1, mp2);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+ULONG AddTaskListEntry() {
+    SEL globalSeg = 0;
+    SEL localSeg = 0;
+    DosGetInfoSeg(&globalSeg, &localSeg);
+    SWCNTRL& entry = clientWindow.TaskListEntry;
+    entry.hwnd = window.hwndFrame;
+    entry.hwndIcon = 0;
+    entry.hprog = 0;
+    entry.idProcess = DosReadInfoSegUShort(localSeg, INFOSEG_LOCAL_PID);
+    entry.idSession = 0;
+    entry.uchVisibility = SWL_VISIBLE;
+    entry.fbJump = SWL_JUMPABLE;
+    // The entry holds at most 60 characters of the title.
+    const size_t length = std::min(size_t(window.TitleLength), sizeof entry.szSwtitle - 1);
+    std::memcpy(entry.szSwtitle, window.TitleText, length);
+    entry.szSwtitle[length] = '\0';
+    WinAddSwitchEntry(&entry);
+    return 1;
+}

@@ -1,1 +1,172 @@
-// PLACEHOLDER: being written
+#include "app/frame_controls.h"
+
+#include "app/message.h"
+#include "app/window_state.h"
+#include "draw/plot_layout.h"
+#include "platform/pmwin.h"
+#include "resources/ids.h"
+#include "settings/options.h"
+
+FrameControlsState frameControls;
+
+namespace {
+
+// The controls whose presence changes when all four come and go, and when only min/max does.
+constexpr USHORT ALL_CONTROLS_MASK =
+    USHORT(FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_MINBUTTON | FCF_MAXBUTTON);
+constexpr USHORT MINMAX_MASK = USHORT(FCF_MINBUTTON | FCF_MAXBUTTON);
+
+// Move by all four edges together.
+constexpr USHORT TF_MOVE = 0x000F;
+
+// A minimize brings a move and a size notification, and so does the restore that follows.
+constexpr USHORT MINIMIZE_NOTIFICATIONS = 4;
+
+constexpr const char* TOGGLE_HINT = "Double Click on left Mouse Button\nor alt+f toggles frame";
+
+USHORT& Flags() {
+    return settings.options.displayFlags;
+}
+
+void UpdateFrame(USHORT mask) {
+    WinSendMsg(window.hwndFrame, WM_UPDATEFRAME, MPFROMSHORT(mask), 0);
+}
+
+void ToggleFrameControls() {
+    if (Flags() & DF_HIDE_FRAME) {
+        ShowFrameControls();
+    } else {
+        HideFrameControls();
+    }
+}
+
+// Shared by move and size notifications: both use up the same skip count.
+void TrackWindowPos() {
+    if (frameControls.MoveSizeSkipCount != 0) {
+        frameControls.MoveSizeSkipCount--;
+        return;
+    }
+    if (Flags() & DF_MINIMIZED) {
+        return;
+    }
+    WinQueryWindowPos(window.hwndFrame, &settings.options.windowPos);
+}
+
+}  // namespace
+
+void ResetFrameControlsState() {
+    frameControls = FrameControlsState{};
+}
+
+void HideFrameControls() {
+    // The handles are taken while the controls are still children of the frame; once detached
+    // they can no longer be found there.
+    if (frameControls.hwndTitleBar == 0) {
+        frameControls.hwndTitleBar = WinWindowFromID(window.hwndFrame, FID_TITLEBAR);
+        frameControls.hwndSysMenu = WinWindowFromID(window.hwndFrame, FID_SYSMENU);
+        frameControls.hwndMinMax = WinWindowFromID(window.hwndFrame, FID_MINMAX);
+        window.hwndMenu = WinWindowFromID(window.hwndFrame, FID_MENU);
+    }
+    WinSetParent(frameControls.hwndTitleBar, HWND_OBJECT, FALSE);
+    WinSetParent(frameControls.hwndSysMenu, HWND_OBJECT, FALSE);
+    WinSetParent(frameControls.hwndMinMax, HWND_OBJECT, FALSE);
+    WinSetParent(window.hwndMenu, HWND_OBJECT, FALSE);
+    UpdateFrame(ALL_CONTROLS_MASK);
+    Flags() |= DF_HIDE_FRAME;
+}
+
+void ShowFrameControls() {
+    WinSetParent(frameControls.hwndTitleBar, window.hwndFrame, FALSE);
+    WinSetParent(frameControls.hwndSysMenu, window.hwndFrame, FALSE);
+    WinSetParent(frameControls.hwndMinMax, window.hwndFrame, FALSE);
+    WinSetParent(window.hwndMenu, window.hwndFrame, FALSE);
+    UpdateFrame(ALL_CONTROLS_MASK);
+    WinSetWindowText(window.hwndFrame, window.TitleText);
+    WinInvalidateRect(window.hwndFrame, nullptr, TRUE);
+    Flags() &= USHORT(~DF_HIDE_FRAME);
+}
+
+void FrameSysCommand(USHORT command) {
+    // The frame carries out the command with its min/max control in place.
+    if (Flags() & DF_HIDE_FRAME) {
+        WinSetParent(frameControls.hwndMinMax, window.hwndFrame, FALSE);
+        UpdateFrame(MINMAX_MASK);
+    }
+    WinSendMsg(window.hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(command), MPFROM2SHORT(0, 2));
+    // Read again: WM_MINMAXFRAME has run meanwhile. A minimized frame keeps all its controls.
+    if ((Flags() & DF_HIDE_FRAME) && command != SC_MINIMIZE) {
+        WinSetParent(frameControls.hwndMinMax, HWND_OBJECT, FALSE);
+        UpdateFrame(MINMAX_MASK);
+    }
+}
+
+void FrameCommand(USHORT id, USHORT source) {
+    switch (id) {
+        case IDM_TOGGLE_FRAME:
+            ToggleFrameControls();
+            if (source == CMDSRC_MENU) {
+                ShowMessage(TOGGLE_HINT);
+            }
+            break;
+        case IDM_MINIMIZE:
+            // Off the screen while the controls are put back for the minimized frame.
+            WinShowWindow(window.hwndFrame, FALSE);
+            FrameSysCommand(SC_MINIMIZE);
+            WinShowWindow(window.hwndFrame, TRUE);
+            break;
+        case IDM_MAXIMIZE:
+            FrameSysCommand(SC_MAXIMIZE);
+            break;
+        case IDM_RESTORE:
+            FrameSysCommand(SC_RESTORE);
+            break;
+        default:
+            break;
+    }
+}
+
+MRESULT FrameMinMax(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const SWP* swp = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+    const USHORT fs = swp != nullptr ? swp->fs : 0;
+    if (fs & SWP_MINIMIZE) {
+        frameControls.MoveSizeSkipCount = MINIMIZE_NOTIFICATIONS;
+        Flags() |= DF_MINIMIZED;
+        // The minimized frame shows all its controls while the setting still says hidden.
+        if (Flags() & DF_HIDE_FRAME) {
+            ShowFrameControls();
+            Flags() |= DF_HIDE_FRAME;
+        }
+    } else if (fs & (SWP_MAXIMIZE | SWP_RESTORE)) {
+        if (Flags() & DF_HIDE_FRAME) {
+            HideFrameControls();
+        }
+        Flags() &= USHORT(~DF_MINIMIZED);
+    }
+    return WinDefWindowProc(hwnd, WM_MINMAXFRAME, mp1, mp2);
+}
+
+MRESULT FrameMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    TrackWindowPos();
+    return WinDefWindowProc(hwnd, WM_MOVE, mp1, mp2);
+}
+
+MRESULT FrameSize(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    layout.clientRect.xRight = LONG(SHORT1FROMMP(mp2));
+    layout.clientRect.yTop = LONG(SHORT2FROMMP(mp2));
+    TrackWindowPos();
+    LayoutPlot(ClipRegion);
+    return WinDefWindowProc(hwnd, WM_SIZE, mp1, mp2);
+}
+
+MRESULT FrameButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (Flags() & DF_MINIMIZED) {
+        return WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+    }
+    return WinSendMsg(window.hwndFrame, WM_TRACKFRAME,
+                      MPFROM2SHORT(USHORT(SHORT1FROMMP(mp2) | TF_MOVE), 0), 0);
+}
+
+MRESULT FrameButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    ToggleFrameControls();
+    return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
+}

@@ -1,0 +1,29 @@
+// The client window procedure of the main window: its dispatch, the creation sequence that
+// brings the system up, the destruction sequence that stops it, and the task-list entry.
+#pragma once
+
+#include "platform/pmtypes.h"
+#include "settings/options.h"
+
+inline constexpr const char* CLIENT_CLASS = "corvane";
+inline constexpr const char* SERIES_TITLE = "Swapping/Discarding";
+inline constexpr const char* GraphNames[GRAPH_COUNT] = {"~Swapping", "~Discarding"};
+
+inline constexpr size_t SAMPLER_STACK_SIZE = 2048;
+
+struct ClientWindowState {
+    TID samplerTid;
+    // Taken at creation and never given back while the program runs.
+    char* samplerStack;
+    SWCNTRL TaskListEntry;
+};
+
+extern ClientWindowState clientWindow;
+
+// For tests, which create the window many times: also gives back the sampler's stack.
+void ResetClientWindowState();
+
+MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+
+// Puts the frame into the task list; always 1.
+ULONG AddTaskListEntry();

@@ -1,0 +1,33 @@
+// The frame controls (title bar, system menu, min/max buttons, menu) taken off and put back,
+// minimize / maximize / restore that work while they are off, the capture of the frame's
+// position into the settings, and dragging the frame by the client area.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+struct FrameControlsState {
+    HWND hwndTitleBar;
+    HWND hwndSysMenu;
+    HWND hwndMinMax;
+    // Move and size notifications still to be ignored after a minimize began.
+    USHORT MoveSizeSkipCount;
+};
+
+extern FrameControlsState frameControls;
+
+void ResetFrameControlsState();
+
+void HideFrameControls();
+void ShowFrameControls();
+// command is SC_MINIMIZE, SC_MAXIMIZE or SC_RESTORE.
+void FrameSysCommand(USHORT command);
+
+// Commands IDM_TOGGLE_FRAME, IDM_MINIMIZE, IDM_MAXIMIZE and IDM_RESTORE; source is the low word
+// of the command's second parameter.
+void FrameCommand(USHORT id, USHORT source);
+
+MRESULT FrameMinMax(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameMove(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameSize(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2);
