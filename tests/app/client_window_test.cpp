@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "app/client_window.h"
+#include "app/commands.h"
+#include "app/frame_controls.h"
+#include "app/pointer.h"
+#include "app/window_state.h"
+#include "draw/grid_path.h"
+#include "draw/plot_layout.h"
+#include "history/graph_history.h"
+#include "platform/pmwin.h"
+#include "resources/ids.h"
+#include "sampler/sample_exchange.h"
+#include "sampler/sampler_thread.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/fakepm/fake_dos.h"
+#include "tests/fakepm/fake_gpi.h"
+#include "tests/fakepm/fake_log.h"
+
+namespace {
+
+using ClientWindowTest = ShellTest;
+
+TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
+    // The sampler thread measures its first seconds while start-up sleeps.
+    fakeDos.onSleep = [](ULONG) { exchange.elapsedSeconds = 3; };
+    CreateMainWindow();
+    ExpectInOrder({
+        {"WinQueryWindow"},
+        {"WinGetPS"},
+        {"GpiQueryFontMetrics"},
+        {"WinReleasePS"},
+        {"WinSetPointer"},
+        {"WinQueryProfileData"},
+        {"WinSetWindowText"},
+        {"WinOpenWindowDC"},
+        {"WinSetWindowPos"},
+        {"send", FAKE_HWND_CLIENT, WM_SIZE},
+        {"GpiCreatePS"},
+        {"send", FAKE_HWND_MENU, MM_DELETEITEM},
+        {"send", FAKE_HWND_MENU, MM_SETITEMTEXT},
+        {"send", FAKE_HWND_MENU, MM_SETITEMATTR},
+        {"WinSetFocus"},
+        {"WinAddSwitchEntry"},
+        {"WinStartTimer"},
+        {"DosCreateThread"},
+        {"GpiQueryFontMetrics"},
+        {"GpiCreateRegion"},
+        {"GpiSetMix"},
+        {"DosSleep"},
+        {"WinDefWindowProc"},
+    });
+    EXPECT_STREQ(window.TitleText, "Swapping/Discarding Monitor");
+    EXPECT_EQ(window.TitleLength, 27);
+    EXPECT_EQ(window.hwndFrame, FAKE_HWND_FRAME);
+    EXPECT_EQ(layout.screenCharWidth, fakeGpi.screenFont.lAveCharWidth);
+    EXPECT_EQ(layout.screenCharHeight, fakeGpi.screenFont.lMaxBaselineExt);
+    EXPECT_EQ(layout.plotMatrix.fxM11, MAKEFIXED_ONE);
+    EXPECT_EQ(layout.plotMatrix.fxM22, MAKEFIXED_ONE);
+    EXPECT_EQ(layout.plotMatrix.lM33, 1);
+    EXPECT_EQ(fakeWin.shownPointer, FAKE_SYS_POINTER_BASE + SPTR_WAIT);
+    EXPECT_EQ(fakeGpi.spaces.at(GraphPS).mix, FM_OVERPAINT);
+    EXPECT_EQ(fakeGpi.regions.size(), 1u);
+    EXPECT_EQ(fakeLog.calls[FindCall("DosSleep")].args[0], 10);
+    EXPECT_EQ(history.lastElapsedSeconds, 3);
+    EXPECT_EQ(fakeDos.threadEntry, &SamplerThread);
+    EXPECT_EQ(fakeDos.threadStackTop, clientWindow.samplerStack + SAMPLER_STACK_SIZE);
+    EXPECT_TRUE(fakeWin.messageBoxes.empty());
+}
+
+TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
+    CreateMainWindow();
+    EXPECT_EQ(fakeWin.normalRect, (FakeRect{4, 4, 350, 200}));
+    EXPECT_TRUE(fakeWin.windows.at(FAKE_HWND_FRAME).visible);
+    EXPECT_EQ(fakeWin.windows.at(FAKE_HWND_FRAME).text, "Swapping/Discarding Monitor");
+    for (USHORT gone : {70, 80, 90}) {
+        EXPECT_EQ(FakeMenuFind(gone), nullptr) << gone;
+    }
+    EXPECT_EQ(FakeMenuFind(IDM_GRAPH1)->text, "~Swapping Graph");
+    EXPECT_EQ(FakeMenuFind(60)->text, "~Discarding Graph");
+    EXPECT_NE(FakeMenuFind(61), nullptr);
+    EXPECT_EQ(FakeMenuCheckedItems(), std::vector<USHORT>{IDM_SMOOTH_NONE});
+    EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~STOP ");
+    EXPECT_EQ(window.hwndMenu, FAKE_HWND_MENU);
+    EXPECT_EQ(fakeWin.focus, FAKE_HWND_FRAME);
+    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_EQ(fakeWin.runningTimers.at({FAKE_HWND_CLIENT, UPDATE_TIMER_ID}), 1000);
+    const auto [cx, cy] = FakeClientSize();
+    EXPECT_EQ(layout.clientRect.xRight, cx);
+    EXPECT_EQ(layout.clientRect.yTop, cy);
+
+    const SWCNTRL& entry = fakeWin.switchEntry;
+    EXPECT_EQ(entry.hwnd, FAKE_HWND_FRAME);
+    EXPECT_EQ(entry.idProcess, fakeDos.processId);
+    EXPECT_EQ(entry.uchVisibility, 4);
+    EXPECT_EQ(entry.fbJump, 2);
+    EXPECT_STREQ(entry.szSwtitle, "Swapping/Discarding Monitor");
+}
+
+struct StoredFlagsCase {
+    USHORT flags;
+    USHORT secondsPerPoint;
+    std::vector<USHORT> checked;  // in menu order
+    USHORT averageWindow;
+};
+
+class StoredFlagsTest : public ShellTest, public ::testing::WithParamInterface<StoredFlagsCase> {};
+
+TEST_P(StoredFlagsTest, MenuAndAveragingFollowTheStoredRecord) {
+    OptionsRecord record = DefaultRecord();
+    record.displayFlags = GetParam().flags;
+    record.secondsPerPoint = GetParam().secondsPerPoint;
+    StoreRecord(record);
+    CreateMainWindow();
+    EXPECT_EQ(FakeMenuCheckedItems(), GetParam().checked);
+    EXPECT_EQ(history.averageWindow, GetParam().averageWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, StoredFlagsTest,
+    ::testing::Values(
+        StoredFlagsCase{SMOOTH_AVG30 << DF_SMOOTHING_SHIFT, 5, {IDM_MOVING_AVG, IDM_AVG30}, 6},
+        StoredFlagsCase{SMOOTH_EXPONENTIAL << DF_SMOOTHING_SHIFT, 5, {IDM_EXPONENTIAL}, 0xFFFF},
+        StoredFlagsCase{DF_HORZ_GRID | DF_VERT_GRID | DF_HIDE_LABELS | (1 << DF_SMOOTHING_SHIFT),
+                        5,
+                        {IDM_VERT_GRID, IDM_HORZ_GRID, IDM_HIDE_LABELS, IDM_MOVING_AVG, IDM_AVG15},
+                        3}));
+
+TEST_F(ClientWindowTest, StoredGridsAreBuiltForTheStoredMaximum) {
+    OptionsRecord record = DefaultRecord();
+    record.displayFlags = DF_HORZ_GRID | DF_VERT_GRID;
+    record.yAxisMax = 1000;
+    StoreRecord(record);
+    CreateMainWindow();
+    EXPECT_EQ(vGridPath[1].y, 1000);
+    EXPECT_EQ(hGridPath[2 * layout.hGridDivisions - 1].y, 1000);
+}
+
+TEST_F(ClientWindowTest, StoredHiddenFrameDetachesTheControlsBeforePlacing) {
+    OptionsRecord record = DefaultRecord();
+    record.displayFlags = DF_HIDE_FRAME | DF_VERT_GRID;
+    StoreRecord(record);
+    CreateMainWindow();
+    const size_t placed = FindCall("WinSetWindowPos");
+    const size_t lastDetach = FindSend(FAKE_HWND_FRAME, WM_UPDATEFRAME);
+    EXPECT_LT(lastDetach, placed);
+    for (HWND control : {FAKE_HWND_TITLEBAR, FAKE_HWND_SYSMENU, FAKE_HWND_MINMAX, FAKE_HWND_MENU}) {
+        EXPECT_FALSE(FakeAttached(control)) << control;
+    }
+    // The title comes only with the controls.
+    EXPECT_EQ(FindCall("WinSetWindowText"), NOT_FOUND);
+    EXPECT_EQ(window.hwndMenu, FAKE_HWND_MENU);
+    EXPECT_EQ(FakeMenuFind(IDM_GRAPH1)->text, "~Swapping Graph");
+    EXPECT_EQ(FakeMenuCheckedItems(), (std::vector<USHORT>{IDM_VERT_GRID, IDM_SMOOTH_NONE}));
+    EXPECT_EQ(layout.clientRect.yTop, 200 - 2 * FAKE_BORDER);
+}
+
+TEST_F(ClientWindowTest, StoredMinimizedMinimizesAfterTheTimerAndBeforeTheSampler) {
+    OptionsRecord record = DefaultRecord();
+    record.displayFlags = DF_MINIMIZED;
+    StoreRecord(record);
+    CreateMainWindow();
+    const size_t timer = FindCall("WinStartTimer");
+    const size_t minimize = FindSend(FAKE_HWND_FRAME, WM_SYSCOMMAND);
+    ASSERT_NE(minimize, NOT_FOUND);
+    EXPECT_EQ(SHORT1FROMMP(MPARAM(fakeLog.calls[minimize].args[2])), SC_MINIMIZE);
+    EXPECT_LT(timer, minimize);
+    EXPECT_LT(minimize, FindCall("DosCreateThread"));
+    EXPECT_TRUE(fakeWin.minimized);
+    EXPECT_TRUE(settings.options.displayFlags & DF_MINIMIZED);
+    // The minimize's own two notifications are used up; the restore's two remain.
+    EXPECT_EQ(frameControls.MoveSizeSkipCount, 2);
+    EXPECT_EQ(settings.options.windowPos.x, 4);
+}
+
+TEST_F(ClientWindowTest, PlacementWithoutSizeChangeLeavesTheLayoutToTheNextSize) {
+    fakeWin.shellPosition = FakeRect{4, 4, 350, 200};
+    CreateMainWindow();
+    EXPECT_EQ(GraphPS, 0u);
+    EXPECT_EQ(FindCall("GpiSetMix"), NOT_FOUND);
+    EXPECT_TRUE(fakeGpi.faults.empty());
+    WinSetWindowPos(FAKE_HWND_FRAME, HWND_TOP, 0, 0, 400, 300, SWP_SIZE);
+    EXPECT_NE(GraphPS, 0u);
+    EXPECT_EQ(fakeGpi.regions.size(), 1u);
+    EXPECT_EQ(layout.clientRect.xRight, 400 - 2 * FAKE_BORDER);
+}
+
+TEST_F(ClientWindowTest, DestructionStopsAndAwaitsTheSamplerBeforeSaving) {
+    fakeDos.prtyScript = {0, 0};
+    CreateMainWindow();
+    Command(IDM_HORZ_GRID);
+    bool stopSeenByFirstWait = false;
+    fakeDos.onSleep = [&](ULONG ms) {
+        stopSeenByFirstWait = stopSeenByFirstWait || (ms == 100 && exchange.samplerStop == 1);
+    };
+    const HPS ps = GraphPS;
+    fakeLog.Clear();
+    DestroyMainWindow();
+    ExpectInOrder({
+        {"DosSetPrty"},
+        {"DosSleep"},
+        {"DosSetPrty"},
+        {"DosSleep"},
+        {"DosSetPrty"},
+        {"WinWriteProfileData"},
+        {"GpiDestroyRegion"},
+        {"GpiDestroyPS"},
+        {"WinDefWindowProc"},
+    });
+    EXPECT_TRUE(stopSeenByFirstWait);
+    EXPECT_EQ(fakeLog.Count("DosSetPrty"), 3u);
+    const FakeCall& wait = fakeLog.calls[FindCall("DosSetPrty")];
+    EXPECT_EQ(wait.args, (std::vector<LONG>{LONG(PRTYS_THREAD), LONG(PRTYC_TIMECRITICAL), 31,
+                                            LONG(clientWindow.samplerTid)}));
+    EXPECT_EQ(fakeLog.calls[FindCall("DosSleep")].args[0], 100);
+    EXPECT_TRUE(StoredRecord().displayFlags & DF_HORZ_GRID);
+    EXPECT_EQ(fakeGpi.spaces.count(ps), 0u);
+    EXPECT_TRUE(fakeGpi.regions.empty());
+    EXPECT_TRUE(fakeGpi.faults.empty());
+}
+
+TEST_F(ClientWindowTest, ClosingWithHiddenControlsSavesThemHiddenThenPutsThemBack) {
+    CreateMainWindow();
+    Command(IDM_TOGGLE_FRAME, CMDSRC_ACCELERATOR);
+    fakeLog.Clear();
+    DestroyMainWindow();
+    const size_t saved = FindCall("WinWriteProfileData");
+    ASSERT_NE(saved, NOT_FOUND);
+    EXPECT_LT(saved, FindCall("WinSetParent"));
+    EXPECT_TRUE(StoredRecord().displayFlags & DF_HIDE_FRAME);
+    EXPECT_EQ(fakeLog.Count("WinSetParent"), 4u);
+    EXPECT_FALSE(settings.options.displayFlags & DF_HIDE_FRAME);
+}
+
+TEST_F(ClientWindowTest, SamplerThatCannotStartLeavesTheWaitAndNoHangAtClose) {
+    fakeDos.createThreadFails = true;
+    // The fake answers like a live thread for every id, so only an id that names no thread
+    // may end the wait at once.
+    fakeDos.prtyScript = {};
+    fakeDos.prtyAfterScript = 0;
+    CreateMainWindow();
+    ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
+    EXPECT_EQ(fakeWin.messageBoxes[0].text, "Cannot start the measuring thread");
+    EXPECT_EQ(clientWindow.samplerTid, 0);
+    EXPECT_EQ(fakeWin.shownPointer, FAKE_SYS_POINTER_BASE + SPTR_ARROW);
+    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+
+    fakeDos.prtyAfterScript = 1;
+    fakeLog.Clear();
+    DestroyMainWindow();
+    EXPECT_EQ(fakeLog.Count("DosSetPrty"), 1u);
+    EXPECT_EQ(fakeLog.calls[FindCall("DosSetPrty")].args[3], 0);
+    EXPECT_EQ(FindCall("DosSleep"), NOT_FOUND);
+}
+
+struct DispatchCase {
+    USHORT msg;
+    bool defaultProcessing;
+    MRESULT result;
+};
+
+class DispatchTest : public ShellTest, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(DispatchTest, MessagesReachTheirHandlersAndDefaultProcessingAsTheTableSays) {
+    CreateMainWindow();
+    fakeLog.Clear();
+    const MRESULT result = Send(GetParam().msg, 0, 0);
+    EXPECT_EQ(result, GetParam().result);
+    EXPECT_EQ(DefaultProcessed(GetParam().msg), GetParam().defaultProcessing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, DispatchTest,
+                         ::testing::Values(DispatchCase{WM_MOUSEMOVE, false, TRUE},
+                                           DispatchCase{WM_PAINT, true, 0},
+                                           DispatchCase{WM_TIMER, true, 0},
+                                           DispatchCase{WM_CHAR, true, 0},
+                                           DispatchCase{WM_CLOSE, true, 0}));
+
+TEST_F(ClientWindowTest, PaintAndTimerGoThroughTheDrawingAndTheTick) {
+    CreateMainWindow();
+    fakeLog.Clear();
+    Send(WM_PAINT);
+    EXPECT_LT(FindCall("WinFillRect"), FindCall("WinDefWindowProc"));
+
+    // The first tick after the sampler's first cycle switches to the arrow.
+    exchange.awaitingFirstSample = 0;
+    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    EXPECT_EQ(fakeWin.shownPointer, FAKE_SYS_POINTER_BASE + SPTR_ARROW);
+    fakeLog.Clear();
+    Send(WM_MOUSEMOVE);
+    EXPECT_EQ(fakeLog.calls[FindCall("WinSetPointer")].args[0],
+              LONG(FAKE_SYS_POINTER_BASE + SPTR_ARROW));
+}
+
+}  // namespace
+
+// Lets the next sampler stack allocation fail; every other allocation goes on as usual.
+static bool failNothrowArray = false;
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (failNothrowArray) {
+        return nullptr;
+    }
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+using ClientWindowDeathTest = ShellTest;
+
+TEST_F(ClientWindowDeathTest, NoStackForTheSamplerEndsTheProcessWithCodeZero) {
+    EXPECT_EXIT(
+        {
+            fakeWin.onMessageBox = [](const FakeMessageBox& box) {
+                std::fprintf(stderr, "box: %s\n", box.text.c_str());
+            };
+            fakeDos.onSleep = [](ULONG) { std::fprintf(stderr, "went on\n"); };
+            failNothrowArray = true;
+            CreateMainWindow();
+        },
+        ::testing::ExitedWithCode(0), "box: Not enough storage for thread stack\n$");
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/option_dialogs.h"
+#include "app/window_state.h"
+#include "draw/grid_path.h"
+#include "draw/plot_layout.h"
+#include "history/graph_history.h"
+#include "platform/pmwin.h"
+#include "resources/ids.h"
+#include "sampler/sample_exchange.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/fakepm/fake_dialogs.h"
+#include "tests/fakepm/fake_log.h"
+
+namespace {
+
+class CommandsTest : public ShellTest {
+  protected:
+    // Starts from a stored record, so the menu's marks match it as after any start-up.
+    void CreateWith(USHORT flags, USHORT secondsPerPoint = 5) {
+        OptionsRecord record = DefaultRecord();
+        record.displayFlags = flags;
+        record.secondsPerPoint = secondsPerPoint;
+        StoreRecord(record);
+        CreateMainWindow();
+        fakeLog.Clear();
+        fakeWin.invalidations = 0;
+    }
+};
+
+// The MM_SETITEMATTR check-mark changes logged, as (item, checked).
+std::vector<std::pair<USHORT, bool>> CheckMarkChanges() {
+    std::vector<std::pair<USHORT, bool>> changes;
+    for (const FakeCall& c : fakeLog.calls) {
+        if (c.op == "WinSendMsg" && c.args[0] == LONG(FAKE_HWND_MENU) &&
+            c.args[1] == MM_SETITEMATTR) {
+            changes.push_back(
+                {SHORT1FROMMP(MPARAM(c.args[2])), SHORT2FROMMP(MPARAM(c.args[3])) == MIA_CHECKED});
+        }
+    }
+    return changes;
+}
+
+TEST_F(CommandsTest, EveryCommandAndUnknownIdGoesOnToDefaultProcessing) {
+    CreateWith(0);
+    const MPARAM mp2 = MPFROM2SHORT(CMDSRC_MENU, 0);
+    for (USHORT id : {IDM_RESET, IDM_HELP, IDM_HORZ_GRID, IDM_START_STOP, IDM_SAVE_CONFIG,
+                      IDM_AVG30, USHORT(45), USHORT(24)}) {
+        fakeLog.Clear();
+        Send(WM_COMMAND, MPFROMSHORT(id), mp2);
+        const FakeCall& last = fakeLog.calls.back();
+        EXPECT_EQ(last.op, "WinDefWindowProc") << id;
+        EXPECT_EQ(last.args, (std::vector<LONG>{LONG(FAKE_HWND_CLIENT), WM_COMMAND,
+                                                LONG(MPFROMSHORT(id)), LONG(mp2)}))
+            << id;
+    }
+    // An id with no row does nothing else.
+    EXPECT_EQ(fakeLog.Ops(), (std::vector<std::string>{"WinSendMsg", "WinDefWindowProc"}));
+}
+
+struct ColorCase {
+    USHORT id;
+    UCHAR OptionsRecord::*field;  // nullptr: the graph slot below
+    int graph;
+    UCHAR index;
+    LONG value;
+};
+
+TEST_F(CommandsTest, ColorCommandsDecodeTheirIdIntoSettingAndIndex) {
+    const ColorCase cases[] = {
+        {45, &OptionsRecord::backgroundColor, -1, 4, CLR_BLACK},
+        {41, &OptionsRecord::backgroundColor, -1, 0, CLR_YELLOW},
+        {62, nullptr, 1, 1, CLR_GREEN},
+        {56, nullptr, 0, 5, CLR_WHITE},
+        {106, &OptionsRecord::titleColor, -1, 5, CLR_WHITE},
+        {104, &OptionsRecord::titleColor, -1, 3, CLR_BLUE},
+    };
+    CreateWith(0);
+    for (const ColorCase& c : cases) {
+        fakeWin.invalidations = 0;
+        Command(c.id);
+        if (c.field) {
+            EXPECT_EQ(settings.options.*c.field, c.index) << c.id;
+            EXPECT_EQ(c.field == &OptionsRecord::titleColor ? settings.titleColorValue
+                                                            : settings.backgroundColorValue,
+                      c.value)
+                << c.id;
+        } else {
+            EXPECT_EQ(settings.options.graphColor[c.graph], c.index) << c.id;
+            EXPECT_EQ(settings.graphColorValue[c.graph], c.value) << c.id;
+        }
+        EXPECT_EQ(fakeWin.invalidations, 1) << c.id;
+    }
+}
+
+TEST_F(CommandsTest, IdsInTheColorRangeThatNameNoColorChangeNothing) {
+    CreateWith(0);
+    const OptionsRecord before = settings.options;
+    const SettingsState colorsBefore = settings;
+    for (USHORT id : {40, 47, 50, 60, 100, 108}) {
+        Command(id);
+        EXPECT_TRUE(DefaultProcessed(WM_COMMAND)) << id;
+    }
+    EXPECT_EQ(std::memcmp(&before, &settings.options, sizeof before), 0);
+    EXPECT_EQ(settings.backgroundColorValue, colorsBefore.backgroundColorValue);
+    EXPECT_EQ(settings.titleColorValue, colorsBefore.titleColorValue);
+    EXPECT_EQ(fakeWin.invalidations, 0);
+}
+
+TEST_F(CommandsTest, GridToggledTwiceIsBackAsBeforeWithTwoBuildsAndRepaints) {
+    CreateWith(0);
+    Command(IDM_HORZ_GRID);
+    EXPECT_TRUE(settings.options.displayFlags & DF_HORZ_GRID);
+    EXPECT_TRUE(FakeMenuChecked(IDM_HORZ_GRID));
+    EXPECT_EQ(hGridPath[0].y, 100 / layout.hGridDivisions);
+    ResetGridPaths();
+    Command(IDM_HORZ_GRID, CMDSRC_ACCELERATOR);
+    EXPECT_FALSE(settings.options.displayFlags & DF_HORZ_GRID);
+    EXPECT_FALSE(FakeMenuChecked(IDM_HORZ_GRID));
+    EXPECT_NE(hGridPath[0].y, 0);  // built again although switched off
+    EXPECT_EQ(fakeWin.invalidations, 2);
+}
+
+TEST_F(CommandsTest, VerticalGridSwitchedOnAgainReachesTheNewMaximum) {
+    CreateWith(0);
+    Command(IDM_VERT_GRID);
+    Command(IDM_VERT_GRID);
+    settings.options.yAxisMax = 1000;
+    Command(IDM_VERT_GRID);
+    EXPECT_TRUE(FakeMenuChecked(IDM_VERT_GRID));
+    EXPECT_EQ(vGridPath[1].y, 1000);
+}
+
+TEST_F(CommandsTest, HideLabelsTogglesItsMarkAndLaysThePlotOut) {
+    CreateWith(0);
+    Command(IDM_HIDE_LABELS);
+    EXPECT_TRUE(FakeMenuChecked(IDM_HIDE_LABELS));
+    EXPECT_EQ(layout.plotLeft, 1);
+    EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 1u);
+    Command(IDM_HIDE_LABELS);
+    EXPECT_FALSE(FakeMenuChecked(IDM_HIDE_LABELS));
+    EXPECT_GT(layout.plotLeft, 1);
+    EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 2u);
+}
+
+struct SmoothingCase {
+    USHORT fromMode;
+    USHORT command;
+    USHORT secondsPerPoint;
+    std::vector<std::pair<USHORT, bool>> marks;  // in the order sent
+    USHORT averageWindow;
+};
+
+class SmoothingTest : public CommandsTest, public ::testing::WithParamInterface<SmoothingCase> {};
+
+TEST_P(SmoothingTest, CheckMarksMoveAndTheModeAndWindowFollow) {
+    const SmoothingCase& c = GetParam();
+    CreateWith(USHORT(c.fromMode << DF_SMOOTHING_SHIFT), c.secondsPerPoint);
+    Command(c.command);
+    EXPECT_EQ(CheckMarkChanges(), c.marks);
+    EXPECT_EQ(SmoothingModeOf(settings.options), c.command - IDM_SMOOTH_NONE);
+    EXPECT_EQ(history.averageWindow, c.averageWindow);
+    // Exactly one smoothing item is checked, and 121 exactly for the moving averages.
+    std::vector<USHORT> expected;
+    if (c.command >= IDM_AVG15 && c.command <= IDM_AVG60) {
+        expected = {IDM_MOVING_AVG, c.command};
+    } else {
+        expected = {c.command};
+    }
+    EXPECT_EQ(FakeMenuCheckedItems(), expected);
+    EXPECT_EQ(fakeWin.invalidations, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, SmoothingTest,
+    ::testing::Values(
+        SmoothingCase{0, IDM_AVG15, 5, {{122, false}, {121, true}, {123, true}}, 3},
+        SmoothingCase{0, IDM_AVG15, 20, {{122, false}, {121, true}, {123, true}}, 0},
+        SmoothingCase{1, IDM_AVG30, 5, {{123, false}, {121, false}, {121, true}, {124, true}}, 6},
+        SmoothingCase{3, IDM_SMOOTH_NONE, 5, {{125, false}, {121, false}, {122, true}}, 0},
+        SmoothingCase{0, IDM_EXPONENTIAL, 5, {{122, false}, {126, true}}, 0xFFFF},
+        SmoothingCase{4, IDM_AVG15, 5, {{126, false}, {121, false}, {121, true}, {123, true}}, 3},
+        SmoothingCase{2, IDM_AVG30, 5, {{124, false}, {121, false}, {121, true}, {124, true}}, 6}));
+
+TEST_F(CommandsTest, ExponentialSmoothingIsAnnouncedBeforeItIsStored) {
+    CreateWith(0);
+    USHORT modeWhileOpen = 0xFF;
+    fakeWin.onMessageBox = [&](const FakeMessageBox&) {
+        modeWhileOpen = SmoothingModeOf(settings.options);
+    };
+    Command(IDM_EXPONENTIAL);
+    ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
+    EXPECT_EQ(fakeWin.messageBoxes[0].text, "Not Currently Implemented");
+    EXPECT_EQ(modeWhileOpen, SMOOTH_NONE);
+    EXPECT_EQ(SmoothingModeOf(settings.options), SMOOTH_EXPONENTIAL);
+}
+
+TEST_F(CommandsTest, StartStopAroundAMessageBox) {
+    CreateWith(0);
+    history.tickCount = 2;
+    Command(IDM_START_STOP);
+    EXPECT_FALSE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~START");
+    EXPECT_EQ(commands.TimerStopped, 1);
+
+    // The help box starts the timer again while the setting still says stopped.
+    Command(IDM_HELP, CMDSRC_ACCELERATOR);
+    ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
+    EXPECT_EQ(fakeWin.messageBoxes[0].text, "Help Not Yet Available");
+    EXPECT_EQ(fakeWin.messageBoxes[0].caption, "List Message Box");
+    EXPECT_FALSE(fakeWin.messageBoxes[0].updateTimerRunning);
+    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~START");
+    EXPECT_EQ(commands.TimerStopped, 1);
+
+    // The seconds that passed while stopped add no points.
+    exchange.elapsedSeconds = 40;
+    Command(IDM_START_STOP);
+    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~STOP ");
+    EXPECT_EQ(commands.TimerStopped, 0);
+    EXPECT_EQ(history.lastElapsedSeconds, 40);
+    EXPECT_EQ(history.tickCount, 2);
+    EXPECT_EQ(fakeWin.invalidations, 0);
+}
+
+TEST_F(CommandsTest, ResetStartsTheGraphsAgainAndRepaints) {
+    CreateWith(0);
+    history.fillPos = 7;
+    Command(IDM_RESET);
+    EXPECT_EQ(history.fillPos, 0);
+    EXPECT_EQ(fakeWin.invalidations, 1);
+}
+
+struct AboutCase {
+    USHORT mode;
+    USHORT secondsPerPoint;
+    const char* text;
+};
+
+TEST_F(CommandsTest, AboutShowsItsThreeLinesWithoutPausingTheTimer) {
+    const AboutCase cases[] = {
+        {2, 10,
+         "Swapping/Discarding Meter Version 1.8\nCurrent interval = 10 seconds\n"
+         "Smoothing option = 30 Minute Avg\n"},
+        {0, 5,
+         "Swapping/Discarding Meter Version 1.8\nCurrent interval = 5 seconds\n"
+         "Smoothing option = None \n"},
+    };
+    CreateWith(0);
+    for (const AboutCase& c : cases) {
+        fakeWin.messageBoxes.clear();
+        settings.options.secondsPerPoint = c.secondsPerPoint;
+        settings.options.displayFlags = USHORT(c.mode << DF_SMOOTHING_SHIFT);
+        Command(IDM_ABOUT, CMDSRC_ACCELERATOR);
+        ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
+        const FakeMessageBox& box = fakeWin.messageBoxes[0];
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.caption, "Swapping/Discarding Monitor");
+        EXPECT_EQ(box.parent, HWND_DESKTOP);
+        EXPECT_EQ(box.owner, FAKE_HWND_FRAME);
+        EXPECT_EQ(box.style, 0);
+        EXPECT_TRUE(box.updateTimerRunning);
+    }
+    EXPECT_EQ(fakeLog.Count("WinStopTimer"), 0u);
+}
+
+TEST_F(CommandsTest, SaveConfigThenQuitWithoutSavingKeepsTheSavedSettings) {
+    CreateWith(0);
+    Command(IDM_VERT_GRID);
+    Command(IDM_SAVE_CONFIG, CMDSRC_ACCELERATOR);
+    EXPECT_EQ(ProfileWrites(), 1u);
+    Command(IDM_HORZ_GRID);
+    Command(IDM_QUIT_NO_SAVE);
+    EXPECT_EQ(settings.saveOnExit, 0);
+    EXPECT_TRUE(fakeWin.quitPosted);
+    DestroyMainWindow();
+    EXPECT_EQ(ProfileWrites(), 1u);
+    const OptionsRecord stored = StoredRecord();
+    EXPECT_TRUE(stored.displayFlags & DF_VERT_GRID);
+    EXPECT_FALSE(stored.displayFlags & DF_HORZ_GRID);
+}
+
+TEST_F(CommandsTest, ExitClosesThroughTheFrameAndSavesChanges) {
+    CreateWith(0);
+    Command(IDM_HORZ_GRID);
+    Command(IDM_EXIT, CMDSRC_ACCELERATOR);
+    EXPECT_NE(FindSend(FAKE_HWND_FRAME, WM_CLOSE), NOT_FOUND);
+    EXPECT_TRUE(fakeWin.quitPosted);
+    EXPECT_EQ(settings.saveOnExit, 1);
+    DestroyMainWindow();
+    EXPECT_TRUE(StoredRecord().displayFlags & DF_HORZ_GRID);
+}
+
+TEST_F(CommandsTest, DialogsOpenOnTheClientAndTheWindowFollowsWhateverTheOutcome) {
+    CreateWith(0);
+    fakeDialogs.script = {FakePress(IDD_INTERVAL_CANCEL)};
+    Command(IDM_INTERVAL);
+    EXPECT_EQ(FakeLastDialog().proc, &INTERVALDLGPROC);
+    EXPECT_TRUE(FakeLastDialog().dismissed);
+    const size_t interval = FindCall("WinDlgBox");
+    ASSERT_NE(interval, NOT_FOUND);
+    EXPECT_EQ(fakeLog.calls[interval].args,
+              (std::vector<LONG>{LONG(HWND_DESKTOP), LONG(FAKE_HWND_CLIENT), 0, IDD_INTERVAL}));
+    EXPECT_LT(interval, FindCall("WinInvalidateRect"));
+
+    fakeLog.Clear();
+    fakeDialogs.script = {FakeKey(VK_ESC)};
+    Command(IDM_YMAX);
+    EXPECT_EQ(FakeLastDialog().proc, &YMAXDLGPROC);
+    EXPECT_TRUE(FakeLastDialog().dismissed);
+    const size_t ymax = FindCall("WinDlgBox");
+    ASSERT_NE(ymax, NOT_FOUND);
+    EXPECT_EQ(fakeLog.calls[ymax].args[3], IDD_YMAX);
+    EXPECT_LT(ymax, FindCall("GpiCreatePS"));
+}
+
+struct InitMenuCase {
+    USHORT submenu;
+    void (*store)(OptionsRecord&);
+    USHORT selected;
+};
+
+TEST_F(CommandsTest, ColorPullDownsOpenWithTheColorInUseSelected) {
+    const InitMenuCase cases[] = {
+        {IDM_BACKGROUND, [](OptionsRecord&) {}, 45},
+        {60, [](OptionsRecord& o) { o.graphColor[1] = 0; }, 61},
+        {IDM_TITLES, [](OptionsRecord& o) { o.titleColor = 3; }, 104},
+        {IDM_GRAPH1, [](OptionsRecord& o) { o.graphColor[0] = 2; }, 53},
+    };
+    CreateWith(0);
+    for (const InitMenuCase& c : cases) {
+        c.store(settings.options);
+        fakeLog.Clear();
+        EXPECT_EQ(Send(WM_INITMENU, MPFROMSHORT(c.submenu), MPFROMSHORT(0)), 0u);
+        EXPECT_TRUE(FakeMenuFind(c.selected)->selected) << c.submenu;
+        EXPECT_NE(FindMenuSend(MM_SELECTITEM, c.selected), NOT_FOUND) << c.submenu;
+        EXPECT_FALSE(DefaultProcessed(WM_INITMENU)) << c.submenu;
+    }
+}
+
+TEST_F(CommandsTest, OtherPullDownsGoToDefaultProcessing) {
+    CreateWith(0);
+    for (USHORT submenu : {IDM_DISPLAY, IDM_COLOR, IDM_SMOOTHING, IDM_MOVING_AVG, USHORT(45)}) {
+        fakeLog.Clear();
+        Send(WM_INITMENU, MPFROMSHORT(submenu), 0);
+        EXPECT_TRUE(DefaultProcessed(WM_INITMENU)) << submenu;
+        EXPECT_EQ(FindCall("WinSendMsg", 1), NOT_FOUND) << submenu;
+    }
+}
+
+}  // namespace
