@@ -75,7 +75,7 @@ void LayoutVertical(uint64_t height, uint64_t charHeight, USHORT yAxisMax) {
     // The scale is kept whole rather than cut to 16 bits: for a tiny yAxisMax in a tall client
     // two character heights are then less than one unit and the bottom margin becomes 0, where
     // the low 16 bits would give an arbitrary, much larger margin. A client shorter than its
-    // margins gets the zero scale; step 5 suppresses its labels anyway.
+    // margins gets the zero scale; its labels are suppressed anyway.
     const uint64_t yScale = height > margins ? (height - margins) * SCALE_ONE / yAxisMax : 0;
     layout.plotBottom = yScale == 0 ? 1 : Saturate16(charHeight * 2 * SCALE_ONE / yScale);
 }
