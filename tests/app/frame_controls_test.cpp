@@ -234,8 +234,8 @@ TEST_F(FrameControlsTest, MovesAreCapturedWithControlsShownOrHidden) {
         EXPECT_EQ(pos.cx, 350);
         EXPECT_EQ(pos.cy, 200);
         EXPECT_EQ(pos.fs, SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW);
-        EXPECT_EQ(pos.hwndInsertBehind, HWND_TOP);
-        EXPECT_EQ(pos.hwnd, FAKE_HWND_FRAME);
+        EXPECT_EQ(HWND(pos.hwndInsertBehind), HWND_TOP);  // copied out of the packed record
+        EXPECT_EQ(HWND(pos.hwnd), FAKE_HWND_FRAME);
     }
 }
 
