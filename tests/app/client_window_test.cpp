@@ -177,6 +177,19 @@ TEST_F(ClientWindowTest, StoredMinimizedMinimizesAfterTheTimerAndBeforeTheSample
     EXPECT_EQ(settings.options.windowPos.x, 4);
 }
 
+TEST_F(ClientWindowTest, ColourMessageDuringCreationComesBeforeThePlacement) {
+    OptionsRecord record = DefaultRecord();
+    record.backgroundColor = 6;
+    StoreRecord(record);
+    CreateMainWindow();
+    ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
+    EXPECT_LT(FindCall("WinMessageBox"), FindCall("WinSetWindowPos"));
+    // The box started the timer early; creation starts it once more.
+    EXPECT_EQ(fakeLog.Count("WinStartTimer"), 2u);
+    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_EQ(settings.backgroundColorValue, CLR_BLACK);
+}
+
 TEST_F(ClientWindowTest, PlacementWithoutSizeChangeLeavesTheLayoutToTheNextSize) {
     fakeWin.shellPosition = FakeRect{4, 4, 350, 200};
     CreateMainWindow();
