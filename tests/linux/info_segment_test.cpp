@@ -1,1 +1,150 @@
-// PLACEHOLDER: being written
+// The information segment on Linux: this machine's /proc/vmstat and clock, and stand-in files
+// for a missing, incomplete or older kernel's /proc/vmstat.
+#include "platform/linux/info_segment.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/doscalls.h"
+
+namespace {
+
+class InfoSegTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        path = std::string(folder) + "/vmstat";
+    }
+    void TearDown() override {
+        ResetInfoSeg();
+        unlink(path.c_str());
+        rmdir(folder);
+    }
+    // Rewrites the stand-in file in place, so a descriptor already open sees the new text.
+    void Write(const std::string& text) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        close(fd);
+    }
+    // Serves text as /proc/vmstat and obtains the segment.
+    void StartWith(const std::string& text) {
+        Write(text);
+        ResetInfoSeg(path.c_str());
+        SEL global = 0;
+        SEL local = 0;
+        ASSERT_EQ(DosGetInfoSeg(&global, &local), 0) << DosQueryInfoSegError();
+    }
+    static USHORT Counter(USHORT offset, ULONG* value) {
+        return DosReadInfoSegULong(1, offset, value);
+    }
+
+    char folder[32] = "/tmp/corvane-infoseg-XXXXXX";
+    std::string path;
+};
+
+TEST_F(InfoSegTest, ThisMachinesCountersAndClockCanBeRead) {
+    ResetInfoSeg();
+    SEL global = 0;
+    SEL local = 0;
+    ASSERT_EQ(DosGetInfoSeg(&global, &local), 0) << DosQueryInfoSegError();
+    EXPECT_EQ(global, 1);
+    EXPECT_EQ(local, 2);
+    EXPECT_EQ(DosGetInfoSeg(&global, &local), 0);
+    EXPECT_STREQ(DosQueryInfoSegError(), "");
+
+    EXPECT_NE(DosReadInfoSegByte(global, INFOSEG_MINOR_VERSION), INFOSEG_SHIFTED_COUNTERS_VERSION);
+    ULONG swap = 0;
+    ULONG discard = 0;
+    EXPECT_EQ(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
+    EXPECT_EQ(Counter(INFOSEG_DISCARD_COUNTER, &discard), 0);
+    EXPECT_EQ(DosReadInfoSegUShort(local, INFOSEG_LOCAL_PID), USHORT(getpid()));
+
+    ULONG before = 0;
+    ULONG after = 0;
+    DosReadInfoSegULong(global, INFOSEG_MSEC_CLOCK, &before);
+    DosSleep(20);
+    DosReadInfoSegULong(global, INFOSEG_MSEC_CLOCK, &after);
+    EXPECT_GE(after - before, 20u);
+    EXPECT_LT(after - before, 10000u);
+}
+
+TEST_F(InfoSegTest, CountersAreReadAfreshByName) {
+    StartWith("pswpin 1\npswpout 10\npgsteal_file 20\n");
+
+    Write("pgsteal_file 4294967302\npswpout 11\n");
+    ULONG swap = 0;
+    ULONG discard = 0;
+    EXPECT_EQ(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
+    EXPECT_EQ(Counter(INFOSEG_DISCARD_COUNTER, &discard), 0);
+    EXPECT_EQ(swap, 11u);
+    EXPECT_EQ(discard, 6u);
+    // Fields the layer does not serve read 0.
+    EXPECT_EQ(Counter(INFOSEG_SWAP_COUNTER_SHIFTED, &swap), 0);
+    EXPECT_EQ(swap, 0u);
+}
+
+TEST_F(InfoSegTest, OlderKernelsDiscardCounterIsTheReclaimSum) {
+    StartWith("pswpout 1\npgsteal_kswapd_normal 7\npgsteal_direct_normal 5\n");
+    ULONG discard = 0;
+    EXPECT_EQ(Counter(INFOSEG_DISCARD_COUNTER, &discard), 0);
+    EXPECT_EQ(discard, 12u);
+}
+
+struct UnavailableCase {
+    const char* name;
+    const char* text;  // nullptr: no file at all
+    bool cannotRead;   // else a counter is missing
+    const char* detail;
+};
+
+class InfoSegUnavailableTest : public InfoSegTest,
+                               public ::testing::WithParamInterface<UnavailableCase> {};
+
+TEST_P(InfoSegUnavailableTest, SaysWhyAndKeepsSayingIt) {
+    const UnavailableCase& c = GetParam();
+    if (c.text) {
+        Write(c.text);
+    }
+    ResetInfoSeg(path.c_str());
+    SEL global = 0;
+    SEL local = 0;
+
+    EXPECT_NE(DosGetInfoSeg(&global, &local), 0);
+    std::string expected = c.cannotRead ? "Cannot read " + path + ": " + c.detail
+                                        : path + " has no " + c.detail + " counter";
+    EXPECT_EQ(DosQueryInfoSegError(), expected);
+    EXPECT_NE(DosGetInfoSeg(&global, &local), 0);
+    ULONG swap = 1;
+    EXPECT_NE(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
+    EXPECT_EQ(swap, 0u);
+    // The local segment is there regardless.
+    EXPECT_EQ(local, 2);
+    EXPECT_EQ(DosReadInfoSegUShort(local, INFOSEG_LOCAL_PID), USHORT(getpid()));
+}
+
+const std::string tooLarge = "pswpout 1\npgsteal_file 2\n" + std::string(16384, '\n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InfoSegUnavailableTest,
+    ::testing::Values(
+        UnavailableCase{"NoFile", nullptr, true, "No such file or directory"},
+        UnavailableCase{"NoSwapCounter", "pswpin 1\npgsteal_file 2\n", false, "pswpout"},
+        UnavailableCase{"NoDiscardCounter", "pswpout 1\npgsteal_anon 2\n", false, "pgsteal_file"},
+        UnavailableCase{"TooLarge", tooLarge.c_str(), true, "it is larger than the read buffer"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InfoSegTest, CounterLostAfterStartIsReportedOnItsRead) {
+    StartWith("pswpout 1\npgsteal_file 2\n");
+
+    Write("pgsteal_file 3\n");
+    ULONG swap = 0;
+    EXPECT_NE(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
+    EXPECT_EQ(DosQueryInfoSegError(), path + " has no pswpout counter");
+}
+
+}  // namespace
