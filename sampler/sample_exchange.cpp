@@ -1,6 +1,11 @@
 #include "sampler/sample_exchange.h"
 
-SampleExchange exchange{.latestDelta = {0, 0}, .awaitingFirstSample = 1};
+SampleExchange exchange{.latestDelta = {0, 0},
+                        .elapsedSeconds = 0,
+                        .measurementStatus = 0,
+                        .awaitingFirstSample = 1,
+                        .samplerStop = 0,
+                        .countersUnavailable = 0};
 
 void ResetSampleExchange() {
     exchange.latestDelta[0].store(0);
