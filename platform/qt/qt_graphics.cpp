@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QLine>
+#include <QList>
 #include <QPen>
 #include <QPolygon>
 #include <QString>
@@ -42,6 +44,7 @@ struct PresentationSpace {
     LONG color;
     POINTL position;
     QPolygon devicePoints;
+    QList<QLine> deviceLines;
 };
 
 struct Region {
@@ -111,8 +114,9 @@ HPS NewSpace(bool screen, HDC hdc, SIZEL page) {
         spaces.emplace_back();
         free = spaces.end() - 1;
         free->devicePoints.reserve(POLYLINE_RESERVE);
+        free->deviceLines.reserve(POLYLINE_RESERVE);
     }
-    // A reused slot keeps its point buffer.
+    // A reused slot keeps its point and line buffers.
     free->inUse = true;
     free->screen = screen;
     free->hdc = hdc;
@@ -194,20 +198,30 @@ QRect Visible(const QtSurface& surface, const QRect& rect) {
 }
 
 // Draws from the current position through device points already placed in devicePoints[1..].
+// Each segment is drawn as a line of its own with both end pixels, never as one Qt polyline:
+// Qt leaves the square cap off the inner ends of a polyline, so the last segment of a curve
+// drawn one interval covered a pixel or two that the same segment, no longer last, did not
+// cover the next, and the erase left those pixels cleared. As separate lines, a curve one
+// point longer covers every pixel of the shorter one.
 void DrawDevicePolyline(QtSurface& surface, PresentationSpace& ps, int count) {
-    QPoint* points = ps.devicePoints.data();
+    const QPoint* points = ps.devicePoints.constData();
     int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    ps.deviceLines.clear();
     for (int i = 1; i < count; ++i) {
+        if (points[i] == points[i - 1]) {
+            continue;
+        }
+        ps.deviceLines.append(QLine(points[i - 1], points[i]));
         left = std::min(left, points[i].x());
         right = std::max(right, points[i].x());
         top = std::min(top, points[i].y());
         bottom = std::max(bottom, points[i].y());
     }
     // Qt draws nothing for a line of no length; the platform shows its one pixel.
-    if (left == right && top == bottom) {
+    if (ps.deviceLines.isEmpty()) {
         surface.painter.drawPoint(points[0]);
     } else {
-        surface.painter.drawPolyline(points, count);
+        surface.painter.drawLines(ps.deviceLines.constData(), int(ps.deviceLines.size()));
     }
     // One pixel of slack on every side for the square caps.
     const QRect touched(QPoint(left - 1, top - 1), QPoint(right + 1, bottom + 1));

@@ -39,8 +39,8 @@ QImage ImageOfSize(QSize size) {
 
 const QFont& QtDefaultFont() {
     static const QFont font = [] {
-        QFont f(QStringLiteral("DejaVu Sans"), 10);
-        f.setStyleHint(QFont::SansSerif);
+        QFont f(QStringLiteral("DejaVu Sans Mono"), 10);
+        f.setStyleHint(QFont::Monospace);
         f.setStyleStrategy(QFont::NoAntialias);
         return f;
     }();

@@ -22,7 +22,9 @@ struct QtSurface {
     QRect clipRect;
 };
 
-// The one font of every presentation space: DejaVu Sans 10 pt, unsmoothed like the lines.
+// The one font of every presentation space: DejaVu Sans Mono 10 pt, unsmoothed like the lines.
+// The label column is as wide as so many average characters and the labels are right-aligned
+// with blanks; both hold only where blanks and digits are as wide as the average character.
 const QFont& QtDefaultFont();
 
 // nullptr for 0 or a handle that was never opened.

@@ -367,8 +367,8 @@ TEST_F(GpiTest, FontMetricsAreTheScreenFontsInPageUnits) {
     FONTMETRICS pixels{};
     ASSERT_TRUE(GpiQueryFontMetrics(screen, sizeof pixels, &pixels));
     WinReleasePS(screen);
-    // DejaVu Sans 10 pt at 96 dpi.
-    EXPECT_EQ(pixels.lAveCharWidth, 7);
+    // DejaVu Sans Mono 10 pt at 96 dpi.
+    EXPECT_EQ(pixels.lAveCharWidth, 8);
     EXPECT_EQ(pixels.lMaxBaselineExt, 15);
     EXPECT_EQ(pixels.lMaxAscender + pixels.lMaxDescender, pixels.lMaxBaselineExt);
 

@@ -1,0 +1,446 @@
+// The monitor's drawing code painting through the graphics layer onto a real backing store:
+// where background, box, grids, labels, title and curves land, what an interval's erase and
+// redraw leaves, and what it asks the widget to blit.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/window_state.h"
+#include "draw/grid_path.h"
+#include "draw/paint.h"
+#include "draw/plot_layout.h"
+#include "history/graph_history.h"
+#include "platform/pmwin.h"
+#include "platform/qt/qt_bridge.h"
+#include "platform/qt/qt_surface.h"
+#include "settings/options.h"
+#include "tests/qt_graphics/monitor_setup.h"
+#include "tests/qt_graphics/surface_pixels.h"
+#include "tests/qt_graphics/window_stub.h"
+
+namespace {
+
+constexpr USHORT BOTH_GRIDS = DF_HORZ_GRID | DF_VERT_GRID;
+
+// Page to device as any linear mapping onto the client rounds it: to the nearest pixel.
+int Column(LONG pageX) {
+    const int64_t w = layout.clientRect.xRight;
+    return int((2 * pageX * w + layout.pageSize.cx) / (2 * layout.pageSize.cx));
+}
+
+int Row(LONG pageY) {
+    const int64_t h = layout.clientRect.yTop;
+    return int((2 * pageY * h + layout.pageSize.cy) / (2 * layout.pageSize.cy));
+}
+
+struct Box {
+    int left;
+    int bottom;
+    int right;
+    int top;
+};
+
+Box PlotBox() {
+    return Box{Column(layout.plotLeft), Row(layout.plotBottom), Column(layout.plotLeft + 100),
+               Row(layout.plotBottom + settings.options.yAxisMax)};
+}
+
+HDC Surface() {
+    return window.ClientDC;
+}
+
+// The history of both graphs as a test sets it: a wave through the whole height, with spikes
+// far above the maximum and runs of zero along the bottom edge.
+USHORT WaveValue(int i, int graph) {
+    const int top = settings.options.yAxisMax;
+    switch ((i + 7 * graph) % 13) {
+        case 3:
+            return 65000;
+        case 5:
+        case 6:
+            return 0;
+        default:
+            return USHORT((i * 37 + graph * 11) % (top + 1));
+    }
+}
+
+void RunIntervals(int count) {
+    for (int i = 0; i < count; ++i) {
+        RunInterval(WaveValue(i, 0), WaveValue(i, 1));
+    }
+}
+
+class PlotPixels : public testing::Test {
+  protected:
+    void Start(int width, int height, USHORT flags, USHORT yAxisMax = 100) {
+        StartMonitor(&client, MonitorSetup{width, height, flags, yAxisMax});
+    }
+
+    // Title colour pixels of device columns x0..x1 and rows y0..y1.
+    static int Blue(int x0, int y0, int x1, int y1) {
+        return CountColor(Surface(), RGB_BLUE, x0, y0, x1, y1);
+    }
+
+    QWidget client;
+};
+
+TEST_F(PlotPixels, DefaultWindowHasItsBoxOnTheExpectedRowsAndColumns) {
+    Start(350, 200, 0);
+    // DejaVu Sans Mono 10 pt is 8 x 15 pixels, which fixes the layout.
+    EXPECT_EQ(layout.plotLeft, 13);
+    EXPECT_EQ(layout.plotBottom, 21);
+    EXPECT_EQ(layout.pageSize.cx, 115);
+    EXPECT_EQ(layout.pageSize.cy, 143);
+    EXPECT_EQ(layout.hGridDivisions, 5);
+
+    const Box box = PlotBox();
+    EXPECT_EQ(box.left, 40);
+    EXPECT_EQ(box.right, 344);
+    EXPECT_EQ(box.bottom, 29);
+    EXPECT_EQ(box.top, 169);
+    const int width = box.right - box.left + 1;
+    const int height = box.top - box.bottom + 1;
+    EXPECT_EQ(Blue(box.left, box.bottom, box.right, box.bottom), width);
+    EXPECT_EQ(Blue(box.left, box.top, box.right, box.top), width);
+    EXPECT_EQ(Blue(box.left, box.bottom, box.left, box.top), height);
+    EXPECT_EQ(Blue(box.right, box.bottom, box.right, box.top), height);
+    // Inside, to the right and below the box there is only background.
+    EXPECT_EQ(
+        CountColor(Surface(), RGB_BLACK, box.left + 1, box.bottom + 1, box.right - 1, box.top - 1),
+        (width - 2) * (height - 2));
+    EXPECT_EQ(CountColor(Surface(), RGB_BLACK, box.right + 1, 0, 349, 199), 5 * 200);
+    EXPECT_EQ(CountColor(Surface(), RGB_BLACK, box.left, 0, 349, box.bottom - 1),
+              (350 - box.left) * box.bottom);
+}
+
+TEST_F(PlotPixels, BackgroundFillsTheWholeClient) {
+    const struct {
+        UCHAR index;
+        QRgb rgb;
+    } backgrounds[] = {{4, RGB_BLACK}, {5, RGB_WHITE}, {1, RGB_GREEN}};
+    for (const auto& background : backgrounds) {
+        Start(350, 200, DF_HIDE_LABELS);
+        settings.options.backgroundColor = background.index;
+        ComputeColorValues();
+        PaintClient(ClipRegion);
+        const Box box = PlotBox();
+        const int outline = 2 * (box.right - box.left + 1) + 2 * (box.top - box.bottom - 1);
+        EXPECT_EQ(CountColor(Surface(), RGB_BLUE), outline);
+        EXPECT_EQ(CountColor(Surface(), background.rgb), 350 * 200 - outline);
+    }
+}
+
+TEST_F(PlotPixels, GridLinesAreWholeLinesInTheTitleColourAndNothingElse) {
+    const QSize sizes[] = {{350, 200}, {640, 400}, {1000, 180}};
+    for (const QSize size : sizes) {
+        Start(size.width(), size.height(), BOTH_GRIDS);
+        const Box box = PlotBox();
+        const LONG step = settings.options.yAxisMax / layout.hGridDivisions;
+        std::set<int> columns, rows;
+        for (int k = 1; k <= 9; ++k) {
+            columns.insert(Column(layout.plotLeft + 10 * k));
+        }
+        for (int k = 1; k < layout.hGridDivisions; ++k) {
+            rows.insert(Row(layout.plotBottom + k * step));
+        }
+        for (const int x : columns) {
+            EXPECT_EQ(Blue(x, box.bottom, x, box.top), box.top - box.bottom + 1) << x;
+        }
+        for (const int y : rows) {
+            EXPECT_EQ(Blue(box.left, y, box.right, y), box.right - box.left + 1) << y;
+        }
+        int onGrid = 0;
+        for (int y = box.bottom + 1; y < box.top; ++y) {
+            for (int x = box.left + 1; x < box.right; ++x) {
+                onGrid += columns.count(x) || rows.count(y);
+            }
+        }
+        EXPECT_EQ(Blue(box.left + 1, box.bottom + 1, box.right - 1, box.top - 1), onGrid)
+            << size.width() << "x" << size.height();
+    }
+}
+
+TEST_F(PlotPixels, CurvesAboveTheMaximumNeverReachTheTitleMargin) {
+    Start(350, 200, BOTH_GRIDS);
+    settings.options.graphColor[1] = 2;
+    ComputeColorValues();
+    PaintClient(ClipRegion);
+    const Box box = PlotBox();
+    const QImage titleMargin = SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1);
+    for (int i = 0; i < 30; ++i) {
+        RunInterval(i % 2 ? 65000 : 50, i % 3 ? 65535 : 0);
+    }
+    EXPECT_EQ(CountColor(Surface(), RGB_YELLOW, 0, box.top + 1, 349, 199), 0);
+    EXPECT_EQ(CountColor(Surface(), RGB_RED, 0, box.top + 1, 349, 199), 0);
+    // Cut at the plot's top edge, not short of it.
+    EXPECT_GT(CountColor(Surface(), RGB_YELLOW, box.left, box.top, box.right, box.top), 0);
+    EXPECT_EQ(SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1), titleMargin);
+
+    PaintClient(ClipRegion);
+    EXPECT_EQ(SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1), titleMargin);
+}
+
+// After every interval, filling or scrolling, the incrementally updated picture is exactly the
+// one a full repaint gives: grid and box pixels under the old curves are back, and no pixel of
+// an old curve is left anywhere.
+TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
+    const struct {
+        QSize size;
+        USHORT flags;
+        USHORT yAxisMax;
+    } cases[] = {
+        {{350, 200}, BOTH_GRIDS, 100},
+        {{350, 200}, 0, 100},
+        {{350, 200}, DF_HIDE_LABELS | DF_HORZ_GRID, 7},
+        {{640, 400}, DF_VERT_GRID, 65000},
+    };
+    for (const auto& c : cases) {
+        Start(c.size.width(), c.size.height(), c.flags, c.yAxisMax);
+        settings.options.graphColor[1] = 1;
+        ComputeColorValues();
+        PaintClient(ClipRegion);
+        for (int i = 0; i < 130; ++i) {
+            RunInterval(WaveValue(i, 0), WaveValue(i, 1));
+            const QImage incremental = SurfaceImage(Surface()).copy();
+            PaintClient(ClipRegion);
+            ASSERT_EQ(incremental, SurfaceImage(Surface()))
+                << c.size.width() << "x" << c.size.height() << " flags " << c.flags << " interval "
+                << i << (history.historyFull ? " scrolling" : " filling");
+        }
+        EXPECT_TRUE(history.historyFull);
+    }
+}
+
+// The rows of the label column that hold ink, as runs from bottom to top: the bottom of each
+// run is a label's baseline row (digits have no descenders). The top label is centred on the
+// plot's top edge; the title, which may reach into the column, stands higher.
+std::vector<int> LabelBaselines(int columns, int topRow) {
+    std::vector<int> bottoms;
+    bool inRun = false;
+    for (int y = 0; y <= topRow; ++y) {
+        const bool ink = CountColor(Surface(), RGB_BLUE, 0, y, columns - 1, y) > 0;
+        if (ink && !inRun) {
+            bottoms.push_back(y);
+        }
+        inRun = ink;
+    }
+    return bottoms;
+}
+
+TEST_F(PlotPixels, LabelsStandCentredOnTheirValuesAndRightAligned) {
+    const struct {
+        USHORT yAxisMax;
+        USHORT flags;
+        std::vector<ULONG> values;
+    } cases[] = {
+        {100, 0, {0, 20, 40, 60, 80, 100}},
+        {65000, 0, {0, 13000, 26000, 39000, 52000, 65000}},
+        {123, 0, {0, 24, 48, 72, 96, 120}},
+        {123, DF_HORZ_GRID, {0, 41, 82, 123}},
+        {4, 0, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        Start(350, 200, c.flags, c.yAxisMax);
+        const Box box = PlotBox();
+        std::vector<int> expected;
+        for (const ULONG v : c.values) {
+            const LONG baseline = LONG(layout.plotBottom) - layout.graphCharHeight / 2 + LONG(v);
+            if (baseline >= 0) {
+                expected.push_back(Row(baseline));
+            }
+        }
+        const QFontMetrics font(QtDefaultFont());
+        EXPECT_EQ(LabelBaselines(box.left, box.top + font.capHeight() / 2), expected) << c.yAxisMax;
+
+        // Right-aligned: every label ends in the same column, and the widest starts leftmost.
+        const int digits = std::to_string(c.values.back()).size();
+        std::set<int> rightEdges;
+        int leftOfTop = box.left, leftOfZero = box.left;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const int y0 = expected[i], y1 = expected[i] + font.capHeight() - 1;
+            int left = box.left, right = -1;
+            for (int x = 0; x < box.left; ++x) {
+                if (Blue(x, y0, x, y1) > 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+            rightEdges.insert(right);
+            (i == 0 ? leftOfZero : leftOfTop) = left;
+        }
+        EXPECT_LE(*rightEdges.rbegin() - *rightEdges.begin(), 1) << c.yAxisMax;
+        if (digits > 1) {
+            EXPECT_LT(leftOfTop, leftOfZero) << c.yAxisMax;
+        }
+    }
+}
+
+TEST_F(PlotPixels, TitleStandsAboveThePlotNearTheCentre) {
+    Start(350, 200, 0);
+    const Box box = PlotBox();
+    const QFontMetrics font(QtDefaultFont());
+    const LONG titleX = (layout.pageSize.cx - layout.graphCharWidth * window.TitleLength) / 2 - 3;
+    const int baseline = Row(layout.plotBottom + 100 + (layout.graphCharHeight + 1) / 2);
+    // Right of the label column, so the top label, centred on the top edge, is not counted.
+    int left = 350, right = -1, bottom = 200, top = -1;
+    for (int y = box.top + 1; y < 200; ++y) {
+        for (int x = box.left + 1; x < 350; ++x) {
+            if (DevicePixel(Surface(), x, y) == RGB_BLUE) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                bottom = std::min(bottom, y);
+                top = std::max(top, y);
+            }
+        }
+    }
+    EXPECT_NEAR(left, Column(titleX), 2);
+    EXPECT_NEAR(right - left + 1, font.horizontalAdvance(window.TitleText), 3);
+    // "Swapping" hangs below the baseline; the capitals stand on it.
+    EXPECT_LT(bottom, baseline);
+    EXPECT_GE(bottom, baseline - font.descent());
+    EXPECT_GT(Blue(0, baseline, 349, baseline), 0);
+    EXPECT_LE(top, baseline + font.ascent());
+    EXPECT_GT(bottom, box.top);
+}
+
+TEST_F(PlotPixels, HiddenOrSuppressedLabelsLeaveOnlyTheBoxAndGrids) {
+    const struct {
+        QSize size;
+        USHORT flags;
+    } cases[] = {
+        {{350, 200}, DF_HIDE_LABELS | BOTH_GRIDS},
+        {{350, 80}, BOTH_GRIDS},
+    };
+    for (const auto& c : cases) {
+        Start(c.size.width(), c.size.height(), c.flags);
+        RunIntervals(40);
+        const Box box = PlotBox();
+        const int all = CountColor(Surface(), RGB_BLUE);
+        EXPECT_GT(all, 0);
+        EXPECT_EQ(Blue(box.left, box.bottom, box.right, box.top), all)
+            << c.size.width() << "x" << c.size.height();
+        EXPECT_EQ(CountColor(Surface(), RGB_YELLOW, 0, box.top + 1, c.size.width() - 1,
+                             c.size.height() - 1),
+                  0);
+    }
+}
+
+// Stands in for the window layer's client: paints an invalidated client first, then blits
+// what the paint event asks for, and records that.
+class RecordingClient : public QWidget {
+  public:
+    QRect blitted;
+    int paints = 0;
+    int paintedInvalidations = 0;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (StubInvalidations() != paintedInvalidations) {
+            paintedInvalidations = StubInvalidations();
+            PaintClient(ClipRegion);
+        }
+        ++paints;
+        blitted |= event->rect();
+        QPainter painter(this);
+        QtBlitSurface(QtSurfaceOf(this), painter, event->rect());
+    }
+};
+
+QRect CurveBounds() {
+    int left = INT32_MAX, right = INT32_MIN, bottom = INT32_MAX, top = INT32_MIN;
+    const LONG count = CurvePointCount();
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        for (LONG i = 0; i < count; ++i) {
+            const POINTL& p = history.points[g][i];
+            left = std::min(left, Column(layout.plotLeft + p.x));
+            right = std::max(right, Column(layout.plotLeft + p.x));
+            bottom = std::min(bottom, Row(layout.plotBottom + p.y));
+            top = std::max(top,
+                           Row(layout.plotBottom + std::min<LONG>(p.y, settings.options.yAxisMax)));
+        }
+    }
+    const int h = layout.clientRect.yTop;
+    return QRect(QPoint(left - 1, h - 1 - top - 1), QPoint(right + 1, h - 1 - bottom + 1));
+}
+
+TEST_F(PlotPixels, AnIntervalBlitsOnlyTheCurvesOrThePlot) {
+    RecordingClient shown;
+    StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
+    shown.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(shown.paints, 0);
+
+    // Filling: old and new curves lie within the bounds of the new ones.
+    RunIntervals(10);
+    shown.blitted = QRect();
+    RunInterval(30, 60);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown.blitted.isEmpty());
+    EXPECT_TRUE(CurveBounds().contains(shown.blitted))
+        << shown.blitted.x() << "," << shown.blitted.y();
+
+    // Scrolling: grids and box are redrawn, all inside the clip region.
+    RunIntervals(100);
+    shown.blitted = QRect();
+    RunInterval(30, 60);
+    QCoreApplication::processEvents();
+    const Box box = PlotBox();
+    const QRect plot(QPoint(0, 199 - box.top), QPoint(box.right, 199));
+    EXPECT_TRUE(plot.contains(shown.blitted));
+    EXPECT_LT(shown.blitted.width() * shown.blitted.height(), 350 * 200);
+
+    // A full repaint inside the paint event asks for no second one.
+    shown.paints = 0;
+    shown.blitted = QRect();
+    WinInvalidateRect(STUB_CLIENT, nullptr, FALSE);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.paints, 1);
+    EXPECT_EQ(shown.blitted, QRect(0, 0, 350, 200));
+}
+
+TEST_F(PlotPixels, PicturesOfTypicalStates) {
+    const struct {
+        const char* name;
+        QSize size;
+        USHORT flags;
+        USHORT yAxisMax;
+        int intervals;
+    } states[] = {
+        {"default-window", {350, 200}, 0, 100, 40},
+        {"grids-on", {350, 200}, BOTH_GRIDS, 100, 60},
+        {"labels-hidden", {350, 200}, DF_HIDE_LABELS | BOTH_GRIDS, 100, 60},
+        {"maximum-65000", {500, 300}, BOTH_GRIDS, 65000, 60},
+        {"full-history", {640, 400}, BOTH_GRIDS, 100, 150},
+    };
+    const QDir pictures(CORVANE_PICTURES_DIR);
+    ASSERT_TRUE(pictures.mkpath("."));
+    for (const auto& state : states) {
+        Start(state.size.width(), state.size.height(), state.flags, state.yAxisMax);
+        settings.options.graphColor[1] = 2;
+        ComputeColorValues();
+        PaintClient(ClipRegion);
+        for (int i = 0; i < state.intervals; ++i) {
+            const int top = state.yAxisMax;
+            RunInterval(USHORT(top / 2 + (top / 3) * ((i * 7) % 11 - 5) / 5),
+                        USHORT(top / 5 + (top / 6) * ((i * 5) % 7 - 3) / 3));
+        }
+        const QString file = pictures.filePath(QString("%1.png").arg(state.name));
+        EXPECT_TRUE(SurfaceImage(Surface()).save(file)) << state.name;
+        EXPECT_GT(CountColor(Surface(), RGB_YELLOW), 0) << state.name;
+        EXPECT_GT(CountColor(Surface(), RGB_RED), 0) << state.name;
+        EXPECT_GT(CountColor(Surface(), RGB_BLUE), 0) << state.name;
+    }
+}
+
+}  // namespace
