@@ -6,25 +6,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QWidget>
 #include <algorithm>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/window_state.h"
-#include "draw/grid_path.h"
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "platform/pmwin.h"
-#include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_surface.h"
 #include "settings/options.h"
 #include "tests/qt_graphics/monitor_setup.h"
+#include "tests/qt_graphics/recording_client.h"
 #include "tests/qt_graphics/surface_pixels.h"
 #include "tests/qt_graphics/window_stub.h"
 
@@ -334,27 +330,6 @@ TEST_F(PlotPixels, HiddenOrSuppressedLabelsLeaveOnlyTheBoxAndGrids) {
                   0);
     }
 }
-
-// Stands in for the window layer's client: paints an invalidated client first, then blits
-// what the paint event asks for, and records that.
-class RecordingClient : public QWidget {
-  public:
-    QRect blitted;
-    int paints = 0;
-    int paintedInvalidations = 0;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override {
-        if (StubInvalidations() != paintedInvalidations) {
-            paintedInvalidations = StubInvalidations();
-            PaintClient(ClipRegion);
-        }
-        ++paints;
-        blitted |= event->rect();
-        QPainter painter(this);
-        QtBlitSurface(QtSurfaceOf(this), painter, event->rect());
-    }
-};
 
 QRect CurveBounds() {
     int left = INT32_MAX, right = INT32_MIN, bottom = INT32_MAX, top = INT32_MIN;

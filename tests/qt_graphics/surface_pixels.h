@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "platform/pmtypes.h"
+#include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_surface.h"
 
 inline constexpr QRgb RGB_BLACK = 0x000000;

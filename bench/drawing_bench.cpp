@@ -1,0 +1,135 @@
+// What drawing costs through the Qt graphics layer: a full repaint of a small and a 4K client,
+// one interval's erase, advance and redraw, and the area an interval makes the widget blit
+// compared with the client's.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+#include <cstdlib>
+
+#include "draw/paint.h"
+#include "draw/plot_layout.h"
+#include "history/graph_history.h"
+#include "settings/options.h"
+#include "tests/qt_graphics/monitor_setup.h"
+#include "tests/qt_graphics/recording_client.h"
+#ifdef CORVANE_COUNT_ALLOCATIONS
+#include "tests/qt_graphics/allocation_count.h"
+#endif
+
+namespace {
+
+constexpr USHORT BOTH_GRIDS = DF_HORZ_GRID | DF_VERT_GRID;
+
+// A busy but plausible load: each interval moves a curve by up to a fifth of the plot height.
+USHORT Wave(int i, int graph) {
+    return USHORT(30 + 20 * graph + (i * (7 + 4 * graph)) % 21);
+}
+
+constexpr int FILLING_POINTS = 50;
+
+// Grids on, both histories full and scrolling: the most a paint or an interval draws.
+void StartFullMonitor(QWidget* client, int width, int height) {
+    StartMonitor(client, MonitorSetup{width, height, BOTH_GRIDS, 100});
+    for (int i = 0; i < HISTORY_POINTS + 5; ++i) {
+        RunInterval(Wave(i, 0), Wave(i, 1));
+    }
+}
+
+void PaintClientAt(benchmark::State& state) {
+    QWidget client;
+    StartFullMonitor(&client, int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        PaintClient(ClipRegion);
+    }
+    state.counters["client_px"] = double(state.range(0) * state.range(1));
+}
+BENCHMARK(PaintClientAt)->Args({350, 200})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+void OneInterval(benchmark::State& state) {
+    QWidget client;
+    StartFullMonitor(&client, int(state.range(0)), int(state.range(1)));
+    int i = 0;
+    for (auto _ : state) {
+        EraseGraphs();
+        history.intervalAccum[0] = Wave(i, 0);
+        history.intervalAccum[1] = Wave(i, 1);
+        AdvanceHistory();
+        DrawGraphs();
+        ++i;
+    }
+}
+BENCHMARK(OneInterval)->Args({350, 200})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// On a shown widget: the interval's drawing, then the event processing that blits it. Scrolling
+// redraws grids and box, so the whole plot is blitted; while the history fills, only the
+// curves' bounding rectangle is.
+void OneIntervalShown(benchmark::State& state) {
+    RecordingClient client;
+    const int width = int(state.range(0)), height = int(state.range(1));
+    const bool filling = state.range(2) != 0;
+    StartFullMonitor(&client, width, height);
+    if (filling) {
+        ResetHistory();
+        PaintClient(ClipRegion);
+    }
+    client.show();
+    QCoreApplication::processEvents();
+    double blitted = 0;
+    double allocations = 0;
+    int i = 0;
+    for (auto _ : state) {
+        if (filling && history.fillPos == FILLING_POINTS + 10) {
+            state.PauseTiming();
+            EraseGraphs();
+            history.fillPos = FILLING_POINTS;
+            DrawGraphs();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+        client.blitted = QRect();
+#ifdef CORVANE_COUNT_ALLOCATIONS
+        StartCountingAllocations();
+#endif
+        RunInterval(Wave(i, 0), Wave(i, 1));
+        QCoreApplication::processEvents();
+#ifdef CORVANE_COUNT_ALLOCATIONS
+        allocations += double(StopCountingAllocations());
+#endif
+        blitted += double(client.blitted.width()) * client.blitted.height();
+        ++i;
+    }
+    const double intervals = double(state.iterations());
+    const double clientArea = double(width) * height;
+    state.counters["blit_px"] = blitted / intervals;
+    state.counters["client_px"] = clientArea;
+    state.counters["blit_share"] = blitted / intervals / clientArea;
+#ifdef CORVANE_COUNT_ALLOCATIONS
+    state.counters["allocs"] = allocations / intervals;
+#endif
+}
+BENCHMARK(OneIntervalShown)
+    ->ArgNames({"w", "h", "filling"})
+    ->Args({350, 200, 0})
+    ->Args({350, 200, 1})
+    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt wants a private runtime folder and warns on every start without one.
+    if (getenv("XDG_RUNTIME_DIR") == nullptr) {
+        mkdir(CORVANE_BENCH_RUNTIME_DIR, 0700);
+        setenv("XDG_RUNTIME_DIR", CORVANE_BENCH_RUNTIME_DIR, 1);
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

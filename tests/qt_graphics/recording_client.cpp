@@ -1,0 +1,20 @@
+#include "tests/qt_graphics/recording_client.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "draw/paint.h"
+#include "draw/plot_layout.h"
+#include "platform/qt/qt_bridge.h"
+#include "tests/qt_graphics/window_stub.h"
+
+void RecordingClient::paintEvent(QPaintEvent* event) {
+    if (StubInvalidations() != paintedInvalidations) {
+        paintedInvalidations = StubInvalidations();
+        PaintClient(ClipRegion);
+    }
+    ++paints;
+    blitted |= event->rect();
+    QPainter painter(this);
+    QtBlitSurface(QtSurfaceOf(this), painter, event->rect());
+}
