@@ -2,18 +2,17 @@
 // one interval's erase, advance and redraw, and the area an interval makes the widget blit
 // compared with the client's.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
-#include <cstdlib>
 
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "settings/options.h"
 #include "tests/qt_graphics/monitor_setup.h"
+#include "tests/qt_graphics/offscreen_environment.h"
 #include "tests/qt_graphics/recording_client.h"
 #ifdef CORVANE_COUNT_ALLOCATIONS
 #include "tests/qt_graphics/allocation_count.h"
@@ -121,12 +120,7 @@ BENCHMARK(OneIntervalShown)
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Qt wants a private runtime folder and warns on every start without one.
-    if (getenv("XDG_RUNTIME_DIR") == nullptr) {
-        mkdir(CORVANE_BENCH_RUNTIME_DIR, 0700);
-        setenv("XDG_RUNTIME_DIR", CORVANE_BENCH_RUNTIME_DIR, 1);
-    }
+    UseOffscreenQt(CORVANE_BENCH_RUNTIME_DIR);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,0 +1,14 @@
+#include "tests/qt_graphics/offscreen_environment.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+void UseOffscreenQt(const char* runtimeDir) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Qt wants a private runtime folder and warns on every start without one.
+    if (getenv("XDG_RUNTIME_DIR") == nullptr) {
+        mkdir(runtimeDir, 0700);
+        setenv("XDG_RUNTIME_DIR", runtimeDir, 1);
+    }
+}
