@@ -56,10 +56,21 @@ wait_exit() {
     wait "$monitor" || fail "exit code $? (expected 0)"
 }
 
+# The window's on-screen rectangle as X, Y, WIDTH, HEIGHT (xdotool counts the frame twice
+# under a reparenting window manager; xwininfo does not).
+geometry() {
+    local info
+    info=$(xwininfo -id "$window")
+    X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+}
+
 # Count the pixels of one colour inside a rectangle of a screenshot.
 count_colour() {
-    convert "$1" -crop "$2" +repage -fill black +opaque "$3" -fill white -opaque "$3" \
-        -format "%[fx:round(mean*w*h)]" info:
+    convert "$1" -crop "$2" +repage -format %c histogram:info: |
+        awk -v c="$3" 'index(toupper($0), toupper(c)) {n += $1} END {print n + 0}'
 }
 
 # 1. Fresh start, both grids on, save, exit.
@@ -83,7 +94,7 @@ echo "record: 32 bytes, display flags $flags"
 # 2. Start again: the grids are drawn in the title colour (blue by default).
 start_monitor
 sleep 2
-eval "$(xdotool getwindowgeometry --shell "$window")"
+geometry
 shot="$pictures/e2e-grids.png"
 import -window root "$shot"
 plot="$((WIDTH / 2))x$((HEIGHT / 2))+$((X + WIDTH / 4))+$((Y + HEIGHT / 4))"
@@ -92,11 +103,11 @@ echo "blue pixels in the middle of the plot: $blue"
 [ "$blue" -ge 40 ] || fail "no grid lines in the title colour inside the plot ($blue pixels)"
 
 # 3. Alt+F takes decorations and menu away, Alt+F brings them back. Without decorations the
-# window manager's hints say so, and the top rows of the window are the plot's black
-# background instead of the menu bar.
-undecorated() { xprop -id "$window" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'; }
+# window manager draws no frame around the window, and the top rows of the window are the
+# plot's black background instead of the menu bar.
+undecorated() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0'; }
 top_black() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    geometry
     count_colour "$1" "${WIDTH}x4+${X}+${Y}" "#000000"
 }
 xdotool key --window "$window" --clearmodifiers alt+f
