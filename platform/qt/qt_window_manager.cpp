@@ -1,1 +1,255 @@
-// PLACEHOLDER: being written
+#include "platform/qt/qt_window_manager.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QWidget>
+
+#include "platform/pmwin.h"
+#include "platform/qt/qt_display_probe.h"
+#include "platform/qt/qt_frame.h"
+#include "platform/qt/qt_menus.h"
+#include "platform/qt/qt_pointers.h"
+#include "platform/qt/qt_timers.h"
+#include "platform/qt/qt_windows.h"
+
+namespace {
+
+constexpr HAB ANCHOR_BLOCK = 1;
+constexpr HMQ MESSAGE_QUEUE = 1;
+constexpr size_t MAX_CLASSES = 8;
+constexpr size_t CLASS_NAME_SIZE = 32;
+
+struct ClassSlot {
+    char name[CLASS_NAME_SIZE];
+    WindowClass windowClass;
+};
+
+std::array<ClassSlot, MAX_CLASSES> classes{};
+bool quitPosted = false;
+
+// Qt keeps argc and argv for the life of the application.
+int argc = 1;
+char programName[] = "corvane";
+char* argv[] = {programName, nullptr};
+QApplication* ownApplication = nullptr;
+
+}  // namespace
+
+const WindowClass* QtFindClass(const char* name) {
+    for (const ClassSlot& slot : classes) {
+        if (slot.windowClass.name != nullptr && std::strcmp(slot.name, name) == 0) {
+            return &slot.windowClass;
+        }
+    }
+    return nullptr;
+}
+
+void QtPostQuit() {
+    quitPosted = true;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        dispatcher->wakeUp();
+    }
+}
+
+void ResetQtWindowManager() {
+    ResetQtTimers();
+    ResetQtWindowTable();
+    ResetQtPointers();
+    classes = {};
+    quitPosted = false;
+}
+
+HAB WinInitialize(USHORT) {
+    if (QApplication::instance() != nullptr) {
+        return ANCHOR_BLOCK;
+    }
+    // Without a display Qt prints several lines and aborts; one clear line is better.
+    const std::string problem = QtDisplayProblem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "corvane: %s\n", problem.c_str());
+        return 0;
+    }
+    ownApplication = new QApplication(argc, argv);
+    // The loop ends by WM_QUIT alone: a message box closing while the frame is hidden must not
+    // end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    return ANCHOR_BLOCK;
+}
+
+BOOL WinTerminate(HAB hab) {
+    if (hab != ANCHOR_BLOCK) {
+        return FALSE;
+    }
+    ResetQtWindowManager();
+    delete ownApplication;
+    ownApplication = nullptr;
+    return TRUE;
+}
+
+HMQ WinCreateMsgQueue(HAB hab, SHORT) {
+    return hab == ANCHOR_BLOCK && QApplication::instance() != nullptr ? MESSAGE_QUEUE : 0;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    return hmq == MESSAGE_QUEUE ? TRUE : FALSE;
+}
+
+BOOL WinRegisterClass(HAB, const char* className, PFNWP windowProc, ULONG classStyle, USHORT) {
+    if (className == nullptr || windowProc == nullptr ||
+        std::strlen(className) >= CLASS_NAME_SIZE) {
+        return FALSE;
+    }
+    ClassSlot* slot = nullptr;
+    for (ClassSlot& candidate : classes) {
+        if (candidate.windowClass.name != nullptr && std::strcmp(candidate.name, className) == 0) {
+            slot = &candidate;
+            break;
+        }
+        if (slot == nullptr && candidate.windowClass.name == nullptr) {
+            slot = &candidate;
+        }
+    }
+    if (slot == nullptr) {
+        return FALSE;
+    }
+    std::strcpy(slot->name, className);
+    slot->windowClass = WindowClass{slot->name, windowProc, classStyle};
+    return TRUE;
+}
+
+BOOL WinGetMsg(HAB, QMSG* msg, HWND, USHORT, USHORT) {
+    if (msg != nullptr) {
+        *msg = QMSG{};
+    }
+    if (!quitPosted && QApplication::instance() != nullptr) {
+        // Qt delivers the events to their windows itself; there is nothing left to dispatch.
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!quitPosted) {
+            return TRUE;
+        }
+    }
+    quitPosted = false;
+    if (msg != nullptr) {
+        msg->msg = WM_QUIT;
+    }
+    return FALSE;
+}
+
+MRESULT WinDispatchMsg(HAB, const QMSG* msg) {
+    if (msg == nullptr || msg->hwnd == 0 || msg->msg == 0) {
+        return 0;
+    }
+    return WinSendMsg(msg->hwnd, msg->msg, msg->mp1, msg->mp2);
+}
+
+MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr) {
+        return 0;
+    }
+    switch (entry->kind) {
+        case WindowKind::Client:
+        case WindowKind::Dialog:
+            return QtCallProc(hwnd, msg, mp1, mp2);
+        case WindowKind::Frame:
+            return QtFrameProc(hwnd, msg, mp1, mp2);
+        case WindowKind::FrameControl:
+            return entry->id == FID_MENU ? QtMenuProc(hwnd, msg, mp1, mp2) : 0;
+        default:
+            return 0;
+    }
+}
+
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr) {
+        return 0;
+    }
+    if (entry->kind == WindowKind::Frame || entry->kind == WindowKind::FrameControl) {
+        return WinSendMsg(hwnd, msg, mp1, mp2);
+    }
+    switch (msg) {
+        case WM_CLOSE:
+            QtPostQuit();
+            return 0;
+        case WM_PAINT:
+            if (FrameState* frame = QtFrameOf(hwnd); frame != nullptr && frame->client == hwnd) {
+                frame->clientInvalid = false;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+HWND WinQueryWindow(HWND hwnd, SHORT relation, BOOL) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    return entry != nullptr && relation == QW_PARENT ? entry->parent : 0;
+}
+
+HWND WinWindowFromID(HWND parent, USHORT id) {
+    return QtFindChild(parent, id);
+}
+
+BOOL WinSetParent(HWND hwnd, HWND newParent, BOOL) {
+    WindowEntry* entry = QtWindowAt(hwnd);
+    // Frame controls leave their frame for the object window and come back; the frame lays
+    // itself out again on WM_UPDATEFRAME.
+    if (entry == nullptr || entry->kind != WindowKind::FrameControl ||
+        (newParent != HWND_OBJECT && newParent != entry->owner)) {
+        return FALSE;
+    }
+    entry->parent = newParent;
+    return TRUE;
+}
+
+BOOL WinSetWindowText(HWND hwnd, const char* text) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    if (entry->kind == WindowKind::DialogItem) {
+        return WinSetDlgItemText(entry->owner, entry->id, text);
+    }
+    if ((entry->kind == WindowKind::Frame || entry->kind == WindowKind::Dialog) && entry->widget) {
+        entry->widget->setWindowTitle(QtText(text));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL WinShowWindow(HWND hwnd, BOOL show) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr || !entry->widget) {
+        return FALSE;
+    }
+    FrameState* frame = entry->kind == WindowKind::Frame ? QtFrameOf(hwnd) : nullptr;
+    if (frame != nullptr) {
+        frame->changing++;
+    }
+    entry->widget->setVisible(show != FALSE);
+    if (frame != nullptr) {
+        frame->changing--;
+        QtReportGeometry(*frame);
+    }
+    return TRUE;
+}
+
+BOOL WinSetFocus(HWND, HWND hwnd) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr || !entry->widget) {
+        return FALSE;
+    }
+    if (entry->kind == WindowKind::Frame) {
+        entry->widget->activateWindow();
+    } else {
+        entry->widget->setFocus(Qt::OtherFocusReason);
+    }
+    return TRUE;
+}

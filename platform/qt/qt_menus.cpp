@@ -1,0 +1,255 @@
+#include "platform/qt/qt_menus.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/pmwin.h"
+
+namespace {
+
+// Menu texts as the program wrote them, "~" and all, for MM_QUERYITEMTEXT.
+constexpr const char* PM_TEXT = "corvaneText";
+constexpr size_t MAX_LEVELS = 8;
+
+constexpr USHORT AF_SHIFT = 0x0008;
+constexpr USHORT AF_CONTROL = 0x0010;
+constexpr USHORT VK_FIRST_F = VK_F1;
+constexpr USHORT VK_LAST_F = 0x2B;  // F12
+
+USHORT IdOf(const QAction* action) {
+    return USHORT(action->data().toUInt());
+}
+
+void SendToClient(HWND frameHandle, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    if (const FrameState* frame = QtFrameOf(frameHandle)) {
+        WinSendMsg(frame->client, msg, mp1, mp2);
+    }
+}
+
+void SetItem(QAction* action, const MenuItemTemplate& item) {
+    action->setData(uint(item.id));
+    action->setProperty(PM_TEXT, QByteArray(item.text != nullptr ? item.text : ""));
+    if (item.attribute & MIA_CHECKED) {
+        action->setCheckable(true);
+        action->setChecked(true);
+    }
+    action->setEnabled(!(item.attribute & MIA_DISABLED));
+}
+
+QAction* CommandItem(HWND frameHandle, QWidget* parent, const MenuItemTemplate& item) {
+    auto* action = new QAction(QtMnemonicText(item.text), parent);
+    const USHORT id = item.id;
+    QObject::connect(action, &QAction::triggered, action, [frameHandle, action, id](bool checked) {
+        // Qt flips a checkable item by itself; the marks follow MM_SETITEMATTR alone.
+        if (action->isCheckable()) {
+            action->setChecked(!checked);
+        }
+        SendToClient(frameHandle, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    });
+    return action;
+}
+
+QMenu* Submenu(HWND frameHandle, QWidget* parent, const MenuItemTemplate& item) {
+    auto* menu = new QMenu(QtMnemonicText(item.text), parent);
+    const USHORT id = item.id;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [frameHandle, id] {
+        const FrameState* frame = QtFrameOf(frameHandle);
+        if (frame != nullptr) {
+            WinSendMsg(frame->client, WM_INITMENU, MPFROMSHORT(id),
+                       MPARAM(frame->controls[FC_MENU]));
+        }
+    });
+    return menu;
+}
+
+// Depth first, in item order, as the menu reads top to bottom.
+QAction* FindItem(QWidget* container, USHORT id, QWidget** owner) {
+    for (QAction* action : container->actions()) {
+        if (!action->isSeparator() && IdOf(action) == id) {
+            *owner = container;
+            return action;
+        }
+        if (QMenu* submenu = action->menu()) {
+            if (QAction* found = FindItem(submenu, id, owner)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QKeySequence KeyOf(const AccelEntry& entry) {
+    Qt::KeyboardModifiers modifiers;
+    if (entry.flags & AF_ALT) {
+        modifiers |= Qt::AltModifier;
+    }
+    if (entry.flags & AF_CONTROL) {
+        modifiers |= Qt::ControlModifier;
+    }
+    if (entry.flags & AF_SHIFT) {
+        modifiers |= Qt::ShiftModifier;
+    }
+    int key = 0;
+    if (entry.flags & AF_VIRTUALKEY) {
+        if (entry.key >= VK_FIRST_F && entry.key <= VK_LAST_F) {
+            key = Qt::Key_F1 + (entry.key - VK_FIRST_F);
+        }
+    } else if (entry.flags & AF_CHAR) {
+        // Both cases of a letter are one key; Qt names printable keys by their upper-case code.
+        if (entry.key >= 'a' && entry.key <= 'z') {
+            key = Qt::Key_A + (entry.key - 'a');
+        } else if (entry.key > ' ' && entry.key < 0x7F) {
+            key = entry.key;
+        }
+    }
+    if (key == 0) {
+        return QKeySequence();
+    }
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(key)));
+}
+
+MRESULT QueryText(QAction* action, MPARAM mp1, MPARAM mp2) {
+    const SHORT size = SHORT(SHORT2FROMMP(mp1));
+    char* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    const QByteArray text = action->property(PM_TEXT).toByteArray();
+    const size_t count = std::min<size_t>(size_t(text.size()), size_t(size - 1));
+    std::memcpy(buffer, text.constData(), count);
+    buffer[count] = '\0';
+    return MRESULT(count);
+}
+
+MRESULT DeleteItem(QAction* action, QWidget* owner) {
+    owner->removeAction(action);
+    if (QMenu* submenu = action->menu()) {
+        delete submenu;
+    } else {
+        delete action;
+    }
+    return MRESULT(owner->actions().size());
+}
+
+MRESULT SelectItem(QAction* action, QWidget* owner) {
+    auto* menu = qobject_cast<QMenu*>(owner);
+    if (menu == nullptr) {
+        return TRUE;
+    }
+    // Opening a pull-down from the keyboard picks its first item after aboutToShow, so the
+    // choice is made once the pull-down is up.
+    QPointer<QAction> item(action);
+    QTimer::singleShot(0, menu, [menu, item] {
+        if (item) {
+            menu->setActiveAction(item);
+        }
+    });
+    return TRUE;
+}
+
+}  // namespace
+
+QMenuBar* QtBuildMenuBar(FrameState& frame, const MenuTemplate& menu) {
+    auto* bar = new QMenuBar(frame.widget);
+    bar->setNativeMenuBar(false);
+    std::array<QWidget*, MAX_LEVELS + 1> containers{};
+    containers[1] = bar;
+    for (size_t i = 0; i < menu.count; i++) {
+        const MenuItemTemplate& item = menu.items[i];
+        if (item.level < 1 || item.level >= MAX_LEVELS || containers[item.level] == nullptr) {
+            continue;
+        }
+        QWidget* parent = containers[item.level];
+        std::fill(containers.begin() + item.level + 1, containers.end(), nullptr);
+        QAction* action = nullptr;
+        if (item.style & MIS_SEPARATOR) {
+            action = new QAction(parent);
+            action->setSeparator(true);
+        } else if (item.style & MIS_SUBMENU) {
+            QMenu* submenu = Submenu(frame.hwnd, parent, item);
+            containers[item.level + 1] = submenu;
+            action = submenu->menuAction();
+        } else {
+            action = CommandItem(frame.hwnd, parent, item);
+        }
+        SetItem(action, item);
+        parent->addAction(action);
+    }
+    return bar;
+}
+
+void QtBuildAccelerators(FrameState& frame, const AccelTable& table) {
+    std::vector<QKeySequence> made;
+    for (size_t i = 0; i < table.count; i++) {
+        const QKeySequence key = KeyOf(table.entries[i]);
+        if (key.isEmpty() || std::find(made.begin(), made.end(), key) != made.end()) {
+            continue;
+        }
+        made.push_back(key);
+        auto* shortcut = new QShortcut(key, frame.widget);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        const USHORT command = table.entries[i].command;
+        const HWND frameHandle = frame.hwnd;
+        QObject::connect(shortcut, &QShortcut::activated, shortcut, [frameHandle, command] {
+            SendToClient(frameHandle, WM_COMMAND, MPFROMSHORT(command),
+                         MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        });
+    }
+}
+
+MRESULT QtMenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    const FrameState* frame = QtFrameOf(hwnd);
+    if (frame == nullptr || !frame->menuBar) {
+        return 0;
+    }
+    QWidget* owner = nullptr;
+    QAction* action = FindItem(frame->menuBar, SHORT1FROMMP(mp1), &owner);
+    if (action == nullptr) {
+        return 0;
+    }
+    switch (msg) {
+        case MM_DELETEITEM:
+            return DeleteItem(action, owner);
+        case MM_SETITEMTEXT: {
+            const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+            action->setText(QtMnemonicText(text));
+            action->setProperty(PM_TEXT, QByteArray(text != nullptr ? text : ""));
+            return TRUE;
+        }
+        case MM_QUERYITEMTEXT:
+            return QueryText(action, mp1, mp2);
+        case MM_SETITEMATTR: {
+            const USHORT mask = SHORT1FROMMP(mp2);
+            const USHORT value = SHORT2FROMMP(mp2);
+            if (mask & MIA_CHECKED) {
+                action->setCheckable(true);
+                action->setChecked(value & MIA_CHECKED);
+            }
+            if (mask & MIA_DISABLED) {
+                action->setEnabled(!(value & MIA_DISABLED));
+            }
+            return TRUE;
+        }
+        case MM_QUERYITEMATTR: {
+            const USHORT attributes =
+                (action->isChecked() ? MIA_CHECKED : 0) | (action->isEnabled() ? 0 : MIA_DISABLED);
+            return attributes & SHORT1FROMMP(mp2);
+        }
+        case MM_SELECTITEM:
+            return SelectItem(action, owner);
+        default:
+            return 0;
+    }
+}

@@ -1,0 +1,17 @@
+// The action bar built from a menu template, the accelerator keys built from a key table, and
+// the menu messages that find items by id through every submenu.
+#pragma once
+
+#include "platform/pmtypes.h"
+#include "platform/qt/qt_windows.h"
+#include "platform/resources.h"
+
+class QMenuBar;
+
+// A menu bar in the frame's top-level widget; its choices and pull-downs reach the client.
+QMenuBar* QtBuildMenuBar(FrameState& frame, const MenuTemplate& menu);
+// One window shortcut per distinct key of the table, so the keys work while the bar is hidden.
+void QtBuildAccelerators(FrameState& frame, const AccelTable& table);
+
+// The menu window's procedure: MM_ messages.
+MRESULT QtMenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);

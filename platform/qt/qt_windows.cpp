@@ -1,0 +1,148 @@
+#include "platform/qt/qt_windows.h"
+
+#include <array>
+
+#include <QWidget>
+
+namespace {
+
+// Handles start above the well-known ones, so no table handle is ever HWND_DESKTOP,
+// HWND_OBJECT or HWND_TOP.
+constexpr HWND FIRST_HANDLE = 0x10;
+constexpr size_t MAX_WINDOWS = 96;
+constexpr size_t MAX_FRAMES = 4;
+
+std::array<WindowEntry, MAX_WINDOWS> windows{};
+std::array<FrameState, MAX_FRAMES> frames{};
+
+}  // namespace
+
+WindowEntry* QtWindowAt(HWND hwnd) {
+    if (hwnd < FIRST_HANDLE || hwnd - FIRST_HANDLE >= MAX_WINDOWS) {
+        return nullptr;
+    }
+    WindowEntry& entry = windows[hwnd - FIRST_HANDLE];
+    return entry.kind == WindowKind::Unused ? nullptr : &entry;
+}
+
+HWND QtNewWindow(WindowKind kind) {
+    for (size_t i = 0; i < MAX_WINDOWS; i++) {
+        if (windows[i].kind == WindowKind::Unused) {
+            windows[i] = WindowEntry{};
+            windows[i].kind = kind;
+            return HWND(FIRST_HANDLE + i);
+        }
+    }
+    return 0;
+}
+
+void QtFreeWindow(HWND hwnd) {
+    if (WindowEntry* entry = QtWindowAt(hwnd)) {
+        *entry = WindowEntry{};
+    }
+}
+
+HWND QtFindChild(HWND parent, USHORT id) {
+    for (size_t i = 0; i < MAX_WINDOWS; i++) {
+        const WindowEntry& entry = windows[i];
+        if (entry.kind != WindowKind::Unused && parent != 0 && entry.parent == parent &&
+            entry.id == id) {
+            return HWND(FIRST_HANDLE + i);
+        }
+    }
+    return 0;
+}
+
+std::span<FrameState> QtAllFrames() {
+    return frames;
+}
+
+FrameState* QtFrameOf(HWND hwnd) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    HWND frameHandle = 0;
+    if (entry->kind == WindowKind::Frame) {
+        frameHandle = hwnd;
+    } else if (entry->kind == WindowKind::Client || entry->kind == WindowKind::FrameControl) {
+        frameHandle = entry->owner;
+    }
+    for (FrameState& frame : frames) {
+        if (frameHandle != 0 && frame.hwnd == frameHandle) {
+            return &frame;
+        }
+    }
+    return nullptr;
+}
+
+FrameState* QtNewFrame(HWND hwnd) {
+    for (FrameState& frame : frames) {
+        if (frame.hwnd == 0) {
+            frame = FrameState{};
+            frame.hwnd = hwnd;
+            return &frame;
+        }
+    }
+    return nullptr;
+}
+
+void QtFreeFrame(FrameState& frame) {
+    frame = FrameState{};
+}
+
+FrameState* QtFrameOfWidget(const QWidget* widget) {
+    for (FrameState& frame : frames) {
+        if (frame.hwnd != 0 && widget != nullptr &&
+            (frame.widget == widget || frame.clientWidget == widget)) {
+            return &frame;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* QtTopLevelOf(HWND hwnd) {
+    if (FrameState* frame = QtFrameOf(hwnd)) {
+        return frame->widget;
+    }
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    if (entry->kind == WindowKind::DialogItem) {
+        entry = QtWindowAt(entry->owner);
+    }
+    return entry != nullptr ? entry->widget.data() : nullptr;
+}
+
+QString QtText(const char* text) {
+    return text != nullptr ? QString::fromLatin1(text) : QString();
+}
+
+QString QtMnemonicText(const char* text) {
+    QString out = QtText(text);
+    out.replace(QLatin1Char('&'), QLatin1String("&&"));
+    out.replace(QLatin1Char('~'), QLatin1Char('&'));
+    return out;
+}
+
+MRESULT QtCallProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr || entry->proc == nullptr) {
+        return 0;
+    }
+    return entry->proc(hwnd, msg, mp1, mp2);
+}
+
+void ResetQtWindowTable() {
+    for (FrameState& frame : frames) {
+        delete frame.widget.data();
+        frame = FrameState{};
+    }
+    for (WindowEntry& entry : windows) {
+        if (entry.kind == WindowKind::Dialog) {
+            delete entry.widget.data();
+        }
+        entry = WindowEntry{};
+    }
+}
