@@ -1,0 +1,460 @@
+// The standard frame on the offscreen platform: creation, placement and its notifications,
+// frame controls, minimize / maximize / restore, close and destroy, paint, mouse, timers.
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/pmgpi.h"
+#include "platform/qt/qt_bridge.h"
+#include "platform/qt/qt_windows.h"
+#include "tests/qt_window/window_test_support.h"
+
+namespace {
+
+constexpr USHORT PLACE = SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW;
+constexpr USHORT ALL_CONTROLS = 0x0037;
+constexpr USHORT MINMAX_ONLY = 0x0030;
+constexpr USHORT TF_MOVE = 0x000F;
+
+class FrameTest : public QtWindowTest {
+  protected:
+    void SetUp() override {
+        QtWindowTest::SetUp();
+        frame = CreateMainFrame(&client);
+        ASSERT_NE(frame, 0u);
+        WinSetWindowPos(frame, HWND_TOP, 40, 40, 350, 200, PLACE);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameWidget()));
+        ClearMessages();
+    }
+    QWidget* FrameWidget() const { return QtTopLevelOf(frame); }
+    QWidget* ClientWidget() const { return QtClientWidget(client); }
+    QMenuBar* MenuBar() const { return FrameWidget()->findChild<QMenuBar*>(); }
+    SWP Pos() const {
+        SWP swp{};
+        WinQueryWindowPos(frame, &swp);
+        return swp;
+    }
+    void Detach(const std::vector<USHORT>& ids, USHORT mask) {
+        for (const USHORT id : ids) {
+            WinSetParent(WinWindowFromID(frame, id), HWND_OBJECT, FALSE);
+        }
+        WinSendMsg(frame, WM_UPDATEFRAME, MPFROMSHORT(mask), 0);
+    }
+
+    HWND frame = 0;
+    HWND client = 0;
+};
+
+TEST_F(QtWindowTest, CreationSendsWmCreateFirstAndThePlacementInsideGivesOneSize) {
+    HWND client = 0;
+    HWND clientSeenInCreate = 1;
+    HWND parentSeenInCreate = 0;
+    int sizesDuringPlacement = -1;
+    testClient.onMessage = [&](const Message& message, MRESULT&) {
+        if (message.msg == WM_CREATE) {
+            clientSeenInCreate = client;
+            parentSeenInCreate = WinQueryWindow(message.hwnd, QW_PARENT, FALSE);
+            const int before = Count(WM_SIZE);
+            WinSetWindowPos(parentSeenInCreate, HWND_TOP, 4, 4, 350, 200, PLACE);
+            sizesDuringPlacement = Count(WM_SIZE) - before;
+        }
+        return false;
+    };
+    const HWND frame = CreateMainFrame(&client);
+    QApplication::processEvents();
+
+    ASSERT_NE(frame, 0u);
+    ASSERT_FALSE(testClient.messages.empty());
+    EXPECT_EQ(testClient.messages.front().msg, WM_CREATE);
+    EXPECT_EQ(clientSeenInCreate, 0u) << "the client handle is filled in after WM_CREATE";
+    EXPECT_EQ(client, testClient.messages.front().hwnd);
+    EXPECT_EQ(parentSeenInCreate, frame);
+    EXPECT_EQ(sizesDuringPlacement, 1);
+    EXPECT_EQ(Count(WM_SIZE), 1) << "Qt's own resize events for the same size add none";
+    const Message& size = testClient.messages[1];
+    ASSERT_EQ(size.msg, WM_SIZE);
+    EXPECT_EQ(SHORT1FROMMP(size.mp2), QtClientWidget(client)->width());
+    EXPECT_EQ(SHORT2FROMMP(size.mp2), QtClientWidget(client)->height());
+    SWP swp{};
+    WinQueryWindowPos(frame, &swp);
+    EXPECT_EQ(swp.cx, 350) << "the size includes the decorations";
+    EXPECT_EQ(swp.cy, 200);
+    EXPECT_TRUE(QtTopLevelOf(frame)->isVisible());
+}
+
+TEST_F(QtWindowTest, ARefusedCreationLeavesNoWindow) {
+    testClient.onMessage = [](const Message& message, MRESULT& result) {
+        result = TRUE;
+        return message.msg == WM_CREATE;
+    };
+    HWND client = 7;
+    EXPECT_EQ(CreateMainFrame(&client), 0u);
+    EXPECT_EQ(client, 7u);
+    EXPECT_EQ(QtClientWidget(testClient.messages.front().hwnd), nullptr);
+}
+
+TEST_F(FrameTest, PlacementAndQueryRoundTripInBottomLeftCoordinates) {
+    struct Case {
+        SHORT x, y, cx, cy;
+    };
+    for (const Case c : {Case{4, 4, 350, 200}, Case{100, 300, 640, 480}, Case{0, 0, 120, 90}}) {
+        WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, PLACE);
+        const SWP swp = Pos();
+        EXPECT_EQ(swp.x, c.x);
+        EXPECT_EQ(swp.y, c.y);
+        EXPECT_EQ(swp.cx, c.cx);
+        EXPECT_EQ(swp.cy, c.cy);
+        EXPECT_EQ(swp.fs, PLACE);
+        EXPECT_EQ(swp.hwnd, frame);
+        // The old origin is the lower-left corner of the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
+        EXPECT_EQ(FrameWidget()->windowHandle()->frameGeometry().bottom(),
+                  screen.height() - 1 - c.y);
+    }
+    EXPECT_EQ(Count(WM_SIZE), 2) << "the first case has the size of before";
+    EXPECT_EQ(Count(WM_MOVE), 3);
+}
+
+TEST_F(FrameTest, ASizeChangeAloneKeepsTheLowerLeftCorner) {
+    WinSetWindowPos(frame, HWND_TOP, 50, 60, 300, 200, PLACE);
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 400, 100, SWP_SIZE);
+    const SWP swp = Pos();
+    EXPECT_EQ(swp.x, 50);
+    EXPECT_EQ(swp.y, 60);
+    EXPECT_EQ(swp.cx, 400);
+    EXPECT_EQ(swp.cy, 100);
+}
+
+TEST_F(FrameTest, AnUnchangedPlacementNotifiesNothing) {
+    WinSetWindowPos(frame, HWND_TOP, 40, 40, 350, 200, PLACE);
+    QApplication::processEvents();
+    EXPECT_EQ(Count(WM_SIZE), 0);
+    EXPECT_EQ(Count(WM_MOVE), 0);
+}
+
+TEST_F(FrameTest, FrameControlsAreChildrenUntilDetached) {
+    const HWND controls[] = {WinWindowFromID(frame, FID_TITLEBAR),
+                             WinWindowFromID(frame, FID_SYSMENU),
+                             WinWindowFromID(frame, FID_MINMAX), WinWindowFromID(frame, FID_MENU)};
+    for (const HWND control : controls) {
+        ASSERT_NE(control, 0u);
+        EXPECT_EQ(WinQueryWindow(control, QW_PARENT, FALSE), frame);
+    }
+    EXPECT_EQ(WinWindowFromID(frame, FID_CLIENT), client);
+    EXPECT_EQ(WinQueryWindow(client, QW_PARENT, FALSE), frame);
+
+    Detach({FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU}, ALL_CONTROLS);
+    for (const HWND control : controls) {
+        EXPECT_EQ(WinQueryWindow(control, QW_PARENT, FALSE), HWND_OBJECT);
+    }
+    EXPECT_EQ(WinWindowFromID(frame, FID_MENU), 0u);
+    EXPECT_EQ(WinWindowFromID(HWND_OBJECT, FID_MENU), controls[3]);
+    EXPECT_FALSE(WinSetParent(controls[0], client, FALSE)) << "only the frame or HWND_OBJECT";
+}
+
+TEST_F(FrameTest, DetachingAllControlsDropsDecorationsAndMenuAndTheClientTakesTheSpace) {
+    const int clientHeightBefore = ClientWidget()->height();
+    const QRect outerBefore = FrameWidget()->windowHandle()->frameGeometry();
+    Detach({FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU}, ALL_CONTROLS);
+
+    EXPECT_TRUE(FrameWidget()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(MenuBar()->isHidden());
+    EXPECT_EQ(FrameWidget()->geometry(), outerBefore);
+    EXPECT_EQ(ClientWidget()->geometry(), QRect(QPoint(0, 0), outerBefore.size()));
+    ASSERT_EQ(Count(WM_SIZE), 1);
+    EXPECT_GT(SHORT2FROMMP(testClient.messages.back().mp2), clientHeightBefore);
+    EXPECT_EQ(SHORT2FROMMP(testClient.messages.back().mp2), ClientWidget()->height());
+
+    ClearMessages();
+    for (const USHORT id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU}) {
+        WinSetParent(WinWindowFromID(HWND_OBJECT, id), frame, FALSE);
+    }
+    WinSendMsg(frame, WM_UPDATEFRAME, MPFROMSHORT(ALL_CONTROLS), 0);
+    EXPECT_FALSE(FrameWidget()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(MenuBar()->isHidden());
+    EXPECT_EQ(ClientWidget()->height(), clientHeightBefore);
+    EXPECT_EQ(Count(WM_SIZE), 1);
+}
+
+TEST_F(FrameTest, DetachingOnlyMinMaxKeepsTheTitleBarWithoutItsButtons) {
+    Detach({FID_MINMAX}, MINMAX_ONLY);
+    const Qt::WindowFlags flags = FrameWidget()->windowFlags();
+    EXPECT_FALSE(flags & Qt::FramelessWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(MenuBar()->isHidden());
+    EXPECT_EQ(Count(WM_SIZE), 0);
+}
+
+TEST_F(FrameTest, MinimizeIsAnnouncedThenPerformedWithItsMoveAndSize) {
+    bool minimizedWhenAnnounced = true;
+    testClient.onMessage = [&](const Message& message, MRESULT&) {
+        if (message.msg == WM_MINMAXFRAME) {
+            minimizedWhenAnnounced = FrameWidget()->isMinimized();
+        }
+        return false;
+    };
+    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(0, 2));
+    EXPECT_FALSE(minimizedWhenAnnounced);
+    EXPECT_TRUE(FrameWidget()->isMinimized());
+    EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MINIMIZE);
+
+    ClearMessages();
+    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(0, 2));
+    EXPECT_FALSE(FrameWidget()->isMinimized());
+    EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
+
+    // The first real move after the restore is reported like any other.
+    ClearMessages();
+    WinSetWindowPos(frame, HWND_TOP, 90, 90, 0, 0, SWP_MOVE);
+    QApplication::processEvents();
+    EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}), (std::vector<USHORT>{WM_MOVE}));
+}
+
+TEST_F(FrameTest, MaximizeIsAnnouncedAndTheQueriedPositionSaysSo) {
+    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MAXIMIZE), MPFROM2SHORT(0, 2));
+    ASSERT_EQ(Count(WM_MINMAXFRAME), 1);
+    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MAXIMIZE);
+    EXPECT_TRUE(FrameWidget()->isMaximized());
+    EXPECT_TRUE(Pos().fs & SWP_MAXIMIZE);
+
+    ClearMessages();
+    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(0, 2));
+    ASSERT_EQ(Count(WM_MINMAXFRAME), 1);
+    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
+    EXPECT_EQ(Pos().fs, PLACE);
+
+    // Restoring a normal window changes nothing and announces nothing.
+    ClearMessages();
+    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(0, 2));
+    EXPECT_EQ(Count(WM_MINMAXFRAME), 0);
+}
+
+TEST_F(FrameTest, AMinimizeByTheWindowManagerIsAnnouncedAfterTheFact) {
+    FrameWidget()->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(ProcessUntil([&] { return Count(WM_MINMAXFRAME) == 1; }));
+    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MINIMIZE);
+    EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+
+    ClearMessages();
+    FrameWidget()->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(ProcessUntil([&] { return Count(WM_MINMAXFRAME) == 1; }));
+    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
+    EXPECT_EQ(Count(WM_MOVE) + Count(WM_SIZE), 2);
+}
+
+TEST_F(FrameTest, ThePlacementsStateFlagsMinimizeThroughTheAnnouncement) {
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE);
+    ASSERT_EQ(Count(WM_MINMAXFRAME), 1);
+    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MINIMIZE);
+    EXPECT_TRUE(FrameWidget()->isMinimized());
+}
+
+TEST_F(FrameTest, TheCloseButtonReachesTheClientAndItsDefaultEndsTheLoop) {
+    QTimer::singleShot(0, FrameWidget(), [this] { FrameWidget()->close(); });
+    QMSG qmsg{};
+    int turns = 0;
+    while (WinGetMsg(hab, &qmsg, 0, 0, 0) && turns < 100) {
+        WinDispatchMsg(hab, &qmsg);
+        turns++;
+    }
+    EXPECT_LT(turns, 100);
+    EXPECT_EQ(qmsg.msg, WM_QUIT);
+    EXPECT_EQ(Count(WM_CLOSE), 1);
+    EXPECT_TRUE(FrameWidget()->isVisible()) << "closing is the program's decision";
+}
+
+TEST_F(FrameTest, WmCloseSentToTheFrameGoesOnToTheClient) {
+    WinSendMsg(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Count(WM_CLOSE), 1);
+    QMSG qmsg{};
+    EXPECT_FALSE(WinGetMsg(hab, &qmsg, 0, 0, 0));
+    EXPECT_EQ(qmsg.msg, WM_QUIT);
+}
+
+TEST_F(FrameTest, DestroySendsWmDestroyWhileTheWindowStillStands) {
+    HWND parentSeen = 0;
+    testClient.onMessage = [&](const Message& message, MRESULT&) {
+        if (message.msg == WM_DESTROY) {
+            parentSeen = WinQueryWindow(message.hwnd, QW_PARENT, FALSE);
+        }
+        return false;
+    };
+    const HWND menu = WinWindowFromID(frame, FID_MENU);
+    EXPECT_TRUE(WinDestroyWindow(frame));
+    EXPECT_EQ(Count(WM_DESTROY), 1);
+    EXPECT_EQ(parentSeen, frame);
+    EXPECT_EQ(QtClientWidget(client), nullptr);
+    EXPECT_EQ(WinQueryWindow(client, QW_PARENT, FALSE), 0u);
+    EXPECT_EQ(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(15, TRUE), MIA_CHECKED), 0u);
+    EXPECT_FALSE(WinDestroyWindow(frame));
+}
+
+TEST_F(FrameTest, UnknownHandlesAreRefusedQuietly) {
+    WinDestroyWindow(frame);
+    SWP swp{};
+    char text[4] = "abc";
+    for (const HWND hwnd :
+         {HWND(0), HWND_DESKTOP, HWND_OBJECT, HWND_TOP, frame, HWND(0xFFFF), HWND(0xFFFFFFFF)}) {
+        EXPECT_EQ(WinSendMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), 0), 0u);
+        EXPECT_EQ(WinDefWindowProc(hwnd, WM_PAINT, 0, 0), 0u);
+        EXPECT_FALSE(WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 10, 10, PLACE));
+        EXPECT_FALSE(WinQueryWindowPos(hwnd, &swp));
+        EXPECT_FALSE(WinShowWindow(hwnd, TRUE));
+        EXPECT_FALSE(WinSetWindowText(hwnd, "x"));
+        EXPECT_FALSE(WinSetParent(hwnd, HWND_OBJECT, FALSE));
+        EXPECT_FALSE(WinInvalidateRect(hwnd, nullptr, FALSE));
+        EXPECT_FALSE(WinSetFocus(HWND_DESKTOP, hwnd));
+        EXPECT_EQ(WinWindowFromID(hwnd, FID_MENU), 0u);
+        EXPECT_EQ(WinStartTimer(hab, hwnd, 2, 1000), 0u);
+        EXPECT_FALSE(WinStopTimer(hab, hwnd, 2));
+        EXPECT_FALSE(WinDismissDlg(hwnd, 1));
+        EXPECT_EQ(WinQueryDlgItemText(hwnd, 31, SHORT(sizeof(text)), text), 0u);
+        EXPECT_EQ(QtClientWidget(hwnd), nullptr);
+    }
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(FrameTest, AnInvalidClientGetsOneWmPaintAndThenShowsWhatItDrew) {
+    ASSERT_NE(WinOpenWindowDC(client), 0u);
+    testClient.onMessage = [&](const Message& message, MRESULT&) {
+        if (message.msg == WM_PAINT) {
+            const HPS hps = WinGetPS(client);
+            const RECTL all{0, 0, ClientWidget()->width(), ClientWidget()->height()};
+            WinFillRect(hps, &all, CLR_RED);
+            WinReleasePS(hps);
+        }
+        return false;
+    };
+    WinInvalidateRect(client, nullptr, FALSE);
+    ClientWidget()->repaint();
+    ClientWidget()->repaint();
+    EXPECT_EQ(Count(WM_PAINT), 1) << "the default processing validated the client";
+    const QImage shown = ClientWidget()->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(Qt::red));
+
+    WinInvalidateRect(frame, nullptr, TRUE);
+    ClientWidget()->repaint();
+    EXPECT_EQ(Count(WM_PAINT), 2) << "invalidating the frame with its children";
+}
+
+TEST_F(FrameTest, AClientThatDoesNotValidateIsAskedAgain) {
+    testClient.onMessage = [](const Message& message, MRESULT&) { return message.msg == WM_PAINT; };
+    WinInvalidateRect(client, nullptr, FALSE);
+    ClientWidget()->repaint();
+    ClientWidget()->repaint();
+    EXPECT_EQ(Count(WM_PAINT), 2);
+}
+
+TEST_F(FrameTest, MouseMessagesCarryClientPointsFromTheLowerLeft) {
+    const int height = ClientWidget()->height();
+    QTest::mousePress(ClientWidget(), Qt::LeftButton, {}, QPoint(10, 20));
+    QTest::mouseMove(ClientWidget(), QPoint(30, 40));
+    QTest::mouseRelease(ClientWidget(), Qt::LeftButton, {}, QPoint(30, 40));
+    QTest::mouseDClick(ClientWidget(), Qt::LeftButton, {}, QPoint(12, 22));
+
+    ASSERT_GE(Count(WM_BUTTON1DOWN), 1);
+    const auto find = [](USHORT msg) {
+        for (const Message& message : testClient.messages) {
+            if (message.msg == msg) {
+                return message;
+            }
+        }
+        return Message{};
+    };
+    EXPECT_EQ(find(WM_BUTTON1DOWN).mp1, MPFROM2SHORT(10, USHORT(height - 1 - 20)));
+    EXPECT_EQ(find(WM_MOUSEMOVE).mp1, MPFROM2SHORT(30, USHORT(height - 1 - 40)));
+    EXPECT_EQ(find(WM_BUTTON1DBLCLK).mp1, MPFROM2SHORT(12, USHORT(height - 1 - 22)));
+}
+
+TEST_F(FrameTest, TrackingFollowsTheMouseUntilTheButtonIsReleased) {
+    testClient.onMessage = [&](const Message& message, MRESULT& result) {
+        if (message.msg != WM_BUTTON1DOWN) {
+            return false;
+        }
+        result =
+            WinSendMsg(frame, WM_TRACKFRAME, MPFROMSHORT(SHORT1FROMMP(message.mp2) | TF_MOVE), 0);
+        return true;
+    };
+    const SWP before = Pos();
+    QTest::mousePress(ClientWidget(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(ClientWidget(), QPoint(60, 40));
+    QTest::mouseRelease(ClientWidget(), Qt::LeftButton, {}, QPoint(60, 40));
+    const SWP after = Pos();
+    EXPECT_EQ(after.x, before.x + 50);
+    EXPECT_EQ(after.y, before.y - 30) << "down the screen is down in bottom-left coordinates";
+    EXPECT_EQ(Count(WM_MOVE), 1);
+    EXPECT_EQ(Count(WM_MOUSEMOVE), 0) << "the tracking takes the mouse";
+}
+
+TEST_F(FrameTest, TimersTickWithTheirIdUntilStopped) {
+    std::vector<USHORT> ids;
+    testClient.onMessage = [&](const Message& message, MRESULT&) {
+        if (message.msg == WM_TIMER) {
+            ids.push_back(SHORT1FROMMP(message.mp1));
+            if (SHORT1FROMMP(message.mp1) == 2) {
+                WinStopTimer(hab, client, 2);  // stopped from its own tick, as a message box does
+            }
+        }
+        return false;
+    };
+    ASSERT_EQ(WinStartTimer(hab, client, 2, 5), 2);
+    ASSERT_TRUE(ProcessUntil([&] { return !ids.empty(); }));
+    EXPECT_EQ(ids, std::vector<USHORT>{2});
+    EXPECT_FALSE(WinStopTimer(hab, client, 2)) << "already stopped";
+
+    // A later timer's ticks come while the stopped one stays quiet.
+    ASSERT_EQ(WinStartTimer(hab, client, 3, 20), 3);
+    ASSERT_TRUE(ProcessUntil([&] { return ids.size() >= 3; }));
+    EXPECT_EQ(ids, (std::vector<USHORT>{2, 3, 3}));
+
+    // Started again, the same timer ticks again.
+    ASSERT_TRUE(WinStopTimer(hab, client, 3));
+    ASSERT_EQ(WinStartTimer(hab, client, 2, 5), 2);
+    ASSERT_TRUE(ProcessUntil([&] { return ids.size() >= 4; }));
+    EXPECT_EQ(ids.back(), 2);
+}
+
+TEST_F(FrameTest, SystemPointersShowOverTheClient) {
+    const HPOINTER wait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    const HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+    ASSERT_NE(wait, 0u);
+    ASSERT_NE(arrow, 0u);
+    EXPECT_NE(wait, arrow);
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, wait));
+    EXPECT_EQ(ClientWidget()->cursor().shape(), Qt::WaitCursor);
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, arrow));
+    EXPECT_EQ(ClientWidget()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, 0));
+    EXPECT_EQ(WinQuerySysPointer(HWND_DESKTOP, 99, FALSE), 0u);
+}
+
+TEST_F(FrameTest, TheSwitchEntryGivesTitleIconAndDesktopFile) {
+    SWCNTRL entry{};
+    entry.hwnd = frame;
+    const char title[] = "Swapping/Discarding Monitor";
+    std::copy(std::begin(title), std::end(title), entry.szSwtitle);
+    EXPECT_NE(WinAddSwitchEntry(&entry), 0u);
+    EXPECT_EQ(FrameWidget()->windowTitle(), QString(title));
+    EXPECT_FALSE(FrameWidget()->windowIcon().availableSizes().isEmpty());
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QString("corvane"));
+
+    // A title that fills its field without a terminator is cut at the field's end.
+    std::fill(std::begin(entry.szSwtitle), std::end(entry.szSwtitle), 'x');
+    WinAddSwitchEntry(&entry);
+    EXPECT_EQ(FrameWidget()->windowTitle().size(), qsizetype(sizeof(entry.szSwtitle)));
+}
+
+}  // namespace
