@@ -169,7 +169,7 @@ POINTL ModelToDevice(const PresentationSpace& ps, const POINTL& model) {
                         int64_t(model.y) + ps.translation.y);
 }
 
-// Page units per device pixel of a length, 0 along an empty viewport.
+// A length in device pixels as page units; 0 along an empty viewport.
 LONG DeviceLengthToPage(double pixels, LONG pageExtent, LONG low, LONG high) {
     const double extent = double(high) - double(low);
     if (extent <= 0) {
@@ -198,11 +198,10 @@ QRect Visible(const QtSurface& surface, const QRect& rect) {
 }
 
 // Draws from the current position through device points already placed in devicePoints[1..].
-// Each segment is drawn as a line of its own with both end pixels, never as one Qt polyline:
-// Qt leaves the square cap off the inner ends of a polyline, so the last segment of a curve
-// drawn one interval covered a pixel or two that the same segment, no longer last, did not
-// cover the next, and the erase left those pixels cleared. As separate lines, a curve one
-// point longer covers every pixel of the shorter one.
+// Each segment is a line of its own with both end pixels: Qt leaves the square cap off the
+// inner ends of a polyline, so a segment would cover other pixels as a curve's last than inside
+// it. Erasing a growing curve relies on a curve one point longer covering every pixel of the
+// shorter one.
 void DrawDevicePolyline(QtSurface& surface, PresentationSpace& ps, int count) {
     const QPoint* points = ps.devicePoints.constData();
     int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
@@ -242,6 +241,7 @@ void ResetQtGraphics() {
     ResetQtSurfaces();
 }
 
+// Page units are always arbitrary, the page mapped onto its viewport; the options add nothing.
 HPS GpiCreatePS(HAB, HDC hdc, const SIZEL* pageSize, ULONG) {
     if (QtSurfaceAt(hdc) == nullptr || pageSize == nullptr || pageSize->cx <= 0 ||
         pageSize->cy <= 0) {
@@ -345,7 +345,7 @@ HRGN GpiCreateRegion(HPS hps, LONG count, const RECTL* rects) {
 BOOL GpiDestroyRegion(HPS hps, HRGN region) {
     const PresentationSpace* ps = SpaceAt(hps);
     Region* r = RegionAt(region);
-    // A region still selected for clipping stays: the presentation space would clip to nothing.
+    // A region still selected for clipping stays, or its space would clip to a region gone.
     if (ps == nullptr || r == nullptr || r->owner != hps || ps->clip == region) {
         return FALSE;
     }
