@@ -143,9 +143,13 @@ TEST_F(ClientWindowTest, StoredGridsAreBuiltForTheStoredMaximum) {
 TEST_F(ClientWindowTest, StoredHiddenFrameDetachesTheControlsBeforePlacing) {
     OptionsRecord record = DefaultRecord();
     record.displayFlags = DF_HIDE_FRAME | DF_VERT_GRID;
+    record.windowPos = SWP{15, 180, 300, 268, 20, 0, 0};
     StoreRecord(record);
     CreateMainWindow();
     const size_t placed = FindCall("WinSetWindowPos");
+    ASSERT_NE(placed, NOT_FOUND);
+    EXPECT_EQ(fakeLog.calls[placed].args,
+              (std::vector<LONG>{LONG(FAKE_HWND_FRAME), LONG(HWND_TOP), 20, 268, 300, 180, 15}));
     const size_t lastDetach = FindSend(FAKE_HWND_FRAME, WM_UPDATEFRAME);
     EXPECT_LT(lastDetach, placed);
     for (HWND control : {FAKE_HWND_TITLEBAR, FAKE_HWND_SYSMENU, FAKE_HWND_MINMAX, FAKE_HWND_MENU}) {
@@ -156,7 +160,7 @@ TEST_F(ClientWindowTest, StoredHiddenFrameDetachesTheControlsBeforePlacing) {
     EXPECT_EQ(window.hwndMenu, FAKE_HWND_MENU);
     EXPECT_EQ(FakeMenuFind(IDM_GRAPH1)->text, "~Swapping Graph");
     EXPECT_EQ(FakeMenuCheckedItems(), (std::vector<USHORT>{IDM_VERT_GRID, IDM_SMOOTH_NONE}));
-    EXPECT_EQ(layout.clientRect.yTop, 200 - 2 * FAKE_BORDER);
+    EXPECT_EQ(layout.clientRect.yTop, 180 - 2 * FAKE_BORDER);
 }
 
 TEST_F(ClientWindowTest, StoredMinimizedMinimizesAfterTheTimerAndBeforeTheSampler) {
