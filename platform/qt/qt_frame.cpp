@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
@@ -213,6 +214,21 @@ Qt::Edges EdgesNear(const FrameState& frame, QPoint framePoint) {
     return edges;
 }
 
+void Track(FrameState& frame, QPoint global) {
+    if (frame.tracking == TrackState::Armed) {
+        if ((global - frame.trackGrab).manhattanLength() < QApplication::startDragDistance()) {
+            return;
+        }
+        QWindow* window = frame.widget->windowHandle();
+        if (window != nullptr && window->startSystemMove()) {
+            frame.tracking = TrackState::None;
+            return;
+        }
+        frame.tracking = TrackState::Following;
+    }
+    frame.widget->move(frame.trackOrigin + (global - frame.trackGrab));
+}
+
 // Client coordinates have their origin at the lower-left corner.
 MPARAM PointParam(const QWidget* client, QPoint point) {
     return MPFROM2SHORT(USHORT(ToShort(point.x())),
@@ -232,6 +248,7 @@ void ClientMouse(QWidget* client, QMouseEvent* event) {
             if (!left) {
                 return;
             }
+            frame->tracking = TrackState::None;
             frame->trackGrab = global;
             frame->trackOrigin = frame->widget->pos();
             if (!frame->decorated && frame->widget->windowHandle() != nullptr) {
@@ -249,12 +266,12 @@ void ClientMouse(QWidget* client, QMouseEvent* event) {
             return;
         case QEvent::MouseButtonRelease:
             if (left) {
-                frame->tracking = false;
+                frame->tracking = TrackState::None;
             }
             return;
         case QEvent::MouseMove:
-            if (frame->tracking && (event->buttons() & Qt::LeftButton)) {
-                frame->widget->move(frame->trackOrigin + (global - frame->trackGrab));
+            if (frame->tracking != TrackState::None && (event->buttons() & Qt::LeftButton)) {
+                Track(*frame, global);
                 return;
             }
             WinSendMsg(frame->client, WM_MOUSEMOVE, PointParam(client, point), 0);
@@ -315,9 +332,15 @@ QRect QtFrameOuterRect(FrameState& frame) {
 
 void QtPlaceFrame(FrameState& frame, const QRect& outer) {
     const QMargins margins = CurrentMargins(frame);
-    frame.widget->setGeometry(outer.marginsRemoved(margins));
+    const QRect inner = outer.marginsRemoved(margins);
+    frame.widget->setGeometry(inner);
     frame.placedOuter = outer;
     frame.placementPending = frame.decorated && margins.isNull();
+}
+
+void QtShowFrame(FrameState& frame, bool show) {
+    frame.placed = frame.placed || show;
+    frame.widget->setVisible(show);
 }
 
 void QtLayoutFrame(FrameState& frame) {
@@ -354,7 +377,7 @@ void QtQueryFramePos(FrameState& frame, SWP& swp) {
 }
 
 void QtReportGeometry(FrameState& frame) {
-    if (frame.changing > 0 || !StillThere(frame, frame.hwnd)) {
+    if (frame.changing > 0 || !frame.placed || !StillThere(frame, frame.hwnd)) {
         return;
     }
     const HWND hwnd = frame.hwnd;
@@ -370,6 +393,9 @@ void QtReportGeometry(FrameState& frame) {
 }
 
 void QtReportStateNotifications(FrameState& frame) {
+    if (!frame.placed) {
+        return;
+    }
     const HWND hwnd = frame.hwnd;
     SendMove(frame);
     if (StillThere(frame, hwnd)) {
@@ -447,7 +473,7 @@ HWND WinCreateStdWindow(HWND, ULONG frameStyle, ULONG* createFlags, const char* 
     }
     if ((frameStyle & WS_VISIBLE) && !frame->widget->isVisible()) {
         frame->changing++;
-        frame->widget->show();
+        QtShowFrame(*frame, true);
         frame->changing--;
     }
     QtReportGeometry(*frame);
@@ -480,6 +506,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, SHORT x, SHORT y, SHORT cx, S
         return FALSE;
     }
     frame->changing++;
+    frame->placed = frame->placed || (fs & (SWP_MOVE | SWP_SIZE));
     if (fs & (SWP_MOVE | SWP_SIZE)) {
         // The old origin is the screen's lower-left corner; a size change alone keeps the
         // frame's lower-left corner where it is.
@@ -497,10 +524,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, SHORT x, SHORT y, SHORT cx, S
     if ((fs & SWP_ZORDER) && insertBehind == HWND_TOP && frame->widget->isVisible()) {
         frame->widget->raise();
     }
-    if (fs & SWP_HIDE) {
-        frame->widget->hide();
-    } else if (fs & SWP_SHOW) {
-        frame->widget->show();
+    if (fs & (SWP_HIDE | SWP_SHOW)) {
+        QtShowFrame(*frame, !(fs & SWP_HIDE));
     }
     frame->changing--;
     QtReportGeometry(*frame);

@@ -13,6 +13,8 @@
 QRect QtFrameOuterRect(FrameState& frame);
 // Places the frame so that its outer rectangle is outer, as far as the margins are known.
 void QtPlaceFrame(FrameState& frame, const QRect& outer);
+// Shows or hides the frame.
+void QtShowFrame(FrameState& frame, bool show);
 // Gives the menu bar (while attached) its row and the client the rest of the frame.
 void QtLayoutFrame(FrameState& frame);
 // The frame's position record: bottom-left origin, outer size.

@@ -10,6 +10,11 @@
 
 namespace {
 
+// How long the window system's own reports of the state are held against the layer's.
+constexpr int SETTLE_MS = 500;
+
+void CheckState(HWND hwnd);
+
 // The title bar carries the system menu and the buttons: without it the window manager draws
 // no decorations at all.
 Qt::WindowFlags FlagsFor(const FrameState& frame) {
@@ -105,10 +110,24 @@ void ChangeState(FrameState& frame, int to, USHORT announcement) {
     }
     frame.changing++;
     frame.changingState = true;
+    QWindow* window = frame.widget->windowHandle();
+    if ((to & Qt::WindowMinimized) && !frame.widget->isVisible() && window != nullptr) {
+        // A hidden window sends the geometry it was given meanwhile only when it is shown; on
+        // X11 a window so mapped after it was minimized comes up normal. It goes first.
+        window->setGeometry(frame.widget->geometry());
+    }
     frame.widget->setWindowState(Qt::WindowStates(to));
     frame.changingState = false;
     frame.changing--;
     frame.announcedState = to;
+    frame.settling = true;
+    frame.stateReasserted = false;
+    QTimer::singleShot(SETTLE_MS, frame.widget, [hwnd] {
+        if (FrameState* settled = QtFrameOf(hwnd); settled != nullptr && settled->hwnd == hwnd) {
+            settled->settling = false;
+            CheckState(hwnd);
+        }
+    });
     ReportStateChange(frame, from, to);
 }
 
@@ -132,12 +151,7 @@ MRESULT SysCommand(FrameState& frame, USHORT command) {
 }
 
 MRESULT TrackFrame(FrameState& frame) {
-    if (QWindow* window = frame.widget->windowHandle(); window && window->startSystemMove()) {
-        return TRUE;
-    }
-    // Where the window system cannot move the window (offscreen), follow the mouse from the
-    // press that asked for tracking until the button is released.
-    frame.tracking = true;
+    frame.tracking = TrackState::Armed;
     return TRUE;
 }
 
@@ -182,7 +196,19 @@ MRESULT QtFrameProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM) {
 }
 
 void QtFrameStateChanged(FrameState& frame) {
-    if (frame.changingState || frame.stateCheckQueued) {
+    if (frame.changingState) {
+        return;
+    }
+    if (frame.settling) {
+        if (StateOf(frame) != frame.announcedState && !frame.stateReasserted) {
+            frame.stateReasserted = true;
+            frame.changingState = true;
+            frame.widget->setWindowState(Qt::WindowStates(frame.announcedState));
+            frame.changingState = false;
+        }
+        return;
+    }
+    if (frame.stateCheckQueued) {
         return;
     }
     frame.stateCheckQueued = true;

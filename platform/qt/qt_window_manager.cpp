@@ -230,14 +230,14 @@ BOOL WinShowWindow(HWND hwnd, BOOL show) {
         return FALSE;
     }
     FrameState* frame = entry->kind == WindowKind::Frame ? QtFrameOf(hwnd) : nullptr;
-    if (frame != nullptr) {
-        frame->changing++;
+    if (frame == nullptr) {
+        entry->widget->setVisible(show != FALSE);
+        return TRUE;
     }
-    entry->widget->setVisible(show != FALSE);
-    if (frame != nullptr) {
-        frame->changing--;
-        QtReportGeometry(*frame);
-    }
+    frame->changing++;
+    QtShowFrame(*frame, show != FALSE);
+    frame->changing--;
+    QtReportGeometry(*frame);
     return TRUE;
 }
 

@@ -32,6 +32,8 @@ struct WindowEntry {
     QPointer<QWidget> widget;
 };
 
+enum class TrackState : uint8_t { None, Armed, Following };
+
 // Frame control slots, in the order the frame lays them out.
 enum FrameControl { FC_TITLEBAR, FC_SYSMENU, FC_MINMAX, FC_MENU, FC_COUNT };
 
@@ -43,7 +45,9 @@ struct FrameState {
     QPointer<QWidget> clientWidget;
     QPointer<QMenuBar> menuBar;
 
-    // The last client size and frame position told to the client; nothing told yet at first.
+    // Until its first placement or showing the frame has no size of its own, so nothing is
+    // told before then; then the last client size and frame position told to the client.
+    bool placed;
     bool sizeReported;
     QSize reportedSize;
     bool posReported;
@@ -56,6 +60,10 @@ struct FrameState {
     bool changingState;
     bool stateCheckQueued;
     int announcedState;  // Qt::WindowStates as last announced with WM_MINMAXFRAME
+    // For a moment after the layer changed the state the window system may still report
+    // others (on X11 a window shown minimized can come up normal): the layer's state stands.
+    bool settling;
+    bool stateReasserted;
 
     // A placement made before the window manager told its frame margins is made again once
     // they are known.
@@ -64,8 +72,10 @@ struct FrameState {
     QMargins knownMargins;
     bool decorated;
 
-    // Moving by mouse deltas where the window system cannot move the window itself.
-    bool tracking;
+    // Tracking starts with the first drag after the press that asked for it, so that a click
+    // and a double click stay the client's; where the window system cannot move the window
+    // (offscreen) the frame follows the mouse deltas itself.
+    TrackState tracking;
     QPoint trackGrab;
     QPoint trackOrigin;
 };

@@ -88,6 +88,31 @@ TEST_F(QtWindowTest, CreationSendsWmCreateFirstAndThePlacementInsideGivesOneSize
     EXPECT_TRUE(QtTopLevelOf(frame)->isVisible());
 }
 
+TEST_F(QtWindowTest, NothingIsNotifiedBeforeTheFirstPlacement) {
+    // Taking the frame controls off during creation lays the frame out before it has a place;
+    // the client hears of its size only from the placement.
+    int sizesBeforePlacement = -1;
+    testClient.onMessage = [&](const Message& message, MRESULT&) {
+        if (message.msg == WM_CREATE) {
+            const HWND frame = WinQueryWindow(message.hwnd, QW_PARENT, FALSE);
+            for (const USHORT id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU}) {
+                WinSetParent(WinWindowFromID(frame, id), HWND_OBJECT, FALSE);
+            }
+            WinSendMsg(frame, WM_UPDATEFRAME, MPFROMSHORT(0x0037), 0);
+            sizesBeforePlacement = Count(WM_SIZE) + Count(WM_MOVE);
+            WinSetWindowPos(frame, HWND_TOP, 4, 4, 350, 200, PLACE);
+        }
+        return false;
+    };
+    HWND client = 0;
+    ASSERT_NE(CreateMainFrame(&client), 0u);
+    EXPECT_EQ(sizesBeforePlacement, 0);
+    ASSERT_EQ(Count(WM_SIZE), 1);
+    EXPECT_EQ(Sequence({WM_SIZE, WM_MOVE}), (std::vector<USHORT>{WM_SIZE, WM_MOVE}));
+    EXPECT_EQ(SHORT1FROMMP(testClient.messages[1].mp2), 350) << "no decorations, no margins";
+    EXPECT_EQ(SHORT2FROMMP(testClient.messages[1].mp2), 200);
+}
+
 TEST_F(QtWindowTest, ARefusedCreationLeavesNoWindow) {
     testClient.onMessage = [](const Message& message, MRESULT& result) {
         result = TRUE;
@@ -255,6 +280,23 @@ TEST_F(FrameTest, AMinimizeByTheWindowManagerIsAnnouncedAfterTheFact) {
     EXPECT_EQ(Count(WM_MOVE) + Count(WM_SIZE), 2);
 }
 
+TEST_F(FrameTest, TheWindowSystemCannotUndoAFreshMinimize) {
+    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(0, 2));
+    ClearMessages();
+    // Right after the minimize the window system reports the window normal again, as X11
+    // does for a window shown minimized: the minimize stands and nothing is announced.
+    FrameWidget()->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_TRUE(FrameWidget()->isMinimized());
+    EXPECT_EQ(Count(WM_MINMAXFRAME), 0);
+
+    // Once the state has settled, a restore by the window manager is announced as usual.
+    ASSERT_TRUE(ProcessUntil([&] { return !QtFrameOf(frame)->settling; }));
+    FrameWidget()->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(ProcessUntil([&] { return Count(WM_MINMAXFRAME) == 1; }));
+    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
+}
+
 TEST_F(FrameTest, ThePlacementsStateFlagsMinimizeThroughTheAnnouncement) {
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE);
     ASSERT_EQ(Count(WM_MINMAXFRAME), 1);
@@ -397,6 +439,16 @@ TEST_F(FrameTest, TrackingFollowsTheMouseUntilTheButtonIsReleased) {
     EXPECT_EQ(after.y, before.y - 30) << "down the screen is down in bottom-left coordinates";
     EXPECT_EQ(Count(WM_MOVE), 1);
     EXPECT_EQ(Count(WM_MOUSEMOVE), 0) << "the tracking takes the mouse";
+
+    // A click asks for tracking too, but without a drag nothing moves and a double click
+    // still reaches the client.
+    ClearMessages();
+    QTest::mouseClick(ClientWidget(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseDClick(ClientWidget(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(Pos().x, after.x);
+    EXPECT_EQ(Pos().y, after.y);
+    EXPECT_EQ(Count(WM_MOVE), 0);
+    EXPECT_EQ(Count(WM_BUTTON1DBLCLK), 1);
 }
 
 TEST_F(FrameTest, TimersTickWithTheirIdUntilStopped) {
