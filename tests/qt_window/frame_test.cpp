@@ -83,8 +83,8 @@ TEST_F(QtWindowTest, CreationSendsWmCreateFirstAndThePlacementInsideGivesOneSize
     EXPECT_EQ(SHORT2FROMMP(size.mp2), QtClientWidget(client)->height());
     SWP swp{};
     WinQueryWindowPos(frame, &swp);
-    EXPECT_EQ(swp.cx, 350) << "the size includes the decorations";
-    EXPECT_EQ(swp.cy, 200);
+    EXPECT_EQ(int(swp.cx), 350) << "the size includes the decorations";
+    EXPECT_EQ(int(swp.cy), 200);
     EXPECT_TRUE(QtTopLevelOf(frame)->isVisible());
 }
 
@@ -131,12 +131,12 @@ TEST_F(FrameTest, PlacementAndQueryRoundTripInBottomLeftCoordinates) {
     for (const Case c : {Case{4, 4, 350, 200}, Case{100, 300, 640, 480}, Case{0, 0, 120, 90}}) {
         WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, PLACE);
         const SWP swp = Pos();
-        EXPECT_EQ(swp.x, c.x);
-        EXPECT_EQ(swp.y, c.y);
-        EXPECT_EQ(swp.cx, c.cx);
-        EXPECT_EQ(swp.cy, c.cy);
-        EXPECT_EQ(swp.fs, PLACE);
-        EXPECT_EQ(swp.hwnd, frame);
+        EXPECT_EQ(int(swp.x), c.x);
+        EXPECT_EQ(int(swp.y), c.y);
+        EXPECT_EQ(int(swp.cx), c.cx);
+        EXPECT_EQ(int(swp.cy), c.cy);
+        EXPECT_EQ(int(swp.fs), PLACE);
+        EXPECT_EQ(HWND(swp.hwnd), frame);
         // The old origin is the lower-left corner of the screen.
         const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
         EXPECT_EQ(FrameWidget()->windowHandle()->frameGeometry().bottom(),
@@ -150,10 +150,10 @@ TEST_F(FrameTest, ASizeChangeAloneKeepsTheLowerLeftCorner) {
     WinSetWindowPos(frame, HWND_TOP, 50, 60, 300, 200, PLACE);
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 400, 100, SWP_SIZE);
     const SWP swp = Pos();
-    EXPECT_EQ(swp.x, 50);
-    EXPECT_EQ(swp.y, 60);
-    EXPECT_EQ(swp.cx, 400);
-    EXPECT_EQ(swp.cy, 100);
+    EXPECT_EQ(int(swp.x), 50);
+    EXPECT_EQ(int(swp.y), 60);
+    EXPECT_EQ(int(swp.cx), 400);
+    EXPECT_EQ(int(swp.cy), 100);
 }
 
 TEST_F(FrameTest, AnUnchangedPlacementNotifiesNothing) {
@@ -258,7 +258,7 @@ TEST_F(FrameTest, MaximizeIsAnnouncedAndTheQueriedPositionSaysSo) {
     WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(0, 2));
     ASSERT_EQ(Count(WM_MINMAXFRAME), 1);
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
-    EXPECT_EQ(Pos().fs, PLACE);
+    EXPECT_EQ(int(Pos().fs), PLACE);
 
     // Restoring a normal window changes nothing and announces nothing.
     ClearMessages();
@@ -435,8 +435,8 @@ TEST_F(FrameTest, TrackingFollowsTheMouseUntilTheButtonIsReleased) {
     QTest::mouseMove(ClientWidget(), QPoint(60, 40));
     QTest::mouseRelease(ClientWidget(), Qt::LeftButton, {}, QPoint(60, 40));
     const SWP after = Pos();
-    EXPECT_EQ(after.x, before.x + 50);
-    EXPECT_EQ(after.y, before.y - 30) << "down the screen is down in bottom-left coordinates";
+    EXPECT_EQ(int(after.x), before.x + 50);
+    EXPECT_EQ(int(after.y), before.y - 30) << "down the screen is down in bottom-left coordinates";
     EXPECT_EQ(Count(WM_MOVE), 1);
     EXPECT_EQ(Count(WM_MOUSEMOVE), 0) << "the tracking takes the mouse";
 
@@ -445,8 +445,8 @@ TEST_F(FrameTest, TrackingFollowsTheMouseUntilTheButtonIsReleased) {
     ClearMessages();
     QTest::mouseClick(ClientWidget(), Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseDClick(ClientWidget(), Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_EQ(Pos().x, after.x);
-    EXPECT_EQ(Pos().y, after.y);
+    EXPECT_EQ(int(Pos().x), int(after.x));
+    EXPECT_EQ(int(Pos().y), int(after.y));
     EXPECT_EQ(Count(WM_MOVE), 0);
     EXPECT_EQ(Count(WM_BUTTON1DBLCLK), 1);
 }
