@@ -122,8 +122,10 @@ void ChangeState(FrameState& frame, int to, USHORT announcement) {
     frame.announcedState = to;
     frame.settling = true;
     frame.stateReasserted = false;
-    QTimer::singleShot(SETTLE_MS, frame.widget, [hwnd] {
-        if (FrameState* settled = QtFrameOf(hwnd); settled != nullptr && settled->hwnd == hwnd) {
+    const unsigned settleCount = ++frame.settleCount;
+    QTimer::singleShot(SETTLE_MS, frame.widget, [hwnd, settleCount] {
+        FrameState* settled = QtFrameOf(hwnd);
+        if (settled != nullptr && settled->hwnd == hwnd && settled->settleCount == settleCount) {
             settled->settling = false;
             CheckState(hwnd);
         }

@@ -64,6 +64,7 @@ struct FrameState {
     // others (on X11 a window shown minimized can come up normal): the layer's state stands.
     bool settling;
     bool stateReasserted;
+    unsigned settleCount;  // the latest change's settling is the one that ends it
 
     // A placement made before the window manager told its frame margins is made again once
     // they are known.
