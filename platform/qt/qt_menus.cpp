@@ -142,16 +142,25 @@ MRESULT DeleteItem(QAction* action, QWidget* owner) {
     return MRESULT(owner->actions().size());
 }
 
+constexpr int HOVER_SETTLE_MS = 150;
+
 MRESULT SelectItem(QAction* action, QWidget* owner) {
     auto* menu = qobject_cast<QMenu*>(owner);
     if (menu == nullptr) {
         return TRUE;
     }
     // Opening a pull-down from the keyboard picks its first item after aboutToShow, so the
-    // choice is made once the pull-down is up.
+    // choice is made once the pull-down is up. A pull-down opened by hovering over its parent
+    // item clears the choice again as the parent settles; it is made once more then, unless the
+    // pointer has picked an item of its own meanwhile.
     QPointer<QAction> item(action);
     QTimer::singleShot(0, menu, [menu, item] {
         if (item) {
+            menu->setActiveAction(item);
+        }
+    });
+    QTimer::singleShot(HOVER_SETTLE_MS, menu, [menu, item] {
+        if (item && menu->isVisible() && menu->activeAction() == nullptr) {
             menu->setActiveAction(item);
         }
     });
