@@ -72,12 +72,14 @@ void LayoutHorizontal(uint64_t width, uint64_t charWidth) {
 
 void LayoutVertical(uint64_t height, uint64_t charHeight, USHORT yAxisMax) {
     const uint64_t margins = 4 * charHeight;
-    // The scale is kept whole rather than cut to 16 bits: for a tiny yAxisMax in a tall client
-    // two character heights are then less than one unit and the bottom margin becomes 0, where
-    // the low 16 bits would give an arbitrary, much larger margin. A client shorter than its
-    // margins gets the zero scale; its labels are suppressed anyway.
+    // The scale is kept whole rather than cut to 16 bits, where the low bits would give an
+    // arbitrary, much larger margin. For a tiny yAxisMax in a tall client two character heights
+    // are then less than one unit; the margin stays at one unit, as for the zero scale, because
+    // with none the title would stand on the page's top edge and the 0 label be cut in half. A
+    // client shorter than its margins gets the zero scale; its labels are suppressed anyway.
     const uint64_t yScale = height > margins ? (height - margins) * SCALE_ONE / yAxisMax : 0;
-    layout.plotBottom = yScale == 0 ? 1 : Saturate16(charHeight * 2 * SCALE_ONE / yScale);
+    const uint64_t bottom = yScale == 0 ? 1 : charHeight * 2 * SCALE_ONE / yScale;
+    layout.plotBottom = bottom == 0 ? 1 : Saturate16(bottom);
 }
 
 void ChooseDivisions(uint64_t height, uint64_t charHeight) {

@@ -67,7 +67,8 @@ void ExpectConsistentLayout(LONG width, LONG height, LONG charHeight) {
     ASSERT_TRUE(fakeGpi.faults.empty()) << fakeGpi.faults.front();
 }
 
-// The title never starts left of the page nor past its right edge; labels are whole fields.
+// The title never starts left of the page nor past its right edge, and its baseline lies below
+// the page's top edge; labels are whole fields.
 void ExpectSanePaint() {
     fakeLog.Clear();
     PaintClient(ClipRegion);
@@ -77,6 +78,7 @@ void ExpectSanePaint() {
         if (i == 0) {
             ASSERT_GE(c.args[0], 0);
             ASSERT_LT(c.args[0], layout.pageSize.cx);
+            ASSERT_LT(c.args[1], layout.pageSize.cy);
             ASSERT_EQ(c.args[2], window.TitleLength);
         } else {
             ASSERT_EQ(c.args[2], layout.labelDigits - 1);

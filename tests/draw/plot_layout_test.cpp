@@ -25,14 +25,15 @@ const LayoutCase LAYOUT_CASES[] = {
     {"widthEqualsLabelColumn", 40, 200, 8, 16, 100, 5, 1, 1, 23, 5, 0, 102, 147},
     {"narrowerThanLabelColumn", 39, 200, 8, 16, 100, 5, 1, 1, 23, 5, 0, 102, 147},
     {"emptyClient", 0, 0, 8, 16, 100, 5, 1, 1, 1, 10, 1, 102, 103},
-    // The vertical scale is held in 32 bits: two character heights are less than one unit.
-    {"yAxisMax1InTallClient", 350, 400, 8, 16, 1, 3, 2, 8, 0, 10, 0, 110, 2},
-    {"yAxisMax5InTallClient", 350, 400, 8, 16, 5, 3, 2, 8, 0, 10, 0, 110, 6},
+    // The vertical scale is held in 32 bits: two character heights are less than one unit,
+    // and the bottom margin keeps one unit for title and labels.
+    {"yAxisMax1InTallClient", 350, 400, 8, 16, 1, 3, 2, 8, 1, 10, 0, 110, 4},
+    {"yAxisMax5InTallClient", 350, 400, 8, 16, 5, 3, 2, 8, 1, 10, 0, 110, 8},
     // Margins beyond 16 bits stop at 65535 units instead of wrapping.
     {"bottomMarginSaturates", 800, 240, 8, 40, 65000, 7, 1, 8, 65535, 2, 0, 109, 196071},
     {"leftMarginSaturates", 65535, 400, 9362, 16, 65000, 7, 65535, 65535, 6400, 10, 0, 131170,
      77801},
-    {"zeroCharacterSize", 350, 200, 0, 0, 100, 5, 1, 1, 0, 10, 0, 102, 101},
+    {"zeroCharacterSize", 350, 200, 0, 0, 100, 5, 1, 1, 1, 10, 0, 102, 103},
     {"hugeCharacterSize", 350, 200, 1000000000, 1000000000, 100, 5, 1, 1, 1, 10, 1, 102, 103},
 };
 
