@@ -123,16 +123,12 @@ ssize_t ReadUpTo(int fd, unsigned char* bytes, size_t capacity) {
     return ssize_t(total);
 }
 
-bool SyncFolder(const char* folder) {
+void SyncFolder(const char* folder) {
     const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
     }
-    const bool synced = fsync(fd) == 0;
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return synced;
 }
 
 }  // namespace
@@ -202,11 +198,9 @@ BOOL WinWriteProfileData(HAB, const char* app, const char* key, const void* valu
         RecordWriteError(path, error);
         return FALSE;
     }
-    // Without this the rename itself may not survive a crash.
-    if (!SyncFolder(folder)) {
-        RecordWriteError(folder, errno);
-        return FALSE;
-    }
+    // Without this the rename itself may not survive a crash. The value is in place already,
+    // and some file systems refuse to sync a folder at all, so a failure here is no failed save.
+    SyncFolder(folder);
     return TRUE;
 }
 
