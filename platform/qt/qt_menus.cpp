@@ -106,9 +106,13 @@ QKeySequence KeyOf(const AccelEntry& entry) {
             key = Qt::Key_F1 + (entry.key - VK_FIRST_F);
         }
     } else if (entry.flags & AF_CHAR) {
-        // Both cases of a letter are one key; Qt names printable keys by their upper-case code.
+        // Qt names a letter key by its upper-case code; the upper-case letter is typed with
+        // Shift (with Caps Lock on, Qt reports the plain key, which the lower-case entry takes).
         if (entry.key >= 'a' && entry.key <= 'z') {
             key = Qt::Key_A + (entry.key - 'a');
+        } else if (entry.key >= 'A' && entry.key <= 'Z') {
+            key = entry.key;
+            modifiers |= Qt::ShiftModifier;
         } else if (entry.key > ' ' && entry.key < 0x7F) {
             key = entry.key;
         }

@@ -214,6 +214,34 @@ TEST_F(MenuTest, KeysFireOnceWithTheMenuBarShown) {
     ExpectEachKeyOnce(FrameWidget(), [this] { return Commands(); });
 }
 
+// Every entry of the program's key table, typed as a person would: an upper-case letter with
+// Shift held, a lower-case one without.
+TEST_F(MenuTest, EveryEntryOfTheKeyTableChoosesItsCommand) {
+    const AccelTable* table = ModuleAccelTable(IDR_MAIN);
+    ASSERT_NE(table, nullptr);
+    for (size_t i = 0; i < table->count; i++) {
+        const AccelEntry& entry = table->entries[i];
+        Qt::KeyboardModifiers modifiers = (entry.flags & AF_ALT) ? Qt::AltModifier : Qt::NoModifier;
+        Qt::Key key;
+        if (entry.flags & AF_VIRTUALKEY) {
+            key = Qt::Key(Qt::Key_F1 + (entry.key - VK_F1));
+        } else if (entry.key >= 'a' && entry.key <= 'z') {
+            key = Qt::Key(Qt::Key_A + (entry.key - 'a'));
+        } else if (entry.key >= 'A' && entry.key <= 'Z') {
+            key = Qt::Key(entry.key);
+            modifiers |= Qt::ShiftModifier;
+        } else {
+            key = Qt::Key(entry.key);
+        }
+        testClient.messages.clear();
+        QTest::keyClick(FrameWidget(), key, modifiers);
+        EXPECT_EQ(Commands(),
+                  (std::vector<std::pair<USHORT, USHORT>>{{entry.command, CMDSRC_ACCELERATOR}}))
+            << "entry " << i + 1 << ": "
+            << QKeySequence(QKeyCombination(modifiers, key)).toString().toStdString();
+    }
+}
+
 TEST_F(MenuTest, APullDownAnnouncesItselfAndShowsThePreSelectedItem) {
     testClient.onMessage = [&](const Message& message, MRESULT& result) {
         if (message.msg != WM_INITMENU || SHORT1FROMMP(message.mp1) != IDM_BACKGROUND) {
