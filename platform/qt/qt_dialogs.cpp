@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 #include "platform/pmwin.h"
 #include "platform/qt/qt_windows.h"
@@ -37,6 +38,8 @@ constexpr ULONG ES_CENTER = 0x0001;
 constexpr ULONG DT_RIGHT = 0x0200;
 // An entry field's default text limit.
 constexpr int ENTRY_FIELD_LIMIT = 32;
+// QLineEdit keeps two pixels of padding on each side of its text and one for the cursor.
+constexpr int LINE_EDIT_PADDING = 2 + 2 + 1;
 
 struct VirtualKey {
     int qtKey;
@@ -228,6 +231,14 @@ HWND BuildDialog(HWND parent, HWND owner, PFNWP proc, const DlgTemplate& dlg) {
             // The margin is drawn around the field's rectangle, not inside it.
             rect.adjust(-units.charWidth / 2, -units.charHeight / 4, units.charWidth / 2,
                         units.charHeight / 4);
+        }
+        if (item.itemClass == DlgItemClass::EntryField) {
+            // The template's width is for the text; the toolkit's frame and padding come on top,
+            // or five digits of a Y maximum would not fit the field.
+            const int frame =
+                widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+            const int extra = 2 * frame + LINE_EDIT_PADDING;
+            rect.adjust(-extra / 2, 0, extra - extra / 2, 0);
         }
         widget->setGeometry(rect);
         widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
