@@ -124,6 +124,11 @@ bool DialogKey(HWND hwndDlg, QDialog* dialog, QObject* watched, QKeyEvent* event
     if (DialogAt(hwndDlg) != widget || widget->dismissed) {
         return true;
     }
+    // A Qt entry field would type Alt with a letter or digit as that character; here such a key
+    // chooses nothing, so it goes no further than the procedure.
+    if ((event->modifiers() & Qt::AltModifier) && character != 0) {
+        return true;
+    }
     return !widget->passKey;
 }
 

@@ -121,6 +121,19 @@ TEST_F(DialogTest, TypingAndEnterPressOkThroughTheProcedure) {
     EXPECT_EQ(SHORT1FROMMP(commands[0].mp2), CMDSRC_PUSHBUTTON);
 }
 
+TEST_F(DialogTest, AltWithALetterOrDigitTypesNothingIntoTheField) {
+    WhenModal([&](QWidget* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>();
+        field->clear();
+        QTest::keyClicks(field, "12");
+        QTest::keyClick(field, Qt::Key_Y, Qt::AltModifier);
+        QTest::keyClick(field, Qt::Key_3, Qt::AltModifier);
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_EQ(RunDialog(), 1);
+    EXPECT_EQ(testDialog.okText, "12");
+}
+
 TEST_F(DialogTest, EscapeReachesTheProcedureAsVirtualKey) {
     WhenModal(
         [](QWidget* dialog) { QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Escape); });
