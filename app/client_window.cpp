@@ -27,9 +27,6 @@ ClientWindowState clientWindow;
 
 namespace {
 
-constexpr USHORT FIRST_GRAPH_SUBMENU = IDM_GRAPH1;
-constexpr USHORT GRAPH_SUBMENU_STEP = 10;
-
 constexpr UCHAR SWL_VISIBLE = 4;
 constexpr UCHAR SWL_JUMPABLE = 2;
 
@@ -55,15 +52,12 @@ void ReadScreenFontMetrics() {
 // Only graphs that are measured keep a colour submenu, named after the graph.
 void AdjustGraphMenus() {
     for (int i = GRAPH_COUNT; i < MAX_GRAPHS; i++) {
-        WinSendMsg(window.hwndMenu, MM_DELETEITEM,
-                   MPFROM2SHORT(USHORT(FIRST_GRAPH_SUBMENU + GRAPH_SUBMENU_STEP * i), TRUE), 0);
+        WinSendMsg(window.hwndMenu, MM_DELETEITEM, MPFROM2SHORT(GraphColorMenu(i), TRUE), 0);
     }
     for (int i = 0; i < GRAPH_COUNT; i++) {
         char text[40];
         std::snprintf(text, sizeof text, "%s Graph", GraphNames[i]);
-        WinSendMsg(window.hwndMenu, MM_SETITEMTEXT,
-                   MPFROMSHORT(USHORT(FIRST_GRAPH_SUBMENU + GRAPH_SUBMENU_STEP * i)),
-                   MPFROMP(text));
+        WinSendMsg(window.hwndMenu, MM_SETITEMTEXT, MPFROMSHORT(GraphColorMenu(i)), MPFROMP(text));
     }
 }
 

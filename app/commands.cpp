@@ -35,31 +35,31 @@ bool IsColorCommand(USHORT id) {
     return id > 38 && id < 109;
 }
 
+// The colour item's id carries its table index: submenu id + index + 1.
 void ColorCommand(USHORT id) {
-    if (id < 50) {
-        const USHORT index = USHORT(id % 10 - 1);
-        // Ids of the range that name no colour item would index past the table.
-        if (index >= COLOR_COUNT) {
-            return;
-        }
-        Options().backgroundColor = UCHAR(index);
-        settings.backgroundColorValue = ColorTable[index];
-    } else if (id < 100) {
-        const USHORT graph = USHORT((id - 50) / 10);
-        const USHORT index = USHORT(id % 10 - 1);
-        if (index >= COLOR_COUNT) {
-            return;
-        }
-        Options().graphColor[graph] = UCHAR(index);
-        settings.graphColorValue[graph] = ColorTable[index];
+    UCHAR* colorIndex;
+    LONG* colorValue;
+    USHORT index;
+    if (id < IDM_GRAPH1) {
+        colorIndex = &Options().backgroundColor;
+        colorValue = &settings.backgroundColorValue;
+        index = USHORT(id % 10 - 1);
+    } else if (id < IDM_TITLES) {
+        const int graph = GraphOfColorId(id);
+        colorIndex = &Options().graphColor[graph];
+        colorValue = &settings.graphColorValue[graph];
+        index = USHORT(id % 10 - 1);
     } else {
-        const USHORT index = USHORT(id % 100 - 1);
-        if (index >= COLOR_COUNT) {
-            return;
-        }
-        Options().titleColor = UCHAR(index);
-        settings.titleColorValue = ColorTable[index];
+        colorIndex = &Options().titleColor;
+        colorValue = &settings.titleColorValue;
+        index = USHORT(id % 100 - 1);
     }
+    // Ids of the range that name no colour item would index past the table.
+    if (index >= COLOR_COUNT) {
+        return;
+    }
+    *colorIndex = UCHAR(index);
+    *colorValue = ColorTable[index];
     InvalidateClient();
 }
 
@@ -193,7 +193,7 @@ MRESULT ClientInitMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     } else if (id == IDM_TITLES) {
         index = Options().titleColor;
     } else {
-        index = Options().graphColor[(id - IDM_GRAPH1) / 10];
+        index = Options().graphColor[GraphOfColorId(id)];
     }
     WinSendMsg(window.hwndMenu, MM_SELECTITEM, MPFROM2SHORT(USHORT(id + index + 1), TRUE), 0);
     return 0;

@@ -24,6 +24,15 @@ inline constexpr USHORT IDM_QUIT_NO_SAVE = 23;
 inline constexpr USHORT IDM_COLOR = 39;
 inline constexpr USHORT IDM_BACKGROUND = 40;
 inline constexpr USHORT IDM_GRAPH1 = 50;
+// Graph g's colour submenu is IDM_GRAPH1 + g * IDM_GRAPH_STEP; its items follow the submenu id.
+inline constexpr USHORT IDM_GRAPH_STEP = 10;
+
+constexpr USHORT GraphColorMenu(int graph) {
+    return USHORT(IDM_GRAPH1 + graph * IDM_GRAPH_STEP);
+}
+constexpr int GraphOfColorId(USHORT id) {
+    return (id - IDM_GRAPH1) / IDM_GRAPH_STEP;
+}
 inline constexpr USHORT IDM_TITLES = 100;
 inline constexpr USHORT IDM_MINIMIZE = 110;
 inline constexpr USHORT IDM_MAXIMIZE = 111;

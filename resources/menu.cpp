@@ -20,7 +20,6 @@ constexpr MenuItemTemplate Separator(uint8_t level) {
 // In the order of the colour table, so that submenu id + index + 1 names the colour.
 constexpr const char* COLOR_ITEM_TEXTS[] = {"~Yellow", "~Green", "~Red",
                                             "B~lue",   "~Black", "~White"};
-constexpr USHORT GRAPH_MENU_STEP = 10;
 
 constexpr size_t MAIN_MENU_ITEMS = 76;
 
@@ -53,11 +52,11 @@ constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     add(Submenu(2, "~Color", IDM_COLOR));
     addColors("~Background", IDM_BACKGROUND);
     addColors("~Titles", IDM_TITLES);
-    addColors("Graph # ~1", IDM_GRAPH1);
-    addColors("Graph # ~2", IDM_GRAPH1 + GRAPH_MENU_STEP);
-    addColors("Graph # ~3", IDM_GRAPH1 + 2 * GRAPH_MENU_STEP);
-    addColors("Graph # ~4", IDM_GRAPH1 + 3 * GRAPH_MENU_STEP);
-    addColors("Graph # ~5", IDM_GRAPH1 + 4 * GRAPH_MENU_STEP);
+    addColors("Graph # ~1", GraphColorMenu(0));
+    addColors("Graph # ~2", GraphColorMenu(1));
+    addColors("Graph # ~3", GraphColorMenu(2));
+    addColors("Graph # ~4", GraphColorMenu(3));
+    addColors("Graph # ~5", GraphColorMenu(4));
     add(Separator(2));
     add(Text(2, "~About Haltrix", IDM_ABOUT));
 
