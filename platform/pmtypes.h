@@ -34,10 +34,18 @@ using MPARAM = uint32_t;
 using MRESULT = uint32_t;
 using PFNWP = MRESULT (*)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
-constexpr MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) { return MPARAM(lo) | (MPARAM(hi) << 16); }
-constexpr MPARAM MPFROMSHORT(USHORT s) { return MPARAM(s); }
-constexpr USHORT SHORT1FROMMP(MPARAM mp) { return USHORT(mp & 0xFFFF); }
-constexpr USHORT SHORT2FROMMP(MPARAM mp) { return USHORT(mp >> 16); }
+constexpr MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) {
+    return MPARAM(lo) | (MPARAM(hi) << 16);
+}
+constexpr MPARAM MPFROMSHORT(USHORT s) {
+    return MPARAM(s);
+}
+constexpr USHORT SHORT1FROMMP(MPARAM mp) {
+    return USHORT(mp & 0xFFFF);
+}
+constexpr USHORT SHORT2FROMMP(MPARAM mp) {
+    return USHORT(mp >> 16);
+}
 
 struct POINTL {
     LONG x;
@@ -141,6 +149,9 @@ inline constexpr USHORT WM_MOUSEMOVE = 0x0070;
 inline constexpr USHORT WM_BUTTON1DOWN = 0x0071;
 inline constexpr USHORT WM_BUTTON1DBLCLK = 0x0073;
 inline constexpr USHORT WM_CHAR = 0x007A;
+// Sent to the owner of a non-modal message box when the user has closed it: the box's window
+// id in the low word of mp1, the button's result in mp2.
+inline constexpr USHORT WM_MSGBOXDISMISS = 0x010F;
 
 // Menu messages.
 inline constexpr USHORT MM_SELECTITEM = 0x0189;
@@ -235,7 +246,8 @@ inline constexpr SHORT QW_PARENT = 5;
 inline constexpr SHORT SPTR_ARROW = 1;
 inline constexpr SHORT SPTR_WAIT = 3;
 
-// Message box result.
+// Message box style and result.
+inline constexpr USHORT MB_NONMODAL = 0x8000;
 inline constexpr USHORT MBID_OK = 1;
 
 // Drawing.

@@ -37,8 +37,10 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 USHORT WinStartTimer(HAB hab, HWND hwnd, USHORT timerId, USHORT milliseconds);
 BOOL WinStopTimer(HAB hab, HWND hwnd, USHORT timerId);
 
-USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption, USHORT windowId,
-                     USHORT style);
+// Modal: returns when the user has closed the box. With MB_NONMODAL it returns 0 at once, the
+// box stands beside the owner's window, and closing it sends WM_MSGBOXDISMISS to the owner.
+USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption,
+                     USHORT windowId, USHORT style);
 
 HPOINTER WinQuerySysPointer(HWND desktop, SHORT pointerId, BOOL copy);
 BOOL WinSetPointer(HWND desktop, HPOINTER pointer);

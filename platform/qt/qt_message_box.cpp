@@ -1,4 +1,5 @@
-// The modal message box: one OK button, no icon, owned by the owner's window.
+// The message box: one OK button, no icon, owned by the owner's window; modal, or standing
+// beside the owner's window until the user closes it.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -28,20 +29,42 @@ void MakeRoomForCaption(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-}  // namespace
-
-USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, USHORT, USHORT) {
-    if (QApplication::instance() == nullptr) {
-        return 0;
-    }
-    // Its own event loop keeps timers and paints reaching the windows behind it.
-    QMessageBox box(QtTopLevelOf(owner));
+void Compose(QMessageBox& box, const char* text, const char* caption) {
     box.setWindowTitle(QtText(caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(QtText(text));
     box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     MakeRoomForCaption(box);
+}
+
+// Shown at once; it tells its owner when the user closes it, and goes with its owner's window
+// if that goes first.
+void ShowNonModal(HWND owner, const char* text, const char* caption, USHORT windowId) {
+    auto* box = new QMessageBox(QtTopLevelOf(owner));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    Compose(*box, text, caption);
+    QObject::connect(box, &QMessageBox::finished, [owner, windowId] {
+        QtCallProc(owner, WM_MSGBOXDISMISS, MPFROMSHORT(windowId), MPFROMSHORT(MBID_OK));
+    });
+    box->show();
+}
+
+}  // namespace
+
+USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, USHORT windowId,
+                     USHORT style) {
+    if (QApplication::instance() == nullptr) {
+        return 0;
+    }
+    if (style & MB_NONMODAL) {
+        ShowNonModal(owner, text, caption, windowId);
+        return 0;
+    }
+    // Its own event loop keeps timers and paints reaching the windows behind it.
+    QMessageBox box(QtTopLevelOf(owner));
+    Compose(box, text, caption);
     box.exec();
     return MBID_OK;
 }

@@ -514,14 +514,32 @@ USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* capt
     for (const auto& [key, ms] : fakeWin.runningTimers) {
         running = running || key.second == 2;
     }
-    fakeWin.messageBoxes.push_back(
-        {parent, owner, text ? text : "", caption ? caption : "", windowId, style, running});
+    const bool nonModal = (style & MB_NONMODAL) != 0;
+    fakeWin.messageBoxes.push_back({parent, owner, text ? text : "", caption ? caption : "",
+                                    windowId, style, running, nonModal});
     if (fakeWin.onMessageBox) {
         // A copy: the hook may open another box.
         const FakeMessageBox box = fakeWin.messageBoxes.back();
         fakeWin.onMessageBox(box);
     }
-    return MBID_OK;
+    return nonModal ? 0 : MBID_OK;
+}
+
+void FakeDismissMessageBox(size_t index) {
+    FakeMessageBox& box = fakeWin.messageBoxes.at(index);
+    if (!box.standing) {
+        return;
+    }
+    box.standing = false;
+    WinSendMsg(box.owner, WM_MSGBOXDISMISS, MPFROMSHORT(box.windowId), MPFROMSHORT(MBID_OK));
+}
+
+int FakeStandingMessageBoxes() {
+    int standing = 0;
+    for (const FakeMessageBox& box : fakeWin.messageBoxes) {
+        standing += box.standing ? 1 : 0;
+    }
+    return standing;
 }
 
 HPOINTER WinQuerySysPointer(HWND, SHORT pointerId, BOOL) {

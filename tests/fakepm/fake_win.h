@@ -20,6 +20,7 @@ struct FakeMessageBox {
     USHORT windowId;
     USHORT style;
     bool updateTimerRunning;  // whether timer 2 of the owner's client ran while the box was open
+    bool standing;            // a non-modal box the test has not closed yet
 };
 
 struct FakeMenuItem {
@@ -120,6 +121,11 @@ extern FakeWinState fakeWin;
 
 bool FakeTimerRunning(HWND hwnd, USHORT timerId);
 void ResetFakeWin();
+
+// The user closes non-modal box number index of messageBoxes: its owner gets WM_MSGBOXDISMISS.
+void FakeDismissMessageBox(size_t index);
+// How many non-modal boxes stand.
+int FakeStandingMessageBoxes();
 
 // Posts a message for the message loop.
 void FakePostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
