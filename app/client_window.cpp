@@ -211,6 +211,9 @@ MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
             return FrameButton1Down(hwnd, mp1, mp2);
         case WM_BUTTON1DBLCLK:
             return FrameButton1DblClk(hwnd, mp1, mp2);
+        case WM_MSGBOXDISMISS:
+            ReportDismissed(SHORT1FROMMP(mp1));
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

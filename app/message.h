@@ -1,7 +1,28 @@
-// The one message box through which every message reaches the user; the update timer does not
-// tick while it is open.
+// The program's message boxes: ShowMessage, the one modal box through which a message reaches
+// the user, with the update timer stopped while it is open; and ShowReport, a box for reports
+// of what was measured, which stands beside the monitor while it goes on measuring and drawing.
 #pragma once
+
+#include "platform/pmtypes.h"
 
 inline constexpr const char* MESSAGE_CAPTION = "List Message Box";
 
+// The kinds of report; each is the window id of its box.
+inline constexpr USHORT REPORT_MEASUREMENT = 1;
+inline constexpr USHORT REPORT_MOVING_AVERAGE = 2;
+inline constexpr USHORT REPORT_KINDS = 3;
+
+struct MessageState {
+    // Whether the box of report kind k is open.
+    USHORT reportStanding[REPORT_KINDS];
+};
+
+extern MessageState messages;
+
+void ResetMessageState();
 void ShowMessage(const char* text);
+// Opens the report's box without waiting for it; while a box of its kind stands, the report is
+// absorbed by it.
+void ShowReport(USHORT report, const char* text);
+// The user closed the box of that report kind (WM_MSGBOXDISMISS).
+void ReportDismissed(USHORT report);

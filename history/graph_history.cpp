@@ -1,5 +1,6 @@
 #include "history/graph_history.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/message.h"
@@ -18,14 +19,15 @@ USHORT PreviousRingSlot(USHORT slot) {
 }
 
 // Mean of the w ring slots ending at the one just written, walking backwards across slot 0.
-ULONG MovingAverage(const USHORT* ring, USHORT newestSlot, USHORT w) {
-    ULONG sum = 0;
+// Sixty 32-bit values cannot wrap a 64-bit sum, and the mean fits 32 bits again.
+ULONG MovingAverage(const ULONG* ring, USHORT newestSlot, USHORT w) {
+    uint64_t sum = 0;
     USHORT slot = newestSlot;
     for (USHORT j = 0; j < w; ++j) {
         sum += ring[slot];
         slot = PreviousRingSlot(slot);
     }
-    return sum / w;
+    return ULONG(sum / w);
 }
 
 void ReportAverage(ULONG value) {
@@ -33,7 +35,12 @@ void ReportAverage(ULONG value) {
     char text[48];
     std::snprintf(text, sizeof text, "Moving Average measured value %lu",
                   static_cast<unsigned long>(value));
-    ShowMessage(text);
+    ShowReport(REPORT_MOVING_AVERAGE, text);
+}
+
+void StorePoint(int graph, USHORT position, ULONG value) {
+    history.values[graph][position] = value;
+    history.points[graph][position].y = LONG(std::min<ULONG>(value, CURVE_CEILING));
 }
 
 }  // namespace
@@ -62,7 +69,7 @@ void ResetHistory() {
 }
 
 void RestartInterval() {
-    for (USHORT& accum : history.intervalAccum) {
+    for (uint64_t& accum : history.intervalAccum) {
         accum = 0;
     }
     ResetHistory();
@@ -75,24 +82,30 @@ void AdvanceHistory() {
     const bool full = history.historyFull != 0;
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         POINTL* points = history.points[g];
+        ULONG* values = history.values[g];
         if (full) {
             for (int k = 0; k < LAST_POSITION; ++k) {
                 points[k].y = points[k + 1].y;
+                values[k] = values[k + 1];
             }
         } else {
             points[fillPos].x = fillPos;
         }
 
-        const USHORT raw = history.intervalAccum[g];
+        // The tick leaves the interval's average in the accumulator, cut to 32 bits.
+        const ULONG raw = ULONG(history.intervalAccum[g]);
         history.rawRing[g][ringPos] = raw;
 
         if (w == 0 || fillPos == 0 || w == AVERAGE_EXPONENTIAL) {
-            points[fillPos].y = raw;
+            StorePoint(g, fillPos, raw);
             continue;
         }
         const ULONG y = MovingAverage(history.rawRing[g], ringPos, w);
-        points[fillPos].y = LONG(y);
-        if (y > AVERAGE_REPORT_LIMIT) {
+        StorePoint(g, fillPos, y);
+        if (y <= AVERAGE_REPORT_LIMIT) {
+            history.averageReported[g] = 0;
+        } else if (!history.averageReported[g]) {
+            history.averageReported[g] = 1;
             ReportAverage(y);
         }
     }

@@ -2,6 +2,8 @@
 // averages for the moving average, and the state of the interval in progress.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/pmtypes.h"
 #include "settings/options.h"
 
@@ -10,22 +12,36 @@ inline constexpr int HISTORY_POINTS = 101;
 inline constexpr USHORT SmoothingSeconds[5] = {0, 15, 30, 60, 0xFFFF};
 inline constexpr USHORT AVERAGE_EXPONENTIAL = 0xFFFF;
 
+// A point's drawn height is its value cut here: far above any Y maximum (at most 65000), so
+// the part of a segment inside the plot is the one the true value gives, while page and
+// device coordinates stay far from overflowing.
+inline constexpr LONG CURVE_CEILING = LONG(1) << 30;
+
 struct GraphHistory {
+    // The polylines as drawn: x is the position, y the value cut at CURVE_CEILING.
     POINTL points[GRAPH_COUNT][HISTORY_POINTS];
-    USHORT rawRing[GRAPH_COUNT][HISTORY_POINTS];
+    // Each point's value in pages per second, as measured.
+    ULONG values[GRAPH_COUNT][HISTORY_POINTS];
+    ULONG rawRing[GRAPH_COUNT][HISTORY_POINTS];
     USHORT fillPos;
     USHORT ringPos;
     USHORT historyFull;
-    USHORT intervalAccum[GRAPH_COUNT];
+    // Sixty seconds of 32-bit counts, twice over after a reset in mid-interval, cannot wrap.
+    uint64_t intervalAccum[GRAPH_COUNT];
     USHORT tickCount;
     USHORT lastElapsedSeconds;
     USHORT averageWindow;
+    // Set once a moving average above the report limit has been reported, until one at or
+    // below it comes: one report per run.
+    USHORT averageReported[GRAPH_COUNT];
 };
 
 extern GraphHistory history;
 
 // Number of points of every graph's polyline as drawn and erased.
-inline LONG CurvePointCount() { return history.historyFull ? HISTORY_POINTS : history.fillPos; }
+inline LONG CurvePointCount() {
+    return history.historyFull ? HISTORY_POINTS : history.fillPos;
+}
 
 void CreateHistory();
 void DeriveAverageWindow();

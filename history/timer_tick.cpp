@@ -1,5 +1,7 @@
 #include "history/timer_tick.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/message.h"
@@ -12,21 +14,21 @@
 
 namespace {
 
-// countersUnavailable: 1 as the sampler leaves it, 2 once the user has been told.
-constexpr uint16_t COUNTERS_UNAVAILABLE_REPORTED = 2;
-
-// With no counters no sample will ever come: the wait pointer would stay for good and the
-// accumulators would only repeat stale counts, so the tick stops here instead.
+// While the counters cannot be read no second is measured, so the tick waits as it does for
+// the first sample: nothing is counted, and the interval goes on once they are back. The user
+// is told once per outage; without the arrow the wait pointer would stay for good.
 bool CountersUnavailable() {
-    const uint16_t state = exchange.countersUnavailable.load(std::memory_order_acquire);
-    if (state == 0) {
+    if (exchange.countersUnavailable.load(std::memory_order_acquire) == 0) {
         return false;
     }
-    if (state != COUNTERS_UNAVAILABLE_REPORTED) {
-        exchange.countersUnavailable.store(COUNTERS_UNAVAILABLE_REPORTED);
+    uint16_t fresh = COUNTERS_UNAVAILABLE;
+    if (exchange.countersUnavailable.compare_exchange_strong(fresh,
+                                                             COUNTERS_UNAVAILABLE_REPORTED)) {
         ShowArrowPointer();
+        char reason[200];
+        DosQueryInfoSegError(reason, sizeof reason);
         char text[256];
-        std::snprintf(text, sizeof text, "Paging counters unavailable: %s", DosQueryInfoSegError());
+        std::snprintf(text, sizeof text, "Paging counters unavailable: %s", reason);
         ShowMessage(text);
     }
     return true;
@@ -35,8 +37,10 @@ bool CountersUnavailable() {
 void CloseInterval(USHORT secondsPerPoint) {
     history.tickCount = 0;
     EraseGraphs();
-    for (USHORT& accum : history.intervalAccum) {
-        accum = USHORT(accum / secondsPerPoint);
+    // After a reset in mid-interval the sum holds more than secondsPerPoint seconds, so the
+    // average may pass 32 bits; it stands at the largest count then.
+    for (uint64_t& accum : history.intervalAccum) {
+        accum = std::min<uint64_t>(accum / secondsPerPoint, UINT32_MAX);
     }
 
     // One read gives both the span and the new mark, so a second counted meanwhile falls into
@@ -50,7 +54,7 @@ void CloseInterval(USHORT secondsPerPoint) {
     history.lastElapsedSeconds = elapsed;
 
     DrawGraphs();
-    for (USHORT& accum : history.intervalAccum) {
+    for (uint64_t& accum : history.intervalAccum) {
         accum = 0;
     }
 }
@@ -65,15 +69,13 @@ void TimerTick() {
         return;
     }
 
-    if (exchange.measurementStatus.load() == MEASUREMENT_LIMIT) {
-        ShowMessage("Measurement exceeded max (65,000)");
-        // Overflows recorded while the box was open are covered by this one report.
-        exchange.measurementStatus.store(0);
+    // Reported without stopping anything: the burst goes on being measured and drawn.
+    if (exchange.measurementStatus.exchange(0) == MEASUREMENT_LIMIT) {
+        ShowReport(REPORT_MEASUREMENT, "Measurement exceeded max (65,000)");
     }
 
     for (int g = 0; g < GRAPH_COUNT; ++g) {
-        history.intervalAccum[g] =
-            USHORT(history.intervalAccum[g] + exchange.latestDelta[g].load());
+        history.intervalAccum[g] += exchange.latestDelta[g].load();
     }
 
     const USHORT secondsPerPoint = settings.options.secondsPerPoint;

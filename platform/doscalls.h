@@ -15,15 +15,17 @@ inline constexpr UCHAR INFOSEG_SHIFTED_COUNTERS_VERSION = 20;
 inline constexpr USHORT INFOSEG_SWAP_COUNTER_SHIFTED = 74;
 inline constexpr USHORT INFOSEG_DISCARD_COUNTER_SHIFTED = 78;
 
-// Fills both selectors; non-zero if the global segment cannot be had (the counters behind it
-// are unavailable). The local segment is always available.
+// Fills both selectors; non-zero if the counters behind the global segment cannot be read now.
+// The local segment is always available.
 USHORT DosGetInfoSeg(SEL* globalSeg, SEL* localSeg);
-// Each read is fresh. A counter read returns non-zero when the counter cannot be read now.
+// Each read is fresh. A counter read returns non-zero when the counter cannot be read now; a
+// later read tries again.
 USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value);
 UCHAR DosReadInfoSegByte(SEL seg, USHORT offset);
 USHORT DosReadInfoSegUShort(SEL seg, USHORT offset);
-// Why the counters are unavailable, in a sentence for the user.
-const char* DosQueryInfoSegError();
+// Why the last counter read failed, in a sentence for the user, copied into text (cut to
+// size - 1 characters); empty after a read that succeeded.
+void DosQueryInfoSegError(char* text, ULONG size);
 
 USHORT DosSleep(ULONG milliseconds);
 // Starts entry on a new thread; stackTop is the end of the caller's stack block.

@@ -1,23 +1,32 @@
 // The words shared between the sampler thread and the window, without a lock: each is one
-// 16-bit atomic word.
+// atomic word.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
-inline constexpr uint16_t MEASUREMENT_LIMIT = 65000;
+// A second whose change reaches this is reported to the user, once per run of such seconds.
+inline constexpr uint32_t MEASUREMENT_LIMIT = 65000;
 
 struct SampleExchange {
-    std::atomic<uint16_t> latestDelta[2];
+    // Pages per second: today's machines swap tens of thousands and reclaim about a million
+    // pages a second, so a second's change takes 32 bits.
+    std::atomic<uint32_t> latestDelta[2];
     std::atomic<uint16_t> elapsedSeconds;
+    // MEASUREMENT_LIMIT when a run of seconds at or over the limit has begun since the window
+    // last looked; the window puts it back to 0.
     std::atomic<uint16_t> measurementStatus;
     // Cleared by the sampler with release order; the window reads it with acquire order.
     std::atomic<uint16_t> awaitingFirstSample;
     std::atomic<uint16_t> samplerStop;
-    // Set by the sampler when the counters cannot be read; the window then tells the user once
-    // and stops adding points.
+    // 1 from a failed read of the counters until a cycle has measured again (release order, so
+    // a window that reads 0 sees that cycle's counts); the window marks the outage as told
+    // with COUNTERS_UNAVAILABLE_REPORTED.
     std::atomic<uint16_t> countersUnavailable;
 };
+
+inline constexpr uint16_t COUNTERS_UNAVAILABLE = 1;
+inline constexpr uint16_t COUNTERS_UNAVAILABLE_REPORTED = 2;
 
 extern SampleExchange exchange;
 

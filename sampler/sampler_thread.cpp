@@ -9,11 +9,14 @@ namespace {
 
 inline constexpr ULONG CYCLE_MILLISECONDS = 1000;
 
-// Tells the window the counters are gone. Release order: whatever the platform recorded about
-// the failure is visible to a window that sees the flag.
-bool CountersUnavailable() {
-    exchange.countersUnavailable.store(1, std::memory_order_release);
-    return false;
+// The window is told once per outage. Release order: whatever the platform recorded about the
+// failure is visible to a window that sees the flag.
+void CountersLost(SamplerState& state) {
+    state.haveBases = false;
+    if (!state.unavailable) {
+        state.unavailable = true;
+        exchange.countersUnavailable.store(COUNTERS_UNAVAILABLE, std::memory_order_release);
+    }
 }
 
 // Only the counters can fail to be read; the clock always answers.
@@ -28,12 +31,30 @@ bool ReadCounters(const SamplerState& state, ULONG* swap, ULONG* discard) {
            DosReadInfoSegULong(state.globalSeg, state.discardOffset, discard) == 0;
 }
 
+bool TakeBases(SamplerState& state) {
+    if (!ReadCounters(state, &state.swapBase, &state.discardBase)) {
+        CountersLost(state);
+        return false;
+    }
+    state.clockBase = ReadClock(state);
+    state.haveBases = true;
+    return true;
+}
+
+// The counters are 32 bits wide: a counter that passed 2^32 gives its modular difference. One
+// that stepped back (the kernel's source changed) would give a huge one, so a difference that
+// is negative as a signed number counts nothing. No kernel counts 2^31 pages in a second.
+ULONG Change(ULONG counter, ULONG base) {
+    const ULONG difference = counter - base;
+    return LONG(difference) < 0 ? 0 : difference;
+}
+
 }  // namespace
 
 bool SamplerStart(SamplerState& state) {
     SEL localSeg = 0;
     if (DosGetInfoSeg(&state.globalSeg, &localSeg) != 0) {
-        return CountersUnavailable();
+        CountersLost(state);
     }
     if (DosReadInfoSegByte(state.globalSeg, INFOSEG_MINOR_VERSION) ==
         INFOSEG_SHIFTED_COUNTERS_VERSION) {
@@ -43,64 +64,61 @@ bool SamplerStart(SamplerState& state) {
         state.swapOffset = INFOSEG_SWAP_COUNTER;
         state.discardOffset = INFOSEG_DISCARD_COUNTER;
     }
-    if (!ReadCounters(state, &state.swapBase, &state.discardBase)) {
-        return CountersUnavailable();
-    }
-    state.clockBase = ReadClock(state);
-    return true;
+    return !state.unavailable && TakeBases(state);
 }
 
-bool SamplerCycle(SamplerState& state) {
+void SamplerCycle(SamplerState& state) {
     DosSleep(CYCLE_MILLISECONDS);
+    if (!state.haveBases) {
+        TakeBases(state);
+        return;
+    }
 
-    ULONG clockDifference = ReadClock(state) - state.clockBase;
-
+    const ULONG clockDifference = ReadClock(state) - state.clockBase;
     ULONG swap = 0;
     ULONG discard = 0;
-    if (!ReadCounters(state, &swap, &discard)) {
-        return CountersUnavailable();
-    }
-    LONG swapDifference = LONG(swap - state.swapBase);
-    LONG discardDifference = LONG(discard - state.discardBase);
-
-    // The next baselines are read before anything is published, so a cycle whose counters
-    // vanish leaves the exchange exactly as the last complete cycle left it.
     ULONG nextSwapBase = 0;
     ULONG nextDiscardBase = 0;
-    if (!ReadCounters(state, &nextSwapBase, &nextDiscardBase)) {
-        return CountersUnavailable();
+    // The next baselines are read before anything is published, so a cycle whose counters
+    // vanish leaves the exchange exactly as the last complete cycle left it.
+    if (!ReadCounters(state, &swap, &discard) ||
+        !ReadCounters(state, &nextSwapBase, &nextDiscardBase)) {
+        CountersLost(state);
+        return;
     }
+    const ULONG swapChange = Change(swap, state.swapBase);
+    const ULONG discardChange = Change(discard, state.discardBase);
 
-    // A backwards counter is negative here and so below the limit; its low bits are published
-    // like any other change.
-    if (swapDifference >= LONG(MEASUREMENT_LIMIT) || discardDifference >= LONG(MEASUREMENT_LIMIT)) {
+    // Every second is published as measured; only the first of a run of seconds at or over
+    // the limit asks the window to tell the user.
+    const bool overLimit = swapChange >= MEASUREMENT_LIMIT || discardChange >= MEASUREMENT_LIMIT;
+    if (overLimit && !state.overLimit) {
         exchange.measurementStatus.store(MEASUREMENT_LIMIT, std::memory_order_relaxed);
-    } else {
-        exchange.latestDelta[0].store(uint16_t(swapDifference), std::memory_order_relaxed);
-        exchange.latestDelta[1].store(uint16_t(discardDifference), std::memory_order_relaxed);
     }
+    state.overLimit = overLimit;
+    exchange.latestDelta[0].store(swapChange, std::memory_order_relaxed);
+    exchange.latestDelta[1].store(discardChange, std::memory_order_relaxed);
 
     state.swapBase = nextSwapBase;
     state.discardBase = nextDiscardBase;
 
-    ULONG seconds = (clockDifference + 500) / 1000;
+    const ULONG seconds = (clockDifference + 500) / 1000;
     exchange.elapsedSeconds.fetch_add(uint16_t(seconds), std::memory_order_relaxed);
 
     state.clockBase = ReadClock(state);
 
-    // Release: a window that sees the flag clear also sees this cycle's counts.
+    // Release: a window that sees either flag clear also sees this cycle's counts.
+    if (state.unavailable) {
+        state.unavailable = false;
+        exchange.countersUnavailable.store(0, std::memory_order_release);
+    }
     exchange.awaitingFirstSample.store(0, std::memory_order_release);
-    return true;
 }
 
 void SamplerThread() {
     SamplerState state{};
-    if (!SamplerStart(state)) {
-        return;
-    }
+    SamplerStart(state);
     while (exchange.samplerStop.load(std::memory_order_acquire) == 0) {
-        if (!SamplerCycle(state)) {
-            return;
-        }
+        SamplerCycle(state);
     }
 }

@@ -1,8 +1,10 @@
 #include "platform/linux/info_segment.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,14 +24,18 @@ inline constexpr SEL LOCAL_SEG = 2;
 // but 20, so the layer reports one that is not 20.
 inline constexpr UCHAR MINOR_VERSION = 30;
 inline constexpr USHORT UNAVAILABLE = 1;
+// Stands for errno when the path names something other than a regular file.
+inline constexpr int NOT_REGULAR = -1;
 
 struct InfoSegState {
     std::mutex lock;
     std::string path = "/proc/vmstat";
-    bool opened = false;
+    // Kept open between reads; -1 until the first read and after a failed one, so the next
+    // read opens the file again and an outage ends when the file is back.
     int fd = -1;
-    USHORT result = 0;
-    // Written once, at the first failure, so a pointer handed out stays valid and unchanged.
+    ULONG swap = 0;
+    ULONG discard = 0;
+    // Why the last read failed; empty after a good one.
     char error[256] = "";
     // /proc/vmstat is a few kilobytes on current kernels.
     char buffer[16384];
@@ -38,16 +44,32 @@ struct InfoSegState {
 InfoSegState infoSeg;
 
 void RecordError(const char* format, const char* detail) {
-    if (infoSeg.error[0] == '\0') {
-        std::snprintf(infoSeg.error, sizeof infoSeg.error, format, infoSeg.path.c_str(), detail);
-    }
+    std::snprintf(infoSeg.error, sizeof infoSeg.error, format, infoSeg.path.c_str(), detail);
 }
 
 void RecordReadError(int error) {
     char text[128];
-    const char* reason =
-        error == EFBIG ? "it is larger than the read buffer" : strerror_r(error, text, sizeof text);
+    const char* reason = error == EFBIG         ? "it is larger than the read buffer"
+                         : error == NOT_REGULAR ? "it is not a regular file"
+                                                : strerror_r(error, text, sizeof text);
     RecordError("Cannot read %s: %s", reason);
+}
+
+// A FIFO or a device in the file's place could hold open() or read() for good, so the open
+// never waits and only a regular file is read.
+int OpenRegularFile(const char* path, int* error) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        *error = S_ISREG(status.st_mode) ? errno : NOT_REGULAR;
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 struct CounterSource {
@@ -58,14 +80,7 @@ struct CounterSource {
 inline constexpr CounterSource SWAP_SOURCE{ParseSwapCounter, "pswpout"};
 inline constexpr CounterSource DISCARD_SOURCE{ParseDiscardCounter, "pgsteal_file"};
 
-// Reads the file afresh and gives one counter; false, with the reason recorded, if it cannot.
-bool ReadCounter(const CounterSource& source, ULONG* value) {
-    std::string_view text;
-    int error = ReadVmstat(infoSeg.fd, infoSeg.buffer, sizeof infoSeg.buffer, &text);
-    if (error != 0) {
-        RecordReadError(error);
-        return false;
-    }
+bool ParseCounter(std::string_view text, const CounterSource& source, ULONG* value) {
     if (!source.parse(text, value)) {
         RecordError("%s has no %s counter", source.name);
         return false;
@@ -73,21 +88,33 @@ bool ReadCounter(const CounterSource& source, ULONG* value) {
     return true;
 }
 
-// Opens the file once, for the life of the process, and checks that both counters are in it.
-USHORT OpenCounters() {
-    if (infoSeg.opened) {
-        return infoSeg.result;
-    }
-    infoSeg.opened = true;
-    infoSeg.fd = open(infoSeg.path.c_str(), O_RDONLY | O_CLOEXEC);
-    ULONG value = 0;
+// Reads the file afresh, opening it first if need be, and takes both counters from the same
+// text; false, with the reason recorded and the file closed, if it cannot.
+bool ReadCounters() {
+    int error = 0;
     if (infoSeg.fd < 0) {
-        RecordReadError(errno);
-        infoSeg.result = UNAVAILABLE;
-    } else if (!ReadCounter(SWAP_SOURCE, &value) || !ReadCounter(DISCARD_SOURCE, &value)) {
-        infoSeg.result = UNAVAILABLE;
+        infoSeg.fd = OpenRegularFile(infoSeg.path.c_str(), &error);
     }
-    return infoSeg.result;
+    std::string_view text;
+    if (infoSeg.fd >= 0) {
+        error = ReadVmstat(infoSeg.fd, infoSeg.buffer, sizeof infoSeg.buffer, &text);
+    }
+    bool read = error == 0;
+    if (!read) {
+        RecordReadError(error);
+    } else {
+        read = ParseCounter(text, SWAP_SOURCE, &infoSeg.swap) &&
+               ParseCounter(text, DISCARD_SOURCE, &infoSeg.discard);
+    }
+    if (!read) {
+        if (infoSeg.fd >= 0) {
+            close(infoSeg.fd);
+        }
+        infoSeg.fd = -1;
+        return false;
+    }
+    infoSeg.error[0] = '\0';
+    return true;
 }
 
 ULONG MonotonicMilliseconds() {
@@ -104,9 +131,9 @@ void ResetInfoSeg(const char* vmstatPath) {
         close(infoSeg.fd);
     }
     infoSeg.path = vmstatPath;
-    infoSeg.opened = false;
     infoSeg.fd = -1;
-    infoSeg.result = 0;
+    infoSeg.swap = 0;
+    infoSeg.discard = 0;
     infoSeg.error[0] = '\0';
 }
 
@@ -114,7 +141,7 @@ USHORT DosGetInfoSeg(SEL* globalSeg, SEL* localSeg) {
     *globalSeg = GLOBAL_SEG;
     *localSeg = LOCAL_SEG;
     std::lock_guard<std::mutex> hold(infoSeg.lock);
-    return OpenCounters();
+    return ReadCounters() ? 0 : UNAVAILABLE;
 }
 
 USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value) {
@@ -130,12 +157,11 @@ USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value) {
         return 0;
     }
     std::lock_guard<std::mutex> hold(infoSeg.lock);
-    if (OpenCounters() != 0) {
+    if (!ReadCounters()) {
         return UNAVAILABLE;
     }
-    return ReadCounter(offset == INFOSEG_SWAP_COUNTER ? SWAP_SOURCE : DISCARD_SOURCE, value)
-               ? 0
-               : UNAVAILABLE;
+    *value = offset == INFOSEG_SWAP_COUNTER ? infoSeg.swap : infoSeg.discard;
+    return 0;
 }
 
 UCHAR DosReadInfoSegByte(SEL seg, USHORT offset) {
@@ -146,7 +172,10 @@ USHORT DosReadInfoSegUShort(SEL seg, USHORT offset) {
     return seg == LOCAL_SEG && offset == INFOSEG_LOCAL_PID ? USHORT(getpid()) : 0;
 }
 
-const char* DosQueryInfoSegError() {
+void DosQueryInfoSegError(char* text, ULONG size) {
+    if (size == 0) {
+        return;
+    }
     std::lock_guard<std::mutex> hold(infoSeg.lock);
-    return infoSeg.error;
+    std::snprintf(text, size, "%s", infoSeg.error);
 }

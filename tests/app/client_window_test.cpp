@@ -7,6 +7,7 @@
 #include "app/client_window.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
+#include "app/message.h"
 #include "app/pointer.h"
 #include "app/window_state.h"
 #include "draw/grid_path.h"
@@ -311,6 +312,40 @@ TEST_F(ClientWindowTest, PaintAndTimerGoThroughTheDrawingAndTheTick) {
     Send(WM_MOUSEMOVE);
     EXPECT_EQ(fakeLog.calls[FindCall("WinSetPointer")].args[0],
               LONG(FAKE_SYS_POINTER_BASE + SPTR_ARROW));
+}
+
+// A report's box stands beside the running monitor; the client hears when the user closes it,
+// and from then on the next report of that kind brings a box again.
+TEST_F(ClientWindowTest, ReportBoxesStandUntilTheUserClosesThem) {
+    CreateMainWindow();
+    exchange.awaitingFirstSample = 0;
+    settings.options.secondsPerPoint = 1;
+    fakeWin.messageBoxes.clear();
+    const int stopsBefore = fakeWin.timerStops;
+
+    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    exchange.elapsedSeconds++;
+    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
+    EXPECT_EQ(fakeWin.messageBoxes[0].owner, FAKE_HWND_CLIENT);
+    EXPECT_EQ(fakeWin.messageBoxes[0].style, MB_NONMODAL);
+    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_EQ(fakeWin.timerStops, stopsBefore);
+
+    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    exchange.elapsedSeconds++;
+    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
+
+    fakeLog.Clear();
+    FakeDismissMessageBox(0);
+    EXPECT_TRUE(DefaultProcessed(WM_MSGBOXDISMISS));
+    EXPECT_EQ(messages.reportStanding[REPORT_MEASUREMENT], 0);
+    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    exchange.elapsedSeconds++;
+    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
+    EXPECT_EQ(history.fillPos, 3);
 }
 
 }  // namespace

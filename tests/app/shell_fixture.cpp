@@ -5,6 +5,7 @@
 #include "app/client_window.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
+#include "app/message.h"
 #include "app/pointer.h"
 #include "app/window_state.h"
 #include "draw/grid_path.h"
@@ -21,6 +22,7 @@ void ShellTest::SetUp() {
     ResetFake();
     ResetWindowState();
     ResetPointerState();
+    ResetMessageState();
     ResetSettingsState();
     ResetSampleExchange();
     CreateHistory();

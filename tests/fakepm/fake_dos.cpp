@@ -1,5 +1,6 @@
 #include "tests/fakepm/fake_dos.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -119,8 +120,10 @@ USHORT DosReadInfoSegUShort(SEL seg, USHORT offset) {
     return value;
 }
 
-const char* DosQueryInfoSegError() {
-    return fakeDos.infoSegError.c_str();
+void DosQueryInfoSegError(char* text, ULONG size) {
+    if (size != 0) {
+        std::snprintf(text, size, "%s", fakeDos.infoSegError.c_str());
+    }
 }
 
 USHORT DosSleep(ULONG milliseconds) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ class GraphHistoryTest : public ::testing::Test {
   protected:
     void SetUp() override { ResetHistoryTestState(); }
 
-    static void Advance(USHORT graph0, USHORT graph1) {
+    static void Advance(ULONG graph0, ULONG graph1) {
         SetAccumulators(graph0, graph1);
         AdvanceHistory();
     }
@@ -84,17 +86,39 @@ TEST_F(GraphHistoryTest, MovingAverageWalksBackAcrossSlotZero) {
     }
 }
 
-TEST_F(GraphHistoryTest, MovingAverageSumsInThirtyTwoBits) {
-    history.averageWindow = 3;
+// Sixty slots of the largest counts must not wrap the sum; values pass 2^31 and are kept exact,
+// while the drawn height stops at the ceiling.
+TEST_F(GraphHistoryTest, MovingAverageOfTheLargestValuesIsExact) {
+    history.averageWindow = 60;
     history.fillPos = 1;
-    history.ringPos = 2;
-    history.rawRing[0][1] = 65535;
-    history.rawRing[0][0] = 65535;
+    history.ringPos = 59;
+    for (USHORT slot = 0; slot < 59; ++slot) {
+        history.rawRing[0][slot] = UINT32_MAX;
+        history.rawRing[1][slot] = 4000000000u;
+    }
 
-    Advance(65535, 0);
+    Advance(UINT32_MAX, 4000000000u);
 
-    EXPECT_EQ(history.points[0][1].y, 65535);
-    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Moving Average measured value 65535"});
+    EXPECT_EQ(history.values[0][1], UINT32_MAX);
+    EXPECT_EQ(history.values[1][1], 4000000000u);
+    EXPECT_EQ(history.points[0][1].y, CURVE_CEILING);
+    EXPECT_EQ(history.points[1][1].y, CURVE_CEILING);
+    EXPECT_EQ(MessageBoxTexts(),
+              std::vector<std::string>{"Moving Average measured value 4294967295"});
+}
+
+TEST_F(GraphHistoryTest, DrawnHeightIsTheValueUpToTheCeiling) {
+    const ULONG values[] = {
+        0,           100,       65000, 1000000, ULONG(CURVE_CEILING), ULONG(CURVE_CEILING) + 1,
+        0x80000000u, UINT32_MAX};
+    for (ULONG value : values) {
+        SCOPED_TRACE(value);
+        Advance(value, value);
+        const USHORT at = USHORT(history.fillPos - 1);
+        EXPECT_EQ(history.values[0][at], value);
+        EXPECT_EQ(history.points[1][at].y, LONG(std::min<ULONG>(value, CURVE_CEILING)));
+        EXPECT_EQ(history.rawRing[1][at], value);
+    }
 }
 
 struct RestartCase {
@@ -178,24 +202,46 @@ TEST_F(GraphHistoryTest, OnlyTheAveragingBranchReportsValuesAboveOneHundred) {
         Advance(150, 200);  // the first point is always raw, so never reported
         EXPECT_TRUE(fakeWin.messageBoxes.empty());
 
-        // Graph 0's box must be up before graph 1 is touched.
-        std::vector<USHORT> graph1RawWhileOpen;
-        fakeWin.onMessageBox = [&](const FakeMessageBox&) {
-            graph1RawWhileOpen.push_back(history.rawRing[1][1]);
-        };
         Advance(150, 200);
 
         EXPECT_EQ(history.points[0][1].y, 150);
         EXPECT_EQ(history.points[1][1].y, 200);
-        if (c.reports) {
-            EXPECT_EQ(MessageBoxTexts(),
-                      (std::vector<std::string>{"Moving Average measured value 150",
-                                                "Moving Average measured value 200"}));
-            EXPECT_EQ(graph1RawWhileOpen, (std::vector<USHORT>{0, 200}));
-        } else {
+        if (!c.reports) {
             EXPECT_TRUE(fakeWin.messageBoxes.empty());
+            continue;
+        }
+        // Graph 1's report is absorbed by the box graph 0's brought up; the box stands
+        // beside the monitor, owned by the client, and stops nothing.
+        ASSERT_EQ(MessageBoxTexts(), std::vector<std::string>{"Moving Average measured value 150"});
+        const FakeMessageBox& box = fakeWin.messageBoxes[0];
+        EXPECT_EQ(box.style, MB_NONMODAL);
+        EXPECT_EQ(box.windowId, REPORT_MOVING_AVERAGE);
+        EXPECT_EQ(box.caption, "List Message Box");
+        EXPECT_TRUE(box.standing);
+        EXPECT_EQ(fakeWin.timerStops, 0);
+    }
+}
+
+// A run of averages above 100 brings one report, whether or not its box still stands; a value
+// of 100 or less arms the next run, whose report comes once the box is closed.
+TEST_F(GraphHistoryTest, MovingAverageIsReportedOncePerRunAboveOneHundred) {
+    history.averageWindow = 1;
+    const ULONG run[] = {500, 150, 101, 100, 300, 400, 100, 200, 250};
+    const size_t boxesAfter[] = {1, 1, 1, 1, 1, 1, 1, 2, 2};
+    Advance(0, 0);
+    for (size_t i = 0; i < std::size(run); ++i) {
+        SCOPED_TRACE(i);
+        Advance(run[i], 7);
+        EXPECT_EQ(fakeWin.messageBoxes.size(), boxesAfter[i]);
+        if (i == 5) {
+            // The second run's report came while the first box stood: it was absorbed.
+            CloseReportBox(0);
+            EXPECT_EQ(messages.reportStanding[REPORT_MOVING_AVERAGE], 0);
         }
     }
+    EXPECT_EQ(MessageBoxTexts(), (std::vector<std::string>{"Moving Average measured value 500",
+                                                           "Moving Average measured value 200"}));
+    EXPECT_EQ(FakeStandingMessageBoxes(), 1);
 }
 
 TEST_F(GraphHistoryTest, DeriveAverageWindowDividesSecondsByTheInterval) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message.h"
 #include "app/pointer.h"
 #include "app/window_state.h"
 #include "history/graph_history.h"
@@ -17,13 +18,20 @@ inline void ResetHistoryTestState() {
     ResetSettingsState();
     ResetSampleExchange();
     ResetPointerState();
+    ResetMessageState();
     ResetWindowState();
     CreateHistory();
 }
 
-inline void SetAccumulators(USHORT graph0, USHORT graph1) {
+inline void SetAccumulators(uint64_t graph0, uint64_t graph1) {
     history.intervalAccum[0] = graph0;
     history.intervalAccum[1] = graph1;
+}
+
+// The user closes report box number index; the client hears of it as its procedure would.
+inline void CloseReportBox(size_t index) {
+    FakeDismissMessageBox(index);
+    ReportDismissed(fakeWin.messageBoxes.at(index).windowId);
 }
 
 inline std::vector<std::string> MessageBoxTexts() {

@@ -22,7 +22,7 @@ class TimerTickTest : public ::testing::Test {
         settings.options.secondsPerPoint = 5;
     }
 
-    static void SetDeltas(USHORT graph0, USHORT graph1) {
+    static void SetDeltas(ULONG graph0, ULONG graph1) {
         exchange.latestDelta[0] = graph0;
         exchange.latestDelta[1] = graph1;
     }
@@ -49,13 +49,17 @@ class TimerTickTest : public ::testing::Test {
 TEST_F(TimerTickTest, AnIntervalAveragesItsTicksIntoOnePoint) {
     const struct {
         USHORT secondsPerPoint;
-        std::vector<USHORT> deltas0, deltas1;
-        LONG average0, average1;
+        std::vector<ULONG> deltas0, deltas1;
+        ULONG average0, average1;
     } cases[] = {
         {5, {3, 4, 4, 5, 5}, {10, 10, 10, 10, 11}, 4, 10},
         {1, {7}, {9}, 7, 9},
         {1, {65535}, {0}, 65535, 0},
-        {2, {40000, 40000}, {1, 2}, (80000 - 65536) / 2, 1},  // the sum wraps first
+        {2, {40000, 40000}, {1, 2}, 40000, 1},
+        {5, {48000, 52000, 50000, 46000, 54000}, {0, 0, 0, 0, 0}, 50000, 0},
+        {1, {UINT32_MAX}, {4000000000u}, UINT32_MAX, 4000000000u},
+        {60, std::vector<ULONG>(60, 1000000), std::vector<ULONG>(60, UINT32_MAX), 1000000,
+         UINT32_MAX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.secondsPerPoint << " s, first delta " << c.deltas0[0]);
@@ -71,16 +75,34 @@ TEST_F(TimerTickTest, AnIntervalAveragesItsTicksIntoOnePoint) {
             }
         }
         EXPECT_EQ(history.fillPos, 1);
-        EXPECT_EQ(history.points[0][0].y, c.average0);
-        EXPECT_EQ(history.points[1][0].y, c.average1);
+        EXPECT_EQ(history.values[0][0], c.average0);
+        EXPECT_EQ(history.values[1][0], c.average1);
+        EXPECT_EQ(history.points[0][0].y, LONG(std::min<ULONG>(c.average0, CURVE_CEILING)));
         EXPECT_EQ(history.tickCount, 0);
-        EXPECT_EQ(history.intervalAccum[0], 0);
-        EXPECT_EQ(history.intervalAccum[1], 0);
+        EXPECT_EQ(history.intervalAccum[0], 0u);
+        EXPECT_EQ(history.intervalAccum[1], 0u);
         const std::vector<LONG> counts = PolyLineCounts();
         ASSERT_GE(counts.size(), 2u);
         EXPECT_EQ(std::vector<LONG>(counts.end() - 2, counts.end()), (std::vector<LONG>{1, 1}));
         EXPECT_TRUE(fakeWin.messageBoxes.empty());
     }
+}
+
+// A reset in mid-interval keeps the partial sum, so an interval can add up more seconds than it
+// divides by: an average beyond 32 bits stands at the largest count.
+TEST_F(TimerTickTest, AnAverageBeyondThirtyTwoBitsStandsAtTheLargestCount) {
+    settings.options.secondsPerPoint = 2;
+    SetDeltas(4000000000u, 1);
+    exchange.elapsedSeconds = 1;
+    TimerTick();
+    ResetHistory();
+    exchange.elapsedSeconds = 2;
+    TimerTick();
+    TimerTick();
+
+    EXPECT_EQ(history.fillPos, 1);
+    EXPECT_EQ(history.values[0][0], UINT32_MAX);
+    EXPECT_EQ(history.values[1][0], 1u);
 }
 
 TEST_F(TimerTickTest, PointsFollowTheMeasuredSecondsAcrossTheWrap) {
@@ -117,7 +139,7 @@ TEST_F(TimerTickTest, PointsFollowTheMeasuredSecondsAcrossTheWrap) {
 
         EXPECT_EQ(history.ringPos, (2 + c.points) % HISTORY_POINTS);
         EXPECT_EQ(history.lastElapsedSeconds, c.now);
-        EXPECT_EQ(history.intervalAccum[0], 0);
+        EXPECT_EQ(history.intervalAccum[0], 0u);
         const LONG drawn = CurvePointCount();
         EXPECT_EQ(drawn, LONG(std::min<ULONG>(2 + c.points, HISTORY_POINTS)));
         for (LONG k = 2; k < std::min<LONG>(drawn, 2 + LONG(c.points)); ++k) {
@@ -157,28 +179,41 @@ TEST_F(TimerTickTest, TicksBeforeTheFirstSampleChangeNothing) {
     EXPECT_EQ(history.points[1][0].y, 6);
 }
 
-TEST_F(TimerTickTest, OverflowIsReportedOnceThenTheTickGoesOn) {
-    SetDeltas(6, 8);
+// The report of a burst stands beside the monitor: the ticks go on accumulating and drawing
+// the burst as measured, a new burst's report is absorbed while the box stands, and once it is
+// closed the next burst brings a box again.
+TEST_F(TimerTickTest, BurstReportStandsWhileTheTicksGoOn) {
+    settings.options.secondsPerPoint = 1;
+    SetDeltas(80501, 8);
     exchange.measurementStatus = MEASUREMENT_LIMIT;
-    std::vector<USHORT> accumWhileOpen;
-    fakeWin.onMessageBox = [&](const FakeMessageBox&) {
-        accumWhileOpen.push_back(history.intervalAccum[0]);
-        // The sampler overflows again while the box is open: absorbed by this report.
-        exchange.measurementStatus = MEASUREMENT_LIMIT;
-    };
-
-    TimerTick();
+    for (USHORT t = 1; t <= 3; ++t) {
+        exchange.elapsedSeconds = t;
+        TimerTick();
+        // Another burst began while the box stood.
+        exchange.measurementStatus = t == 2 ? MEASUREMENT_LIMIT : 0;
+    }
     EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Measurement exceeded max (65,000)"});
-    EXPECT_EQ(accumWhileOpen, std::vector<USHORT>{0});
+    const FakeMessageBox& box = fakeWin.messageBoxes[0];
+    EXPECT_EQ(box.style, MB_NONMODAL);
+    EXPECT_EQ(box.windowId, REPORT_MEASUREMENT);
+    EXPECT_TRUE(box.standing);
+    EXPECT_EQ(fakeWin.timerStops, 0);
+    EXPECT_TRUE(FakeTimerRunning(window.hwndClient, 2) || fakeWin.timerStarts == 0);
     EXPECT_EQ(exchange.measurementStatus, 0);
-    EXPECT_EQ(history.intervalAccum[0], 6);
-    EXPECT_EQ(history.intervalAccum[1], 8);
-    EXPECT_EQ(history.tickCount, 1);
+    EXPECT_EQ(history.fillPos, 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(history.values[0][k], 80501u);
+        EXPECT_EQ(history.values[1][k], 8u);
+    }
+    EXPECT_EQ(PolyLineCounts().size(), 12u);
 
+    CloseReportBox(0);
+    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    exchange.elapsedSeconds = 4;
     TimerTick();
-    EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
-    EXPECT_EQ(history.intervalAccum[0], 12);
-    EXPECT_EQ(history.tickCount, 2);
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
+    EXPECT_EQ(FakeStandingMessageBoxes(), 1);
+    EXPECT_EQ(history.fillPos, 4);
 }
 
 TEST_F(TimerTickTest, UnavailableCountersAreReportedOnceAndAddNoPoints) {
@@ -217,9 +252,36 @@ TEST_F(TimerTickTest, UnavailableCountersAreReportedOnceAndAddNoPoints) {
         EXPECT_EQ(DrawingCalls(), 0u);
         EXPECT_EQ(history.fillPos, c.pointsBefore);
         EXPECT_EQ(history.tickCount, 0);
-        EXPECT_EQ(history.intervalAccum[0], 0);
+        EXPECT_EQ(history.intervalAccum[0], 0u);
         EXPECT_EQ(exchange.measurementStatus, MEASUREMENT_LIMIT);
     }
+}
+
+// The sampler clears the flag once it has measured again; the tick then goes on where the
+// interval stood, and a later outage is told again.
+TEST_F(TimerTickTest, CountersThatComeBackAreCountedAgainAndANewOutageIsTold) {
+    settings.options.secondsPerPoint = 2;
+    SetDeltas(10, 20);
+    exchange.elapsedSeconds = 1;
+    TimerTick();
+    exchange.countersUnavailable = COUNTERS_UNAVAILABLE;
+    TimerTick();
+    TimerTick();
+    EXPECT_EQ(history.tickCount, 1);
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
+
+    exchange.countersUnavailable = 0;
+    SetDeltas(30, 40);
+    exchange.elapsedSeconds = 2;
+    TimerTick();
+    EXPECT_EQ(history.fillPos, 1);
+    EXPECT_EQ(history.values[0][0], 20u);
+    EXPECT_EQ(history.values[1][0], 30u);
+
+    exchange.countersUnavailable = COUNTERS_UNAVAILABLE;
+    TimerTick();
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
+    EXPECT_EQ(exchange.countersUnavailable, COUNTERS_UNAVAILABLE_REPORTED);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +23,7 @@ class InfoSegTest : public ::testing::Test {
     void TearDown() override {
         ResetInfoSeg();
         unlink(path.c_str());
+        rmdir(path.c_str());
         rmdir(folder);
     }
     // Rewrites the stand-in file in place, so a descriptor already open sees the new text.
@@ -37,10 +39,15 @@ class InfoSegTest : public ::testing::Test {
         ResetInfoSeg(path.c_str());
         SEL global = 0;
         SEL local = 0;
-        ASSERT_EQ(DosGetInfoSeg(&global, &local), 0) << DosQueryInfoSegError();
+        ASSERT_EQ(DosGetInfoSeg(&global, &local), 0) << Error();
     }
     static USHORT Counter(USHORT offset, ULONG* value) {
         return DosReadInfoSegULong(1, offset, value);
+    }
+    static std::string Error() {
+        char text[256];
+        DosQueryInfoSegError(text, sizeof text);
+        return text;
     }
 
     char folder[32] = "/tmp/corvane-infoseg-XXXXXX";
@@ -51,11 +58,11 @@ TEST_F(InfoSegTest, ThisMachinesCountersAndClockCanBeRead) {
     ResetInfoSeg();
     SEL global = 0;
     SEL local = 0;
-    ASSERT_EQ(DosGetInfoSeg(&global, &local), 0) << DosQueryInfoSegError();
+    ASSERT_EQ(DosGetInfoSeg(&global, &local), 0) << Error();
     EXPECT_EQ(global, 1);
     EXPECT_EQ(local, 2);
     EXPECT_EQ(DosGetInfoSeg(&global, &local), 0);
-    EXPECT_STREQ(DosQueryInfoSegError(), "");
+    EXPECT_EQ(Error(), "");
 
     EXPECT_NE(DosReadInfoSegByte(global, INFOSEG_MINOR_VERSION), INFOSEG_SHIFTED_COUNTERS_VERSION);
     ULONG swap = 0;
@@ -95,9 +102,12 @@ TEST_F(InfoSegTest, OlderKernelsDiscardCounterIsTheReclaimSum) {
     EXPECT_EQ(discard, 12u);
 }
 
+enum class Stand { File, Nothing, Fifo, Folder };
+
 struct UnavailableCase {
     const char* name;
-    const char* text;  // nullptr: no file at all
+    Stand stand;       // what stands at the path
+    const char* text;  // the file's text
     bool cannotRead;   // else a counter is missing
     const char* detail;
 };
@@ -107,8 +117,12 @@ class InfoSegUnavailableTest : public InfoSegTest,
 
 TEST_P(InfoSegUnavailableTest, SaysWhyAndKeepsSayingIt) {
     const UnavailableCase& c = GetParam();
-    if (c.text) {
+    if (c.stand == Stand::File) {
         Write(c.text);
+    } else if (c.stand == Stand::Fifo) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (c.stand == Stand::Folder) {
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     }
     ResetInfoSeg(path.c_str());
     SEL global = 0;
@@ -117,7 +131,7 @@ TEST_P(InfoSegUnavailableTest, SaysWhyAndKeepsSayingIt) {
     EXPECT_NE(DosGetInfoSeg(&global, &local), 0);
     std::string expected = c.cannotRead ? "Cannot read " + path + ": " + c.detail
                                         : path + " has no " + c.detail + " counter";
-    EXPECT_EQ(DosQueryInfoSegError(), expected);
+    EXPECT_EQ(Error(), expected);
     EXPECT_NE(DosGetInfoSeg(&global, &local), 0);
     ULONG swap = 1;
     EXPECT_NE(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
@@ -132,10 +146,16 @@ const std::string tooLarge = "pswpout 1\npgsteal_file 2\n" + std::string(16384, 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InfoSegUnavailableTest,
     ::testing::Values(
-        UnavailableCase{"NoFile", nullptr, true, "No such file or directory"},
-        UnavailableCase{"NoSwapCounter", "pswpin 1\npgsteal_file 2\n", false, "pswpout"},
-        UnavailableCase{"NoDiscardCounter", "pswpout 1\npgsteal_anon 2\n", false, "pgsteal_file"},
-        UnavailableCase{"TooLarge", tooLarge.c_str(), true, "it is larger than the read buffer"}),
+        UnavailableCase{"NoFile", Stand::Nothing, "", true, "No such file or directory"},
+        // Neither may hold the open or the read: a FIFO without a writer would block both.
+        UnavailableCase{"Fifo", Stand::Fifo, "", true, "it is not a regular file"},
+        UnavailableCase{"Folder", Stand::Folder, "", true, "it is not a regular file"},
+        UnavailableCase{"NoSwapCounter", Stand::File, "pswpin 1\npgsteal_file 2\n", false,
+                        "pswpout"},
+        UnavailableCase{"NoDiscardCounter", Stand::File, "pswpout 1\npgsteal_anon 2\n", false,
+                        "pgsteal_file"},
+        UnavailableCase{"TooLarge", Stand::File, tooLarge.c_str(), true,
+                        "it is larger than the read buffer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InfoSegTest, CounterLostAfterStartIsReportedOnItsRead) {
@@ -144,7 +164,29 @@ TEST_F(InfoSegTest, CounterLostAfterStartIsReportedOnItsRead) {
     Write("pgsteal_file 3\n");
     ULONG swap = 0;
     EXPECT_NE(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
-    EXPECT_EQ(DosQueryInfoSegError(), path + " has no pswpout counter");
+    EXPECT_EQ(Error(), path + " has no pswpout counter");
+}
+
+// The file is kept open while it can be read; after a failed read the next one opens it by
+// name again, so counters that come back are found, and the reason goes with the outage.
+TEST_F(InfoSegTest, CountersThatDisappearAndComeBackAreReadAgain) {
+    StartWith("pswpout 1\npgsteal_file 2\n");
+    ULONG swap = 0;
+
+    Write("");
+    EXPECT_NE(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
+    EXPECT_EQ(Error(), path + " has no pswpout counter");
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_NE(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
+    EXPECT_EQ(Error(), "Cannot read " + path + ": No such file or directory");
+
+    Write("pswpout 40\npgsteal_file 50\n");
+    ULONG discard = 0;
+    EXPECT_EQ(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
+    EXPECT_EQ(Counter(INFOSEG_DISCARD_COUNTER, &discard), 0);
+    EXPECT_EQ(swap, 40u);
+    EXPECT_EQ(discard, 50u);
+    EXPECT_EQ(Error(), "");
 }
 
 }  // namespace

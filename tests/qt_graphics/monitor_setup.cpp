@@ -60,7 +60,7 @@ void ResizeMonitor(QWidget* client, int width, int height) {
     PaintClient(ClipRegion);
 }
 
-void RunInterval(USHORT swap, USHORT discard) {
+void RunInterval(ULONG swap, ULONG discard) {
     EraseGraphs();
     history.intervalAccum[0] = swap;
     history.intervalAccum[1] = discard;

@@ -19,4 +19,4 @@ void StartMonitor(QWidget* client, const MonitorSetup& setup);
 // A new client size, laid out and painted as WM_SIZE and the WM_PAINT after it would.
 void ResizeMonitor(QWidget* client, int width, int height);
 // One end of interval as the timer tick does it: erase, one new point per graph, redraw.
-void RunInterval(USHORT swap, USHORT discard);
+void RunInterval(ULONG swap, ULONG discard);

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,8 +57,9 @@ HDC Surface() {
 }
 
 // The history of both graphs as a test sets it: a wave through the whole height, with spikes
-// far above the maximum and runs of zero along the bottom edge.
-USHORT WaveValue(int i, int graph) {
+// above the maximum, far above it and up to the largest count, and runs of zero along the
+// bottom edge.
+ULONG WaveValue(int i, int graph) {
     const int top = settings.options.yAxisMax;
     switch ((i + 7 * graph) % 13) {
         case 3:
@@ -65,8 +67,12 @@ USHORT WaveValue(int i, int graph) {
         case 5:
         case 6:
             return 0;
+        case 9:
+            return i % 2 ? 1000000 : 4000000000u;
+        case 11:
+            return UINT32_MAX;
         default:
-            return USHORT((i * 37 + graph * 11) % (top + 1));
+            return ULONG((i * 37 + graph * 11) % (top + 1));
     }
 }
 
@@ -166,24 +172,56 @@ TEST_F(PlotPixels, GridLinesAreWholeLinesInTheTitleColourAndNothingElse) {
     }
 }
 
-TEST_F(PlotPixels, CurvesAboveTheMaximumNeverReachTheTitleMargin) {
-    Start(350, 200, BOTH_GRIDS);
-    settings.options.graphColor[1] = 2;
-    ComputeColorValues();
-    PaintClient(ClipRegion);
-    const Box box = PlotBox();
-    const QImage titleMargin = SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1);
-    for (int i = 0; i < 30; ++i) {
-        RunInterval(i % 2 ? 65000 : 50, i % 3 ? 65535 : 0);
+// However far above the maximum, up to the largest count, a curve runs to the plot's top edge
+// and is cut there: it never reaches the title margin, and never wraps to the bottom.
+TEST_F(PlotPixels, CurvesAboveTheMaximumAreCutAtThePlotsTopEdge) {
+    const struct {
+        USHORT yAxisMax;
+        ULONG high;
+        ULONG higher;
+    } cases[] = {
+        {100, 65000, 65535},
+        {100, 1000000, 4000000000u},
+        {1, 0x80000000u, UINT32_MAX},
+        {65000, 750000, UINT32_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yAxisMax);
+        Start(350, 200, BOTH_GRIDS, c.yAxisMax);
+        settings.options.graphColor[1] = 2;
+        ComputeColorValues();
+        PaintClient(ClipRegion);
+        const Box box = PlotBox();
+        const QImage titleMargin = SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1);
+        for (int i = 0; i < 30; ++i) {
+            RunInterval(i % 2 ? c.high : 0, i % 3 ? c.higher : 0);
+        }
+        EXPECT_EQ(CountColor(Surface(), RGB_YELLOW, 0, box.top + 1, 349, 199), 0);
+        EXPECT_EQ(CountColor(Surface(), RGB_RED, 0, box.top + 1, 349, 199), 0);
+        // Cut at the plot's top edge, not short of it.
+        EXPECT_GT(CountColor(Surface(), RGB_YELLOW, box.left, box.top, box.right, box.top), 0);
+        EXPECT_GT(CountColor(Surface(), RGB_RED, box.left, box.top, box.right, box.top), 0);
+        EXPECT_EQ(SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1), titleMargin);
+        // Each curve leaves the plot on the line its true values give: so steep that it crosses
+        // the top edge within a pixel of the point at 0 it rises from or falls to.
+        for (int g = 0; g < GRAPH_COUNT; ++g) {
+            const QRgb colour = g == 0 ? RGB_YELLOW : RGB_RED;
+            for (int x = box.left; x <= box.right; ++x) {
+                if (DevicePixel(Surface(), x, box.top) != colour) {
+                    continue;
+                }
+                int nearest = 350;
+                for (int k = 0; k < history.fillPos; ++k) {
+                    if (history.values[g][k] == 0) {
+                        nearest = std::min(nearest, std::abs(x - Column(layout.plotLeft + k)));
+                    }
+                }
+                EXPECT_LE(nearest, 1) << "graph " << g << " column " << x;
+            }
+        }
+        PaintClient(ClipRegion);
+        EXPECT_EQ(SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1), titleMargin);
     }
-    EXPECT_EQ(CountColor(Surface(), RGB_YELLOW, 0, box.top + 1, 349, 199), 0);
-    EXPECT_EQ(CountColor(Surface(), RGB_RED, 0, box.top + 1, 349, 199), 0);
-    // Cut at the plot's top edge, not short of it.
-    EXPECT_GT(CountColor(Surface(), RGB_YELLOW, box.left, box.top, box.right, box.top), 0);
-    EXPECT_EQ(SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1), titleMargin);
-
-    PaintClient(ClipRegion);
-    EXPECT_EQ(SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1), titleMargin);
 }
 
 // After every interval, filling or scrolling, the incrementally updated picture is exactly the

@@ -37,7 +37,7 @@ class SamplerTest : public ::testing::Test {
         return state;
     }
 
-    static void ExpectPublished(USHORT swap, USHORT discard) {
+    static void ExpectPublished(ULONG swap, ULONG discard) {
         EXPECT_EQ(exchange.latestDelta[0].load(), swap);
         EXPECT_EQ(exchange.latestDelta[1].load(), discard);
     }
@@ -49,14 +49,14 @@ struct CountsCase {
     ULONG swapEnd;
     ULONG discardStart;
     ULONG discardEnd;
-    USHORT publishedSwap;
-    USHORT publishedDiscard;
+    ULONG publishedSwap;
+    ULONG publishedDiscard;
     USHORT status;
 };
 
 class SamplerCountsTest : public SamplerTest, public ::testing::WithParamInterface<CountsCase> {};
 
-TEST_P(SamplerCountsTest, FirstCyclePublishesOrHoldsBack) {
+TEST_P(SamplerCountsTest, FirstCyclePublishesEverySecondAsMeasured) {
     const CountsCase& c = GetParam();
     FakeSetInfoSegULong(SWAP, c.swapStart);
     FakeSetInfoSegULong(DISCARD, c.discardStart);
@@ -67,11 +67,11 @@ TEST_P(SamplerCountsTest, FirstCyclePublishesOrHoldsBack) {
         FakeSetInfoSegULong(DISCARD, c.discardEnd);
     };
 
-    ASSERT_TRUE(SamplerCycle(state));
+    SamplerCycle(state);
 
     ExpectPublished(c.publishedSwap, c.publishedDiscard);
     EXPECT_EQ(exchange.measurementStatus.load(), c.status);
-    // Even a cycle over the limit completes: the second counts and the first sample is in.
+    // A cycle over the limit is a cycle like any other: the second counts and is published.
     EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
     EXPECT_EQ(exchange.awaitingFirstSample.load(), 0);
     EXPECT_EQ(exchange.countersUnavailable.load(), 0);
@@ -79,16 +79,22 @@ TEST_P(SamplerCountsTest, FirstCyclePublishesOrHoldsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SamplerCountsTest,
-    ::testing::Values(CountsCase{"SwapBelowLimit", 100, 100 + 64999, 7, 7, 64999, 0, 0},
-                      CountsCase{"SwapAtLimit", 100, 100 + 65000, 7, 9, 0, 0, 65000},
-                      CountsCase{"DiscardBelowLimit", 5, 6, 100, 100 + 64999, 1, 64999, 0},
-                      CountsCase{"DiscardAtLimit", 5, 6, 100, 100 + 65000, 0, 0, 65000},
-                      CountsCase{"SwapWrapsPast32Bits", 0xFFFFFFF0u, 0x10, 0, 3, 32, 3, 0},
-                      CountsCase{"DiscardWrapsPast32Bits", 0, 1, 0xFFFFFFF0u, 0x10, 1, 32, 0},
-                      // Backwards is negative, so below the limit; its low 16 bits go out.
-                      CountsCase{"SwapBackwards", 1000, 990, 0, 0, 65526, 0, 0},
-                      CountsCase{"DiscardFarBackwards", 0, 0, 200000, 100000, 0, USHORT(-100000),
-                                 0}),
+    ::testing::Values(
+        CountsCase{"NoChange", 100, 100, 7, 7, 0, 0, 0},
+        CountsCase{"SwapBelowLimit", 100, 100 + 64999, 7, 7, 64999, 0, 0},
+        CountsCase{"SwapAtLimit", 100, 100 + 65000, 7, 9, 65000, 2, 65000},
+        CountsCase{"DiscardBelowLimit", 5, 6, 100, 100 + 64999, 1, 64999, 0},
+        CountsCase{"DiscardAtLimit", 5, 6, 100, 100 + 65000, 1, 65000, 65000},
+        CountsCase{"DiscardAMillion", 5, 6, 100, 100 + 1000000, 1, 1000000, 65000},
+        CountsCase{"SwapLargestStepForward", 0, 0x7FFFFFFF, 0, 0, 0x7FFFFFFF, 0, 65000},
+        // Four thousand million forward and 294967296 back are the same 32 bits; no kernel
+        // counts 2^31 pages in a second, so the sign tells, and a step back counts nothing.
+        CountsCase{"SwapFourThousandMillionReadsAsAStepBack", 0, 4000000000u, 0, 0, 0, 0, 0},
+        CountsCase{"SwapWrapsPast32Bits", 0xFFFFFFF0u, 0x10, 0, 3, 32, 3, 0},
+        CountsCase{"DiscardWrapsPast32Bits", 0, 1, 0xFFFFFFF0u, 0x10, 1, 32, 0},
+        CountsCase{"DiscardWrapsByAMillion", 0, 0, 0xFFFFFFFFu - 499999, 500000, 0, 1000000, 65000},
+        CountsCase{"SwapBackwards", 1000, 990, 0, 0, 0, 0, 0},
+        CountsCase{"DiscardFarBackwards", 0, 0, 200000, 100000, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SecondsCase {
@@ -105,7 +111,7 @@ TEST_P(SamplerSecondsTest, RoundsTheClockDifferenceToWholeSeconds) {
     SamplerState state = Started();
     AdvanceEachSleep(c.clockDifference, 1, 1);
 
-    ASSERT_TRUE(SamplerCycle(state));
+    SamplerCycle(state);
 
     EXPECT_EQ(exchange.elapsedSeconds.load(), c.elapsedAfter);
 }
@@ -125,7 +131,7 @@ TEST_F(SamplerTest, ClockSurvivesItsOwnWrap) {
     SamplerState state = Started();
     AdvanceEachSleep(1200, 0, 0);
 
-    ASSERT_TRUE(SamplerCycle(state));
+    SamplerCycle(state);
 
     EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
 }
@@ -148,7 +154,7 @@ TEST_P(SamplerVersionTest, VersionByteChoosesWhereTheCountersLie) {
         FakeAddInfoSegULong(c.discardOffset, 9);
     };
 
-    ASSERT_TRUE(SamplerCycle(state));
+    SamplerCycle(state);
 
     ExpectPublished(5, 9);
     EXPECT_EQ(exchange.measurementStatus.load(), 0);
@@ -162,23 +168,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, SamplerVersionTest,
                              return "Version" + std::to_string(info.param.version);
                          });
 
-TEST_F(SamplerTest, OverLimitCycleKeepsTheLastCountsAndMovesTheBaselines) {
+// Seconds at or over the limit are published like any other; only the first of each run of
+// them asks the window to report, whether or not the window has taken the last request yet.
+TEST_F(SamplerTest, OneReportRequestPerRunOfSecondsOverTheLimit) {
     SamplerState state = Started();
-    AdvanceEachSleep(1000, 5, 7);
-    ASSERT_TRUE(SamplerCycle(state));
-    AdvanceEachSleep(1000, 3, 70000);
-    ASSERT_TRUE(SamplerCycle(state));
+    struct Second {
+        ULONG swap;
+        ULONG discard;
+        USHORT status;  // what the window finds after the second, taking it back to 0
+    };
+    const Second seconds[] = {
+        {5, 7, 0},      {3, 70000, 65000},  {80000, 2, 0}, {65000, 0, 0},
+        {10, 64999, 0}, {0, 750000, 65000}, {70000, 0, 0},
+    };
+    ULONG elapsed = 0;
+    for (const Second& second : seconds) {
+        AdvanceEachSleep(1000, second.swap, second.discard);
+        SamplerCycle(state);
+        ExpectPublished(second.swap, second.discard);
+        EXPECT_EQ(exchange.measurementStatus.exchange(0), second.status)
+            << "after " << second.swap << " / " << second.discard;
+        EXPECT_EQ(exchange.elapsedSeconds.load(), ++elapsed);
+    }
 
-    ExpectPublished(5, 7);
-    EXPECT_EQ(exchange.measurementStatus.load(), 65000);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 2);
-
-    // The window resets the status; the sampler never does, and the next cycle measures from
-    // the counters as the over-limit cycle left them.
-    exchange.measurementStatus = 0;
-    AdvanceEachSleep(1000, 2, 4);
-    ASSERT_TRUE(SamplerCycle(state));
-    ExpectPublished(2, 4);
+    // A request the window has not taken yet is not repeated within the run.
+    AdvanceEachSleep(1000, 5, 5);
+    SamplerCycle(state);
+    AdvanceEachSleep(1000, 90000, 5);
+    SamplerCycle(state);
+    AdvanceEachSleep(1000, 90000, 5);
+    SamplerCycle(state);
+    EXPECT_EQ(exchange.measurementStatus.exchange(0), 65000);
+    AdvanceEachSleep(1000, 90000, 5);
+    SamplerCycle(state);
     EXPECT_EQ(exchange.measurementStatus.load(), 0);
 }
 
@@ -195,10 +217,10 @@ TEST_F(SamplerTest, BaselinesAndClockAreReadAfreshAtTheEndOfEachCycle) {
     SamplerState state = Started();
     AdvanceEachSleep(1000, 100, 200);
 
-    ASSERT_TRUE(SamplerCycle(state));
+    SamplerCycle(state);
     ExpectPublished(101, 201);
     EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
-    ASSERT_TRUE(SamplerCycle(state));
+    SamplerCycle(state);
     ExpectPublished(101, 201);
     EXPECT_EQ(exchange.elapsedSeconds.load(), 2);
 }
@@ -233,22 +255,14 @@ TEST_F(SamplerTest, StopSetBeforeStartRunsNoCycle) {
     EXPECT_EQ(exchange.awaitingFirstSample.load(), 1);
 }
 
-TEST_F(SamplerTest, MissingSegmentEndsTheThreadBeforeAnyCycle) {
-    fakeDos.infoSegFails = true;
-
-    SamplerThread();
-
-    EXPECT_EQ(exchange.countersUnavailable.load(), 1);
-    EXPECT_EQ(exchange.awaitingFirstSample.load(), 1);
-    EXPECT_EQ(fakeDos.sleeps.load(), 0);
-}
-
-// Counter reads are numbered from the start: two at start, then two for the cycle's counts
-// and two for the next baselines. Whichever fails first, nothing is invented or published.
+// The counters that cannot be read, at start or at any read of a cycle, are tried again each
+// cycle; the first good read only takes baselines, so the gap adds no seconds and no spike.
 class SamplerFailedReadTest : public SamplerTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(SamplerFailedReadTest, FailedCounterReadEndsTheThreadAndPublishesNothing) {
-    int failingRead = GetParam();
+TEST_P(SamplerFailedReadTest, LostCountersAreRetriedAndTheGapIsNotMeasured) {
+    // Counter reads are numbered from the start: two at start, then two for the cycle's counts
+    // and two for the next baselines.
+    const int failingRead = GetParam();
     int counterReads = 0;
     fakeDos.onReadULong = [&](USHORT offset) {
         if (offset != CLOCK && ++counterReads == failingRead - 1) {
@@ -256,33 +270,70 @@ TEST_P(SamplerFailedReadTest, FailedCounterReadEndsTheThreadAndPublishesNothing)
         }
     };
     fakeDos.counterReadFails = failingRead == 1;
-    AdvanceEachSleep(1000, 7, 70000);
-
-    SamplerThread();
-
-    EXPECT_EQ(exchange.countersUnavailable.load(), 1);
+    fakeDos.infoSegFails = failingRead == 1;
+    SamplerState state{};
+    EXPECT_EQ(SamplerStart(state), failingRead > 2);
+    AdvanceEachSleep(1000, 7, 9);
+    if (failingRead > 2) {
+        SamplerCycle(state);
+    }
+    EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE);
     EXPECT_EQ(exchange.awaitingFirstSample.load(), 1);
     ExpectPublished(0, 0);
-    EXPECT_EQ(exchange.measurementStatus.load(), 0);
     EXPECT_EQ(exchange.elapsedSeconds.load(), 0);
-    EXPECT_EQ(fakeDos.sleeps.load(), failingRead <= 2 ? 0 : 1);
+
+    // Still gone: a second cycle tries again and changes nothing; the window's mark that it
+    // has told the user stays.
+    exchange.countersUnavailable = COUNTERS_UNAVAILABLE_REPORTED;
+    SamplerCycle(state);
+    EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE_REPORTED);
+
+    // Back after a jump of a million: that cycle takes baselines, the next one measures.
+    fakeDos.onReadULong = nullptr;
+    fakeDos.counterReadFails = false;
+    FakeAddInfoSegULong(SWAP, 1000000);
+    SamplerCycle(state);
+    EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE_REPORTED);
+    ExpectPublished(0, 0);
+    EXPECT_EQ(exchange.elapsedSeconds.load(), 0);
+    EXPECT_EQ(exchange.measurementStatus.load(), 0);
+
+    SamplerCycle(state);
+    ExpectPublished(7, 9);
+    EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
+    EXPECT_EQ(exchange.countersUnavailable.load(), 0);
+    EXPECT_EQ(exchange.awaitingFirstSample.load(), 0);
+    EXPECT_EQ(exchange.measurementStatus.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, SamplerFailedReadTest, ::testing::Range(1, 7));
 
-TEST_F(SamplerTest, CountersVanishingLaterEndTheThreadAfterTheLastGoodCycle) {
+TEST_F(SamplerTest, EachOutageIsFlaggedOnceAndTheThreadKeepsRunning) {
     AdvanceEachSleep(1000, 4, 6);
+    // Gone for the cycles after sleeps 3 and 4, and again after sleep 8.
     fakeDos.onSleep = [inner = fakeDos.onSleep](ULONG ms) {
         inner(ms);
-        fakeDos.counterReadFails = fakeDos.sleeps == 3;
+        const int sleep = fakeDos.sleeps;
+        fakeDos.counterReadFails = sleep == 3 || sleep == 4 || sleep == 8;
+        if (sleep == 4 || sleep == 8) {
+            EXPECT_EQ(exchange.countersUnavailable.exchange(COUNTERS_UNAVAILABLE_REPORTED),
+                      sleep == 4 ? COUNTERS_UNAVAILABLE : 0);
+        }
+        if (sleep == 7) {
+            EXPECT_EQ(exchange.countersUnavailable.load(), 0);
+        }
+        if (sleep == 10) {
+            exchange.samplerStop = 1;
+        }
     };
 
     SamplerThread();
 
-    EXPECT_EQ(fakeDos.sleeps.load(), 3);
-    EXPECT_EQ(exchange.countersUnavailable.load(), 1);
+    // Measured: the cycles after sleeps 1, 2, 6, 7 and 10 (5 and 9 took baselines).
+    EXPECT_EQ(fakeDos.sleeps.load(), 10);
+    EXPECT_EQ(exchange.elapsedSeconds.load(), 5);
+    EXPECT_EQ(exchange.countersUnavailable.load(), 0);
     ExpectPublished(4, 6);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 2);
 }
 
 }  // namespace

@@ -45,13 +45,12 @@ TEST(SamplerThreadRaceTest, WindowReadsWhileTheSamplerPublishes) {
                 continue;
             }
         }
-        // Over-limit cycles publish nothing, so once the first sample is in, these are the
-        // only counts there are.
+        // Once the first sample is in, these are the only counts there are.
+        const ULONG discard = exchange.latestDelta[1].load();
         countsAsPublished = countsAsPublished && exchange.latestDelta[0].load() == 3 &&
-                            exchange.latestDelta[1].load() == 5;
-        if (exchange.measurementStatus.load() == MEASUREMENT_LIMIT) {
+                            (discard == 5 || discard == 70000);
+        if (exchange.measurementStatus.exchange(0) == MEASUREMENT_LIMIT) {
             overLimitSeen++;
-            exchange.measurementStatus = 0;
         }
         std::this_thread::yield();
     }
