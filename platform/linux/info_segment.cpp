@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,6 +25,9 @@ inline constexpr SEL LOCAL_SEG = 2;
 // but 20, so the layer reports one that is not 20.
 inline constexpr UCHAR MINOR_VERSION = 30;
 inline constexpr USHORT UNAVAILABLE = 1;
+// The counters are a snapshot, as the old segment was one the kernel refreshed at its clock
+// tick: reads within one such tick share a file read, so a sampler cycle costs one.
+inline constexpr int64_t SNAPSHOT_NANOSECONDS = 32 * 1000000;
 // Stands for errno when the path names something other than a regular file.
 inline constexpr int NOT_REGULAR = -1;
 
@@ -33,8 +37,12 @@ struct InfoSegState {
     // Kept open between reads; -1 until the first read and after a failed one, so the next
     // read opens the file again and an outage ends when the file is back.
     int fd = -1;
+    // The snapshot: both counters as the last good read found them, and when it was taken.
+    bool fresh = false;
+    int64_t takenAt = 0;
     ULONG swap = 0;
     ULONG discard = 0;
+    InfoSegReadCounts counts{};
     // Why the last read failed; empty after a good one.
     char error[256] = "";
     // /proc/vmstat is a few kilobytes on current kernels.
@@ -88,16 +96,24 @@ bool ParseCounter(std::string_view text, const CounterSource& source, ULONG* val
     return true;
 }
 
+int64_t MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Reads the file afresh, opening it first if need be, and takes both counters from the same
 // text; false, with the reason recorded and the file closed, if it cannot.
 bool ReadCounters() {
+    infoSeg.counts.fileReads++;
     int error = 0;
     if (infoSeg.fd < 0) {
         infoSeg.fd = OpenRegularFile(infoSeg.path.c_str(), &error);
     }
     std::string_view text;
     if (infoSeg.fd >= 0) {
-        error = ReadVmstat(infoSeg.fd, infoSeg.buffer, sizeof infoSeg.buffer, &text);
+        error = ReadVmstat(infoSeg.fd, infoSeg.buffer, sizeof infoSeg.buffer, &text,
+                           &infoSeg.counts.preads);
     }
     bool read = error == 0;
     if (!read) {
@@ -111,16 +127,23 @@ bool ReadCounters() {
             close(infoSeg.fd);
         }
         infoSeg.fd = -1;
+        infoSeg.fresh = false;
         return false;
     }
     infoSeg.error[0] = '\0';
+    infoSeg.fresh = true;
+    infoSeg.takenAt = MonotonicNanoseconds();
     return true;
 }
 
+// A failed read leaves no snapshot, so every read after it tries the file again.
+bool ReadSnapshot() {
+    return (infoSeg.fresh && MonotonicNanoseconds() - infoSeg.takenAt < SNAPSHOT_NANOSECONDS) ||
+           ReadCounters();
+}
+
 ULONG MonotonicMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return ULONG(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000);
+    return ULONG(uint64_t(MonotonicNanoseconds()) / 1000000);
 }
 
 }  // namespace
@@ -132,9 +155,21 @@ void ResetInfoSeg(const char* vmstatPath) {
     }
     infoSeg.path = vmstatPath;
     infoSeg.fd = -1;
+    infoSeg.fresh = false;
     infoSeg.swap = 0;
     infoSeg.discard = 0;
+    infoSeg.counts = InfoSegReadCounts{};
     infoSeg.error[0] = '\0';
+}
+
+void ExpireInfoSegSnapshot() {
+    std::lock_guard<std::mutex> hold(infoSeg.lock);
+    infoSeg.fresh = false;
+}
+
+InfoSegReadCounts InfoSegReads() {
+    std::lock_guard<std::mutex> hold(infoSeg.lock);
+    return infoSeg.counts;
 }
 
 USHORT DosGetInfoSeg(SEL* globalSeg, SEL* localSeg) {
@@ -157,7 +192,7 @@ USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value) {
         return 0;
     }
     std::lock_guard<std::mutex> hold(infoSeg.lock);
-    if (!ReadCounters()) {
+    if (!ReadSnapshot()) {
         return UNAVAILABLE;
     }
     *value = offset == INFOSEG_SWAP_COUNTER ? infoSeg.swap : infoSeg.discard;

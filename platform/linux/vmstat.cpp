@@ -71,7 +71,7 @@ bool ParseDiscardCounter(std::string_view text, ULONG* value) {
     return found;
 }
 
-int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text) {
+int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, ULONG* preads) {
     size_t total = 0;
     for (;;) {
         // Once the buffer is full, one more byte tells a file that fits exactly from a longer one.
@@ -79,6 +79,9 @@ int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text) {
         char* into = total < size ? buffer + total : &probe;
         size_t room = total < size ? size - total : 1;
         ssize_t got = pread(fd, into, room, off_t(total));
+        if (preads != nullptr) {
+            ++*preads;
+        }
         if (got < 0) {
             if (errno == EINTR) {
                 continue;

@@ -19,5 +19,5 @@ bool ParseDiscardCounter(std::string_view text, ULONG* value);
 
 // Reads the file at fd from offset 0 up to its end into buffer, afresh, with pread. Returns 0
 // and the text read, or an errno value; EFBIG if the file does not fit in the buffer (a cut
-// text would hide the counters past the cut).
-int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text);
+// text would hide the counters past the cut). Adds the preads it made to *preads if given.
+int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, ULONG* preads = nullptr);

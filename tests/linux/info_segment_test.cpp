@@ -26,12 +26,14 @@ class InfoSegTest : public ::testing::Test {
         rmdir(path.c_str());
         rmdir(folder);
     }
-    // Rewrites the stand-in file in place, so a descriptor already open sees the new text.
+    // Rewrites the stand-in file in place, so a descriptor already open sees the new text, and
+    // lets a tick pass, so the next counter read reads it.
     void Write(const std::string& text) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
         close(fd);
+        ExpireInfoSegSnapshot();
     }
     // Serves text as /proc/vmstat and obtains the segment.
     void StartWith(const std::string& text) {
@@ -177,6 +179,7 @@ TEST_F(InfoSegTest, CountersThatDisappearAndComeBackAreReadAgain) {
     EXPECT_NE(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
     EXPECT_EQ(Error(), path + " has no pswpout counter");
     ASSERT_EQ(unlink(path.c_str()), 0);
+    // No snapshot after a failure: the next read goes to the file at once.
     EXPECT_NE(Counter(INFOSEG_SWAP_COUNTER, &swap), 0);
     EXPECT_EQ(Error(), "Cannot read " + path + ": No such file or directory");
 
@@ -187,6 +190,29 @@ TEST_F(InfoSegTest, CountersThatDisappearAndComeBackAreReadAgain) {
     EXPECT_EQ(swap, 40u);
     EXPECT_EQ(discard, 50u);
     EXPECT_EQ(Error(), "");
+}
+
+// Reads within one tick are one snapshot: one file read of two preads (the text, then its end),
+// whichever counters are read and how often.
+TEST_F(InfoSegTest, ReadsWithinATickShareOneFileRead) {
+    StartWith("pswpout 1\npgsteal_file 2\n");
+    const InfoSegReadCounts atStart = InfoSegReads();
+    EXPECT_EQ(atStart.fileReads, 1u);
+    EXPECT_EQ(atStart.preads, 2u);
+
+    Write("pswpout 3\npgsteal_file 4\n");
+    ULONG values[4] = {};
+    Counter(INFOSEG_SWAP_COUNTER, &values[0]);
+    Counter(INFOSEG_DISCARD_COUNTER, &values[1]);
+    Counter(INFOSEG_SWAP_COUNTER, &values[2]);
+    Write("pswpout 5\npgsteal_file 6\n");
+    Counter(INFOSEG_DISCARD_COUNTER, &values[3]);
+    EXPECT_EQ(values[0], 3u);
+    EXPECT_EQ(values[1], 4u);
+    EXPECT_EQ(values[2], 3u);
+    EXPECT_EQ(values[3], 6u);
+    EXPECT_EQ(InfoSegReads().fileReads, 3u);
+    EXPECT_EQ(InfoSegReads().preads, 6u);
 }
 
 }  // namespace
