@@ -16,15 +16,20 @@
 
 namespace {
 
-char writeError[PATH_MAX + 256];
+using ErrorText = char[PATH_MAX + 256];
 
-void RecordWriteError(const char* path, int error) {
-    std::snprintf(writeError, sizeof writeError, "%s: %s", path, std::strerror(error));
+ErrorText readError;
+ErrorText writeError;
+
+constexpr const char* NOT_REGULAR = "not a regular file";
+
+void RecordError(ErrorText& text, const char* path, const char* reason) {
+    std::snprintf(text, sizeof text, "%s: %s", path, reason);
 }
 
 // For failures before the value's path is known.
-void RecordNameError(const char* app, const char* key, int error) {
-    std::snprintf(writeError, sizeof writeError, "%s/%s: %s", app ? app : "", key ? key : "",
+void RecordNameError(ErrorText& text, const char* app, const char* key, int error) {
+    std::snprintf(text, sizeof text, "%s/%s: %s", app ? app : "", key ? key : "",
                   std::strerror(error));
 }
 
@@ -123,6 +128,29 @@ ssize_t ReadUpTo(int fd, unsigned char* bytes, size_t capacity) {
     return ssize_t(total);
 }
 
+// A FIFO or a device at the value's place would hold an ordinary open until some other program
+// opened its other end, before any window is up; so the open never waits, and only a regular
+// file is read. Records why when the value exists but cannot be read.
+int OpenValue(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            RecordError(readError, path, std::strerror(errno));
+        }
+        return -1;
+    }
+    struct stat status;
+    const char* refusal = fstat(fd, &status) != 0    ? std::strerror(errno)
+                          : !S_ISREG(status.st_mode) ? NOT_REGULAR
+                                                     : nullptr;
+    if (refusal != nullptr) {
+        RecordError(readError, path, refusal);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void SyncFolder(const char* folder) {
     const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -136,12 +164,21 @@ void SyncFolder(const char* folder) {
 BOOL WinQueryProfileData(HAB, const char* app, const char* key, void* value, ULONG* count) {
     const size_t capacity = *count;
     *count = 0;
+    readError[0] = '\0';
     char folder[PATH_MAX];
     char path[PATH_MAX];
-    if (!ValidName(app) || !ValidName(key) || !ValuePaths(app, key, folder, path)) {
+    if (!ValidName(app) || !ValidName(key)) {
+        RecordNameError(readError, app, key, EINVAL);
         return FALSE;
     }
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (!ValuePaths(app, key, folder, path)) {
+        // Without a home there is no value to read, as on a first start.
+        if (errno != ENOENT) {
+            RecordNameError(readError, app, key, errno);
+        }
+        return FALSE;
+    }
+    const int fd = OpenValue(path);
     if (fd < 0) {
         return FALSE;
     }
@@ -149,6 +186,9 @@ BOOL WinQueryProfileData(HAB, const char* app, const char* key, void* value, ULO
     // One byte more than the capacity tells a value that does not fit from one that just does.
     unsigned char beyond;
     const ssize_t extra = delivered < 0 ? -1 : ReadUpTo(fd, &beyond, 1);
+    if (extra < 0) {
+        RecordError(readError, path, std::strerror(errno));
+    }
     close(fd);
     if (delivered < 0) {
         return FALSE;
@@ -161,26 +201,26 @@ BOOL WinWriteProfileData(HAB, const char* app, const char* key, const void* valu
     char folder[PATH_MAX];
     char path[PATH_MAX];
     if (!ValidName(app) || !ValidName(key)) {
-        RecordNameError(app, key, EINVAL);
+        RecordNameError(writeError, app, key, EINVAL);
         return FALSE;
     }
     if (!ValuePaths(app, key, folder, path)) {
-        RecordNameError(app, key, errno);
+        RecordNameError(writeError, app, key, errno);
         return FALSE;
     }
     if (!MakeFolders(folder)) {
-        RecordWriteError(folder, errno);
+        RecordError(writeError, folder, std::strerror(errno));
         return FALSE;
     }
 
     char temporary[PATH_MAX];
     if (!FormatPath(temporary, sizeof temporary, "%s/.%s.XXXXXX", folder, key)) {
-        RecordWriteError(path, errno);
+        RecordError(writeError, path, std::strerror(errno));
         return FALSE;
     }
     const int fd = mkostemp(temporary, O_CLOEXEC);
     if (fd < 0) {
-        RecordWriteError(path, errno);
+        RecordError(writeError, path, std::strerror(errno));
         return FALSE;
     }
     int error = 0;
@@ -195,13 +235,17 @@ BOOL WinWriteProfileData(HAB, const char* app, const char* key, const void* valu
     }
     if (error != 0) {
         unlink(temporary);
-        RecordWriteError(path, error);
+        RecordError(writeError, path, std::strerror(error));
         return FALSE;
     }
     // Without this the rename itself may not survive a crash. The value is in place already,
     // and some file systems refuse to sync a folder at all, so a failure here is no failed save.
     SyncFolder(folder);
     return TRUE;
+}
+
+const char* WinQueryProfileReadError() {
+    return readError;
 }
 
 const char* WinQueryProfileWriteError() {

@@ -1,6 +1,8 @@
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -42,6 +45,32 @@ class ScopedEnv {
   private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// Takes the overrides of file permissions out of this thread's effective capabilities for its
+// lifetime, so that permission bits stop root as they stop everyone else. They stay permitted,
+// so they can be put back.
+class WithoutPermissionOverrides {
+  public:
+    WithoutPermissionOverrides() {
+        if (syscall(SYS_capget, &header_, saved_) != 0) {
+            return;
+        }
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutPermissionOverrides() {
+        if (active_) {
+            syscall(SYS_capset, &header_, saved_);
+        }
+    }
+    bool Active() const { return active_; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
 };
 
 std::string ReadFile(const fs::path& path) {
@@ -154,11 +183,58 @@ TEST_F(ProfileStoreTest, ReadDeliversAtMostTheCapacityAndRefusesWhatDoesNotFit) 
     }
 }
 
-TEST_F(ProfileStoreTest, UnreadableValueIsAFailure) {
-    fs::create_directories(Value());
-    const ReadResult read = Read(32);
-    EXPECT_EQ(read.ok, FALSE);
-    EXPECT_EQ(read.count, 0u);
+TEST_F(ProfileStoreTest, ValueThatCannotBeReadIsAFailureThatNamesTheFileAndWhy) {
+    const std::string path = Value().string();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, ""},
+        {"a folder", [&] { fs::create_directories(Value()); }, path + ": not a regular file"},
+        // Opening a FIFO for reading waits for a writer unless the open refuses to wait.
+        {"a FIFO",
+         [&] {
+             fs::create_directories(Value().parent_path());
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         },
+         path + ": not a regular file"},
+        {"a link to itself",
+         [&] {
+             fs::create_directories(Value().parent_path());
+             fs::create_symlink("Options", Value());
+         },
+         path + ": " + std::strerror(ELOOP)},
+        {"a file where the folder belongs", [&] { WriteFile(config_ / "Corvane", "not a folder"); },
+         path + ": " + std::strerror(ENOTDIR)},
+        // Permission bits hold for root as well once the overrides are out of the thread's set.
+        {"no read permission",
+         [&] {
+             WriteFile(Value(), Record('p'));
+             fs::permissions(Value(), fs::perms::none);
+         },
+         path + ": " + std::strerror(EACCES)},
+    };
+    WithoutPermissionOverrides permissionsHold;
+    ASSERT_TRUE(permissionsHold.Active());
+    // A read that waited would otherwise hang the test instead of failing it.
+    alarm(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config_);
+        c.make();
+        const ReadResult read = Read(32);
+        EXPECT_EQ(read.ok, FALSE);
+        EXPECT_EQ(read.count, 0u);
+        EXPECT_EQ(std::string(WinQueryProfileReadError()), c.error);
+    }
+    alarm(0);
+
+    fs::remove_all(config_);
+    WriteFile(Value(), Record('v'));
+    EXPECT_EQ(Read(32).ok, TRUE);
+    EXPECT_EQ(std::string(WinQueryProfileReadError()), "");
 }
 
 TEST_F(ProfileStoreTest, FindsTheFolderFromTheEnvironment) {
@@ -216,13 +292,12 @@ TEST_F(ProfileStoreTest, WriteFailsWhereTheFolderCannotBe) {
 }
 
 TEST_F(ProfileStoreTest, ReadOnlyFolderKeepsTheOldValue) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root";
-    }
     const std::string old = Record('o');
     ASSERT_EQ(Write(old), TRUE);
     fs::permissions(config_ / "Corvane", fs::perms::owner_read | fs::perms::owner_exec);
 
+    WithoutPermissionOverrides permissionsHold;
+    ASSERT_TRUE(permissionsHold.Active());
     EXPECT_EQ(Write(Record('n')), FALSE);
     EXPECT_EQ(std::string(WinQueryProfileWriteError()),
               Value().string() + ": " + std::strerror(EACCES));
