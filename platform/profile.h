@@ -11,5 +11,6 @@ BOOL WinQueryProfileData(HAB hab, const char* app, const char* key, void* value,
 const char* WinQueryProfileReadError();
 // Creates or replaces the value atomically; FALSE on failure, the previous value left intact.
 BOOL WinWriteProfileData(HAB hab, const char* app, const char* key, const void* value, ULONG count);
-// Why the last failed write failed, naming the file: "<path>: <reason>".
+// Why the last failed write failed, naming the file: "<path>: <reason>"; or, where there is no
+// home folder to hold the file, just that.
 const char* WinQueryProfileWriteError();

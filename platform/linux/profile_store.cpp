@@ -22,6 +22,8 @@ ErrorText readError;
 ErrorText writeError;
 
 constexpr const char* NOT_REGULAR = "not a regular file";
+constexpr const char* NO_HOME =
+    "no home folder, and neither HOME nor an absolute XDG_CONFIG_HOME is set";
 
 void RecordError(ErrorText& text, const char* path, const char* reason) {
     std::snprintf(text, sizeof text, "%s: %s", path, reason);
@@ -49,6 +51,7 @@ bool FormatPath(char* out, size_t size, const char* format, const char* first, c
 }
 
 // XDG_CONFIG_HOME counts only when absolute; without HOME the passwd entry names the home.
+// errno is ENOENT when there is no home folder to be found.
 bool ConfigRoot(char* out, size_t size) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg != nullptr && xdg[0] == '/') {
@@ -205,7 +208,11 @@ BOOL WinWriteProfileData(HAB, const char* app, const char* key, const void* valu
         return FALSE;
     }
     if (!ValuePaths(app, key, folder, path)) {
-        RecordNameError(writeError, app, key, errno);
+        if (errno == ENOENT) {
+            std::snprintf(writeError, sizeof writeError, "%s", NO_HOME);
+        } else {
+            RecordNameError(writeError, app, key, errno);
+        }
         return FALSE;
     }
     if (!MakeFolders(folder)) {

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -72,6 +76,48 @@ class WithoutPermissionOverrides {
     __user_cap_data_struct saved_[2]{};
     bool active_ = false;
 };
+
+// Runs the check in a child process whose user has no passwd entry and hands back what it
+// returns: the child maps this user to an unlisted id in a user namespace of its own, or, as
+// root, becomes that id. Nothing when neither way is open.
+std::optional<std::string> AsUserWithoutPasswdEntry(const std::function<std::string()>& check) {
+    constexpr uid_t UNLISTED = 3999999999u;
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const uid_t outer = getuid();
+        bool unlisted = false;
+        if (unshare(CLONE_NEWUSER) == 0) {
+            const std::string map = std::to_string(UNLISTED) + " " + std::to_string(outer) + " 1";
+            const int fd = open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC);
+            unlisted = fd >= 0 && write(fd, map.data(), map.size()) == ssize_t(map.size());
+            close(fd);
+        } else if (outer == 0) {
+            unlisted = setuid(UNLISTED) == 0;
+        }
+        const std::string result =
+            unlisted && getpwuid(getuid()) == nullptr ? "ran " + check() : std::string();
+        const bool sent = write(channel[1], result.data(), result.size()) == ssize_t(result.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, size_t(got));
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (child < 0 || result.rfind("ran ", 0) != 0) {
+        return std::nullopt;
+    }
+    return result.substr(4);
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -302,6 +348,24 @@ TEST_F(ProfileStoreTest, ReadOnlyFolderKeepsTheOldValue) {
     EXPECT_EQ(std::string(WinQueryProfileWriteError()),
               Value().string() + ": " + std::strerror(EACCES));
     EXPECT_EQ(ReadFile(Value()), old);
+}
+
+TEST_F(ProfileStoreTest, WithoutAHomeTheWriteSaysSoAndTheReadFindsNothing) {
+    const std::optional<std::string> outcome = AsUserWithoutPasswdEntry([] {
+        unsetenv("HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        const BOOL written = Write(Record('h'));
+        const std::string writeError = WinQueryProfileWriteError();
+        const BOOL read = Read(32).ok;
+        return std::to_string(written) + " " + writeError + " | " + std::to_string(read) + " " +
+               WinQueryProfileReadError();
+    });
+    if (!outcome) {
+        GTEST_SKIP()
+            << "no way to run as a user without passwd entry: no user namespaces, not root";
+    }
+    EXPECT_EQ(*outcome,
+              "0 no home folder, and neither HOME nor an absolute XDG_CONFIG_HOME is set | 0 ");
 }
 
 TEST_F(ProfileStoreTest, RefusesNamesThatAreNotOneFileName) {
