@@ -10,6 +10,7 @@ BOOL WinQueryProfileData(HAB hab, const char* app, const char* key, void* value,
 // it read the value or the value does not exist.
 const char* WinQueryProfileReadError();
 // Creates or replaces the value atomically; FALSE on failure, the previous value left intact.
+// Where the value is a symbolic link, the file it names is replaced and the link stays.
 BOOL WinWriteProfileData(HAB hab, const char* app, const char* key, const void* value, ULONG count);
 // Why the last failed write failed, naming the file: "<path>: <reason>"; or, where there is no
 // home folder to hold the file, just that.

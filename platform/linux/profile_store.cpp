@@ -1,6 +1,6 @@
 // Profile values as files: application A, key K is ${XDG_CONFIG_HOME:-$HOME/.config}/A/K,
 // holding the raw bytes. Writes go through a temporary file and a rename, so a value is always
-// either the old bytes or the new ones.
+// either the old bytes or the new ones; a value that is a symbolic link is written through it.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -22,6 +22,9 @@ ErrorText readError;
 ErrorText writeError;
 
 constexpr const char* NOT_REGULAR = "not a regular file";
+// As many links as the kernel follows in one path.
+constexpr int MAX_LINKS = 40;
+
 constexpr const char* NO_HOME =
     "no home folder, and neither HOME nor an absolute XDG_CONFIG_HOME is set";
 
@@ -94,6 +97,67 @@ bool MakeFolders(char* folder) {
         if (!made || last) {
             return made;
         }
+    }
+}
+
+// Follows symbolic links from the value's path to the file they finally name, which need not
+// exist yet. errno tells why when it fails.
+bool ResolveLinks(const char* path, char* target) {
+    if (!FormatPath(target, PATH_MAX, "%s%s", path, "")) {
+        return false;
+    }
+    for (int links = 0;; ++links) {
+        struct stat status;
+        if (lstat(target, &status) != 0) {
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return true;
+        }
+        if (links == MAX_LINKS) {
+            errno = ELOOP;
+            return false;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = readlink(target, link, sizeof link);
+        if (length < 0) {
+            return false;
+        }
+        if (size_t(length) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        link[length] = '\0';
+        // A relative link counts from the folder that holds it.
+        const char* slash = std::strrchr(target, '/');
+        const size_t base = link[0] == '/' || slash == nullptr ? 0 : size_t(slash - target) + 1;
+        if (base + size_t(length) >= PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::memcpy(target + base, link, size_t(length) + 1);
+    }
+}
+
+// Splits a path into its folder, copied out, and its last name, pointed to.
+const char* SplitPath(const char* path, char* folder) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(folder, ".");
+        return path;
+    }
+    const size_t length = slash == path ? 1 : size_t(slash - path);
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+    return slash + 1;
+}
+
+// The new file keeps the permission bits of the one it replaces, which a file shared through a
+// link may need; its owner can always read and write it. Without them it stays private.
+void KeepPermissions(int fd, const char* target) {
+    struct stat status;
+    if (stat(target, &status) == 0 && S_ISREG(status.st_mode)) {
+        fchmod(fd, (status.st_mode & 0777) | S_IRUSR | S_IWUSR);
     }
 }
 
@@ -220,16 +284,26 @@ BOOL WinWriteProfileData(HAB, const char* app, const char* key, const void* valu
         return FALSE;
     }
 
-    char temporary[PATH_MAX];
-    if (!FormatPath(temporary, sizeof temporary, "%s/.%s.XXXXXX", folder, key)) {
+    // A value that is a link stays one: the file it names is replaced, from a temporary file
+    // beside it, as a rename cannot leave its folder's file system.
+    char target[PATH_MAX];
+    if (!ResolveLinks(path, target)) {
         RecordError(writeError, path, std::strerror(errno));
+        return FALSE;
+    }
+    char targetFolder[PATH_MAX];
+    const char* targetName = SplitPath(target, targetFolder);
+    char temporary[PATH_MAX];
+    if (!FormatPath(temporary, sizeof temporary, "%s/.%s.XXXXXX", targetFolder, targetName)) {
+        RecordError(writeError, target, std::strerror(errno));
         return FALSE;
     }
     const int fd = mkostemp(temporary, O_CLOEXEC);
     if (fd < 0) {
-        RecordError(writeError, path, std::strerror(errno));
+        RecordError(writeError, target, std::strerror(errno));
         return FALSE;
     }
+    KeepPermissions(fd, target);
     int error = 0;
     if (!WriteAll(fd, static_cast<const unsigned char*>(value), count) || fsync(fd) != 0) {
         error = errno;
@@ -237,17 +311,17 @@ BOOL WinWriteProfileData(HAB, const char* app, const char* key, const void* valu
     if (close(fd) != 0 && error == 0) {
         error = errno;
     }
-    if (error == 0 && rename(temporary, path) != 0) {
+    if (error == 0 && rename(temporary, target) != 0) {
         error = errno;
     }
     if (error != 0) {
         unlink(temporary);
-        RecordError(writeError, path, std::strerror(error));
+        RecordError(writeError, target, std::strerror(error));
         return FALSE;
     }
     // Without this the rename itself may not survive a crash. The value is in place already,
     // and some file systems refuse to sync a folder at all, so a failure here is no failed save.
-    SyncFolder(folder);
+    SyncFolder(targetFolder);
     return TRUE;
 }
 

@@ -368,6 +368,65 @@ TEST_F(ProfileStoreTest, WithoutAHomeTheWriteSaysSoAndTheReadFindsNothing) {
               "0 no home folder, and neither HOME nor an absolute XDG_CONFIG_HOME is set | 0 ");
 }
 
+TEST_F(ProfileStoreTest, LinkedValueIsWrittenThroughTheLinkBesideItsTarget) {
+    const fs::path shared = root_ / "dotfiles" / "corvane";
+    const fs::path target = shared / "Options.real";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links;  // (link, what it points to)
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"relative link", {{Value(), "../../dotfiles/corvane/Options.real"}}, true},
+        {"absolute link", {{Value(), target}}, true},
+        {"link to a link", {{Value(), root_ / "hop"}, {root_ / "hop", target}}, true},
+        {"link to a file not made yet", {{Value(), target}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(config_);
+        fs::remove_all(root_ / "dotfiles");
+        fs::remove(root_ / "hop");
+        fs::create_directories(Value().parent_path());
+        fs::create_directories(shared);
+        for (const auto& [link, to] : c.links) {
+            fs::create_symlink(to, link);
+        }
+        if (c.targetExists) {
+            WriteFile(target, Record('o'));
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::others_read);
+        }
+        // The settings folder takes no temporary file, so the write happens beside the target.
+        fs::permissions(Value().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+
+        {
+            WithoutPermissionOverrides permissionsHold;
+            ASSERT_TRUE(permissionsHold.Active());
+            ASSERT_EQ(Write(Record('n')), TRUE) << WinQueryProfileWriteError();
+        }
+        fs::permissions(Value().parent_path(), fs::perms::owner_all);
+
+        EXPECT_TRUE(fs::is_symlink(Value()));
+        EXPECT_EQ(ReadFile(target), Record('n'));
+        EXPECT_EQ(Read(32).bytes, Record('n'));
+        EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"Options.real"});
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  c.targetExists ? fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read
+                                 : fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+TEST_F(ProfileStoreTest, LinkThatLeadsNowhereIsAFailedWrite) {
+    fs::create_directories(Value().parent_path());
+    fs::create_symlink("Options", Value());
+    EXPECT_EQ(Write(Record('l')), FALSE);
+    EXPECT_EQ(std::string(WinQueryProfileWriteError()),
+              Value().string() + ": " + std::strerror(ELOOP));
+    EXPECT_EQ(FolderEntries(Value().parent_path()), std::vector<std::string>{"Options"});
+}
+
 TEST_F(ProfileStoreTest, RefusesNamesThatAreNotOneFileName) {
     const std::pair<const char*, const char*> names[] = {
         {"", "Options"},         {"Corvane", ""},  {".", "Options"},  {"..", "Options"},
