@@ -1,8 +1,10 @@
 // Profile values as files: application A, key K is ${XDG_CONFIG_HOME:-$HOME/.config}/A/K,
 // holding the raw bytes. Writes go through a temporary file and a rename, so a value is always
 // either the old bytes or the new ones; a value that is a symbolic link is written through it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@ ErrorText writeError;
 constexpr const char* NOT_REGULAR = "not a regular file";
 // As many links as the kernel follows in one path.
 constexpr int MAX_LINKS = 40;
+// mkostemp puts this many characters in place of the X's.
+constexpr size_t TEMPORARY_LETTERS = 6;
 
 constexpr const char* NO_HOME =
     "no home folder, and neither HOME nor an absolute XDG_CONFIG_HOME is set";
@@ -218,12 +222,88 @@ int OpenValue(const char* path) {
     return fd;
 }
 
-void SyncFolder(const char* folder) {
-    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
+// Names of the write's temporary files: ".<name>." and mkostemp's six letters and digits.
+bool TemporaryOf(const char* entry, const char* name) {
+    const size_t length = std::strlen(name);
+    if (entry[0] != '.' || std::strncmp(entry + 1, name, length) != 0 || entry[length + 1] != '.') {
+        return false;
     }
+    const char* suffix = entry + length + 2;
+    size_t letters = 0;
+    for (; suffix[letters] != '\0'; ++letters) {
+        const char c = suffix[letters];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return letters == TEMPORARY_LETTERS;
+}
+
+// Removes the regular files of this user in the folder whose names are temporaries of the name.
+void RemoveTemporariesOf(int folderFd, const char* name) {
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listFd < 0 ? nullptr : fdopendir(listFd);
+    if (entries == nullptr) {
+        if (listFd >= 0) {
+            close(listFd);
+        }
+        return;
+    }
+    const uid_t user = geteuid();
+    while (const dirent* entry = readdir(entries)) {
+        struct stat status;
+        if (TemporaryOf(entry->d_name, name) &&
+            fstatat(folderFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(status.st_mode) && status.st_uid == user) {
+            unlinkat(folderFd, entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
+
+// A write killed between making its temporary file and the rename leaves that file behind;
+// at start such files are removed, and nothing else. A write in progress holds the folder's
+// lock shared, so while the lock is taken the clean-up is left to the next start. Where the
+// file system has no locks it goes ahead: a save it overtakes fails and says so, and the old
+// value stays in place.
+void RemoveStaleTemporaries(const char* target) {
+    char folder[PATH_MAX];
+    const char* name = SplitPath(target, folder);
+    const int folderFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        return;
+    }
+    if (flock(folderFd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+        RemoveTemporariesOf(folderFd, name);
+    }
+    close(folderFd);
+}
+
+// Makes the temporary file, fills and syncs it and renames it over the target; after a failure
+// nothing of it is left and the target is as it was.
+BOOL WriteThroughTemporary(char* temporary, const char* target, const void* value, ULONG count) {
+    const int fd = mkostemp(temporary, O_CLOEXEC);
+    if (fd < 0) {
+        RecordError(writeError, target, std::strerror(errno));
+        return FALSE;
+    }
+    KeepPermissions(fd, target);
+    int error = 0;
+    if (!WriteAll(fd, static_cast<const unsigned char*>(value), count) || fsync(fd) != 0) {
+        error = errno;
+    }
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && rename(temporary, target) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        unlink(temporary);
+        RecordError(writeError, target, std::strerror(error));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -244,6 +324,10 @@ BOOL WinQueryProfileData(HAB, const char* app, const char* key, void* value, ULO
             RecordNameError(readError, app, key, errno);
         }
         return FALSE;
+    }
+    char target[PATH_MAX];
+    if (ResolveLinks(path, target)) {
+        RemoveStaleTemporaries(target);
     }
     const int fd = OpenValue(path);
     if (fd < 0) {
@@ -298,31 +382,23 @@ BOOL WinWriteProfileData(HAB, const char* app, const char* key, const void* valu
         RecordError(writeError, target, std::strerror(errno));
         return FALSE;
     }
-    const int fd = mkostemp(temporary, O_CLOEXEC);
-    if (fd < 0) {
+    const int folderFd = open(targetFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
         RecordError(writeError, target, std::strerror(errno));
         return FALSE;
     }
-    KeepPermissions(fd, target);
-    int error = 0;
-    if (!WriteAll(fd, static_cast<const unsigned char*>(value), count) || fsync(fd) != 0) {
-        error = errno;
+    // Shared, so saves never wait for one another; a clean-up at start holds it only while it
+    // looks through the folder. Where locks are not to be had the save goes on without.
+    while (flock(folderFd, LOCK_SH) != 0 && errno == EINTR) {
     }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && rename(temporary, target) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        unlink(temporary);
-        RecordError(writeError, target, std::strerror(error));
-        return FALSE;
-    }
+    const BOOL written = WriteThroughTemporary(temporary, target, value, count);
     // Without this the rename itself may not survive a crash. The value is in place already,
     // and some file systems refuse to sync a folder at all, so a failure here is no failed save.
-    SyncFolder(targetFolder);
-    return TRUE;
+    if (written) {
+        fsync(folderFd);
+    }
+    close(folderFd);
+    return written;
 }
 
 const char* WinQueryProfileReadError() {

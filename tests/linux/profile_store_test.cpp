@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -425,6 +428,142 @@ TEST_F(ProfileStoreTest, LinkThatLeadsNowhereIsAFailedWrite) {
     EXPECT_EQ(std::string(WinQueryProfileWriteError()),
               Value().string() + ": " + std::strerror(ELOOP));
     EXPECT_EQ(FolderEntries(Value().parent_path()), std::vector<std::string>{"Options"});
+}
+
+// Puts a file there as a write killed half way through would have left it.
+void LeaveTemporary(const fs::path& path) {
+    WriteFile(path, Record('t').substr(0, 12));
+}
+
+TEST_F(ProfileStoreTest, StartRemovesTheWritesLeftoversAndNothingElse) {
+    const fs::path folder = Value().parent_path();
+    const fs::path outside = root_ / "outside";
+    WriteFile(Value(), Record('v'));
+    WriteFile(outside, "kept");
+    const std::vector<std::string> leftovers = {".Options.AbC123", ".Options.zz9YX0"};
+    const std::vector<std::string> otherNames = {".Options.AbC12",  ".Options.AbC1234",
+                                                 ".Options.AbC-12", ".Other.AbC123",
+                                                 "Options.AbC123",  "..Options.AbC123"};
+    for (const std::string& name : leftovers) {
+        LeaveTemporary(folder / name);
+    }
+    for (const std::string& name : otherNames) {
+        LeaveTemporary(folder / name);
+    }
+    std::vector<std::string> kept = otherNames;
+    kept.insert(kept.end(), {"Options", ".Options.Lnk123", ".Options.Dir123", ".Options.Fif123"});
+    fs::create_symlink(outside, folder / ".Options.Lnk123");
+    fs::create_directory(folder / ".Options.Dir123");
+    ASSERT_EQ(mkfifo((folder / ".Options.Fif123").c_str(), 0600), 0);
+    // Only root can hand a file to another user.
+    if (geteuid() == 0) {
+        LeaveTemporary(folder / ".Options.Own123");
+        ASSERT_EQ(chown((folder / ".Options.Own123").c_str(), 65534, 65534), 0);
+        kept.push_back(".Options.Own123");
+    }
+
+    EXPECT_EQ(Read(32).bytes, Record('v'));
+
+    std::vector<std::string> entries = FolderEntries(folder);
+    std::sort(entries.begin(), entries.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(entries, kept);
+    EXPECT_EQ(ReadFile(outside), "kept");
+}
+
+TEST_F(ProfileStoreTest, StartRemovesTheLeftoversOfALinkedValueBesideItsTarget) {
+    const fs::path shared = root_ / "dotfiles";
+    fs::create_directories(Value().parent_path());
+    WriteFile(shared / "Options.real", Record('v'));
+    fs::create_symlink(shared / "Options.real", Value());
+    LeaveTemporary(shared / ".Options.real.Q1w2E3");
+
+    EXPECT_EQ(Read(32).bytes, Record('v'));
+
+    EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"Options.real"});
+}
+
+TEST_F(ProfileStoreTest, StartLeavesTheTemporaryOfASaveInProgress) {
+    const fs::path folder = Value().parent_path();
+    WriteFile(Value(), Record('v'));
+    LeaveTemporary(folder / ".Options.AbC123");
+    // What a save holds from before it makes its temporary file until after the rename.
+    const int saving = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(saving, 0);
+    ASSERT_EQ(flock(saving, LOCK_SH), 0);
+
+    EXPECT_EQ(Read(32).ok, TRUE);
+    EXPECT_TRUE(fs::exists(folder / ".Options.AbC123"));
+
+    close(saving);
+    EXPECT_EQ(Read(32).ok, TRUE);
+    EXPECT_FALSE(fs::exists(folder / ".Options.AbC123"));
+}
+
+// Each round a child process saves one record after another until it is killed; the kill
+// lands at any point of a save. After every kill the value is one whole record, and the next
+// start leaves no temporary file.
+TEST_F(ProfileStoreTest, KilledSavesNeverTearTheValueNorLeaveTemporariesPastTheNextStart) {
+    constexpr int KILLS = 50;
+    const fs::path folder = Value().parent_path();
+    const auto recordOf = [](unsigned round) {
+        std::string bytes(32, '\0');
+        for (unsigned i = 0; i < 32; ++i) {
+            bytes[i] = char(round + i);
+        }
+        return bytes;
+    };
+    const auto whole = [](const std::string& bytes) {
+        if (bytes.size() != 32) {
+            return false;
+        }
+        for (unsigned i = 1; i < 32; ++i) {
+            if (bytes[i] != char(bytes[0] + i)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_EQ(Write(recordOf(0)), TRUE);
+    size_t temporariesSeen = 0;
+    for (int kill = 0; kill < KILLS; ++kill) {
+        int progress[2];
+        ASSERT_EQ(pipe(progress), 0);
+        const pid_t saver = fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            close(progress[0]);
+            for (unsigned round = 1;; ++round) {
+                if (!Write(recordOf(round)) || write(progress[1], "s", 1) != 1) {
+                    _exit(1);
+                }
+            }
+        }
+        close(progress[1]);
+        // A few whole saves first, a different number each round, then the kill mid-way
+        // through whichever save runs then.
+        char done[8];
+        const size_t wanted = size_t(1 + kill % 8);
+        size_t got = 0;
+        for (ssize_t n; got < wanted && (n = read(progress[0], done, wanted - got)) > 0;) {
+            got += size_t(n);
+        }
+        ::kill(saver, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(saver, &status, 0), saver);
+        close(progress[0]);
+        ASSERT_EQ(got, wanted);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        EXPECT_TRUE(whole(ReadFile(Value()))) << "after kill " << kill;
+        temporariesSeen = FolderEntries(folder).size() - 1;
+    }
+    std::cout << temporariesSeen << " temporary files left by " << KILLS << " kills\n";
+
+    const ReadResult start = Read(32);
+    EXPECT_EQ(start.ok, TRUE);
+    EXPECT_TRUE(whole(start.bytes));
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"Options"});
 }
 
 TEST_F(ProfileStoreTest, RefusesNamesThatAreNotOneFileName) {
