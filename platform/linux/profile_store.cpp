@@ -24,13 +24,13 @@ ErrorText readError;
 ErrorText writeError;
 
 constexpr const char* NOT_REGULAR = "not a regular file";
+constexpr const char* NO_HOME =
+    "no home folder, and neither HOME nor an absolute XDG_CONFIG_HOME is set";
+
 // As many links as the kernel follows in one path.
 constexpr int MAX_LINKS = 40;
 // mkostemp puts this many characters in place of the X's.
 constexpr size_t TEMPORARY_LETTERS = 6;
-
-constexpr const char* NO_HOME =
-    "no home folder, and neither HOME nor an absolute XDG_CONFIG_HOME is set";
 
 void RecordError(ErrorText& text, const char* path, const char* reason) {
     std::snprintf(text, sizeof text, "%s: %s", path, reason);
