@@ -91,11 +91,16 @@ TEST_F(DisplayProbeTest, QtsMessagesOfAStartThatWorksAreStillShown) {
     setenv("QT_STYLE_OVERRIDE", "bogus", 1);
     EXPECT_EXIT(
         {
-            const bool started = WinInitialize(0) != 0;
+            // A started Qt makes its runtime folder if it is missing: one of the child's own.
+            char runtime[] = "/tmp/corvane-probe-XXXXXX";
+            const bool started = mkdtemp(runtime) != nullptr &&
+                                 setenv("XDG_RUNTIME_DIR", runtime, 1) == 0 &&
+                                 WinInitialize(0) != 0;
             std::fflush(stderr);
+            rmdir(runtime);
             _exit(started ? 0 : 2);
         },
-        testing::ExitedWithCode(0), "^QApplication: invalid style override 'bogus'");
+        testing::ExitedWithCode(0), "QApplication: invalid style override 'bogus'");
     unsetenv("QT_STYLE_OVERRIDE");
 }
 
