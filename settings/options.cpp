@@ -14,6 +14,8 @@ namespace {
 constexpr const char* COLORS_CORRUPTED = "Stored colors corrupted, using defaults";
 constexpr const char* SETTINGS_OUT_OF_RANGE = "Stored settings out of range, using defaults";
 constexpr const char* NOT_SAVED_PREFIX = "Settings not saved: ";
+constexpr const char* NOT_READ_PREFIX =
+    "Settings not read, using defaults; the file is left as it is: ";
 
 constexpr USHORT MIN_SECONDS_PER_POINT = 1;
 constexpr USHORT MAX_SECONDS_PER_POINT = 60;
@@ -24,8 +26,13 @@ constexpr UCHAR MAX_COLOR_INDEX = COLOR_COUNT - 1;
 // The bits of displayFlags that hold the five flags and the smoothing mode.
 constexpr USHORT DF_KNOWN_BITS = 0x01FF;
 
-// The message for a failed write; a very long path in the reason is cut to fit.
-char notSavedText[512];
+// The message for a failed read or write; a very long path in the reason is cut to fit.
+char problemText[512];
+
+void ShowProblem(const char* prefix, const char* reason) {
+    std::snprintf(problemText, sizeof problemText, "%s%s", prefix, reason);
+    ShowMessage(problemText);
+}
 
 void ApplyDefaults(OptionsRecord& options) {
     options.yAxisMax = 100;
@@ -47,14 +54,13 @@ bool InRange(const OptionsRecord& options) {
            options.yAxisMax <= MAX_Y_AXIS_MAX && SmoothingModeOf(options) <= SMOOTH_EXPONENTIAL;
 }
 
-void WriteOptions() {
+bool WriteOptions() {
     if (WinWriteProfileData(window.hab, PROFILE_APP, PROFILE_KEY, &settings.options,
                             sizeof(OptionsRecord))) {
-        return;
+        return true;
     }
-    std::snprintf(notSavedText, sizeof notSavedText, "%s%s", NOT_SAVED_PREFIX,
-                  WinQueryProfileWriteError());
-    ShowMessage(notSavedText);
+    ShowProblem(NOT_SAVED_PREFIX, WinQueryProfileWriteError());
+    return false;
 }
 
 }  // namespace
@@ -84,6 +90,13 @@ void LoadOptions() {
     ULONG count = sizeof(OptionsRecord);
     if (!WinQueryProfileData(window.hab, PROFILE_APP, PROFILE_KEY, &options, &count) ||
         count != sizeof(OptionsRecord)) {
+        // A file that is there but cannot be read may hold settings the user still wants: the
+        // defaults must not replace it unasked.
+        const char* readError = WinQueryProfileReadError();
+        if (readError[0] != '\0') {
+            settings.keepStoredValue = 1;
+            ShowProblem(NOT_READ_PREFIX, readError);
+        }
         ApplyDefaults(options);
     }
     std::memcpy(&settings.optionsSnapshot, &options, sizeof(OptionsRecord));
@@ -111,11 +124,13 @@ void LoadOptions() {
 }
 
 void SaveOptions() {
-    WriteOptions();
+    if (WriteOptions()) {
+        settings.keepStoredValue = 0;
+    }
 }
 
 void SaveOptionsOnExit() {
-    if (settings.saveOnExit &&
+    if (settings.saveOnExit && !settings.keepStoredValue &&
         std::memcmp(&settings.options, &settings.optionsSnapshot, sizeof(OptionsRecord)) != 0) {
         WriteOptions();
     }

@@ -63,6 +63,9 @@ struct SettingsState {
     LONG titleColorValue;
     LONG graphColorValue[MAX_GRAPHS];
     USHORT saveOnExit = 1;
+    // Set when the stored value exists but could not be read: the exit save leaves that file as
+    // it is; a Save Config that succeeds replaces it and clears the flag.
+    USHORT keepStoredValue = 0;
 };
 
 extern SettingsState settings;

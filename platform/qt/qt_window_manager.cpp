@@ -74,7 +74,7 @@ HAB WinInitialize(USHORT) {
         std::fprintf(stderr, "corvane: %s\n", problem.c_str());
         return 0;
     }
-    ownApplication = new QApplication(argc, argv);
+    ownApplication = QtStartApplication(argc, argv);
     // The loop ends by WM_QUIT alone: a message box closing while the frame is hidden must not
     // end it.
     QApplication::setQuitOnLastWindowClosed(false);

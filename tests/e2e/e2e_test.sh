@@ -19,8 +19,8 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# A display number of our own: the first free one from 90 on.
-display=90
+# A display number of our own: the first free one from CORVANE_FIRST_DISPLAY (90) on.
+display=${CORVANE_FIRST_DISPLAY:-90}
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
 done

@@ -29,7 +29,7 @@ void FakeStoreOptions(const std::string& bytes) {
 BOOL WinQueryProfileData(HAB hab, const char* app, const char* key, void* value, ULONG* count) {
     fakeLog.Add("WinQueryProfileData", {LONG(hab), LONG(*count)}, std::string(app) + "/" + key);
     auto it = fakeProfile.values.find({app, key});
-    if (it == fakeProfile.values.end()) {
+    if (it == fakeProfile.values.end() || !fakeProfile.readError.empty()) {
         *count = 0;
         return FALSE;
     }
@@ -51,6 +51,10 @@ BOOL WinWriteProfileData(HAB hab, const char* app, const char* key, const void* 
     }
     fakeProfile.values[{app, key}] = std::move(bytes);
     return TRUE;
+}
+
+const char* WinQueryProfileReadError() {
+    return fakeProfile.readError.c_str();
 }
 
 const char* WinQueryProfileWriteError() {

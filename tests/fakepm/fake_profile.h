@@ -1,5 +1,5 @@
 // Fake profile store: values in memory by application and key, with the real store's size
-// rules, a switch that makes writes fail, and every read and write recorded in fakeLog.
+// rules, switches that make reads or writes fail, and every read and write recorded in fakeLog.
 #pragma once
 
 #include <map>
@@ -12,6 +12,8 @@ struct FakeProfileState {
     // While set, writes fail, leave the value as it was and report this text.
     bool writeFails = false;
     std::string writeError;
+    // While set, reads fail and report this text, as for a value that exists but cannot be read.
+    std::string readError;
 };
 
 extern FakeProfileState fakeProfile;

@@ -305,4 +305,67 @@ TEST_F(OptionsTest, FailedWriteNamesTheReasonAndKeepsTheStoredValue) {
     }
 }
 
+struct UnreadableCase {
+    const char* name;
+    bool saveConfigFails;
+    std::vector<std::string> writes;
+    std::vector<std::string> messages;
+};
+
+TEST_F(OptionsTest, UnreadableValueIsNamedOnceAndOnlySaveConfigReplacesIt) {
+    const std::string kept = "bytes the user may still want";
+    const std::string unreadable =
+        "Settings not read, using defaults; the file is left as it is: "
+        "/home/u/.config/Corvane/Options: Permission denied";
+    const OptionsRecord zero{};
+    const OptionsRecord y200 = [&] {
+        OptionsRecord r = WithDefaults(zero);
+        r.yAxisMax = 200;
+        return r;
+    }();
+    const OptionsRecord y300 = [&] {
+        OptionsRecord r = WithDefaults(zero);
+        r.yAxisMax = 300;
+        return r;
+    }();
+    const UnreadableCase cases[] = {
+        {"save config writes, the exit save after it too",
+         false,
+         {Bytes(y200), Bytes(y300)},
+         {unreadable}},
+        {"a failed save config leaves the exit save off",
+         true,
+         {Bytes(y200)},
+         {unreadable,
+          "Settings not saved: /home/u/.config/Corvane/Options: Read-only file system"}},
+    };
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        FakeStoreOptions(kept);
+        fakeProfile.readError = "/home/u/.config/Corvane/Options: Permission denied";
+
+        LoadOptions();
+        EXPECT_EQ(Bytes(settings.options), Bytes(WithDefaults(zero)));
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{unreadable});
+
+        // Changed settings alone never replace the file at exit.
+        settings.options.yAxisMax = 150;
+        SaveOptionsOnExit();
+        EXPECT_TRUE(Writes().empty());
+
+        settings.options.yAxisMax = 200;
+        fakeProfile.writeFails = c.saveConfigFails;
+        fakeProfile.writeError = "/home/u/.config/Corvane/Options: Read-only file system";
+        SaveOptions();
+        fakeProfile.writeFails = false;
+        settings.options.yAxisMax = 300;
+        SaveOptionsOnExit();
+
+        EXPECT_EQ(Writes(), c.writes);
+        EXPECT_EQ(MessageTexts(), c.messages);
+        EXPECT_EQ(FakeStoredOptions(), c.saveConfigFails ? kept : Bytes(y300));
+    }
+}
+
 }  // namespace

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# End-to-end: the monitor started where it cannot open a display says what is wrong in one line
+# and exits with code 1, without an abort and its core dump: Qt's X11 platform chosen without
+# DISPLAY, a platform Qt does not have, and (when Xvfb is there) a screen the X server lacks.
+set -euo pipefail
+program=$1
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY
+
+# Runs the monitor in the environment given and checks for one line and exit code 1, which
+# also tells that no signal (Qt's abort) ended it.
+expect_one_line() {
+    local name=$1
+    shift
+    local code=0
+    (cd "$work" && env "$@" timeout 20 "$program" >"$work/out" 2>&1) || code=$?
+    [ "$code" -eq 1 ] || fail "$name: exit code $code (expected 1)"
+    local lines
+    lines=$(wc -l <"$work/out")
+    [ "$lines" -eq 1 ] || fail "$name: $lines lines of output (expected 1): $(cat "$work/out")"
+    grep -q '^corvane: cannot open the display: ' "$work/out" || fail "$name: $(cat "$work/out")"
+    echo "$name: $(cat "$work/out")"
+}
+
+expect_one_line "X11 platform without DISPLAY" -u DISPLAY QT_QPA_PLATFORM=xcb
+expect_one_line "a platform Qt lacks" -u DISPLAY QT_QPA_PLATFORM=bogus
+
+if ! command -v Xvfb >/dev/null || ! command -v xdpyinfo >/dev/null; then
+    echo "Xvfb or xdpyinfo missing: the missing screen is not tried"
+    exit 0
+fi
+display=${CORVANE_FIRST_DISPLAY:-90}
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+expect_one_line "a screen the X server lacks" -u QT_QPA_PLATFORM DISPLAY=":$display.7"
+expect_one_line "the X11 platform on that screen" QT_QPA_PLATFORM=xcb DISPLAY=":$display.7"
