@@ -3,8 +3,11 @@
 
 #include "platform/pmtypes.h"
 
-// Information segment offsets.
+// Information segment offsets: the time of day as seconds since 1970 (UTC), the millisecond
+// clock, the local time's offset from UTC in minutes west (signed 16 bits).
+inline constexpr USHORT INFOSEG_TIME_SECONDS = 0;
 inline constexpr USHORT INFOSEG_MSEC_CLOCK = 4;
+inline constexpr USHORT INFOSEG_TIMEZONE = 12;
 inline constexpr USHORT INFOSEG_MINOR_VERSION = 22;
 inline constexpr USHORT INFOSEG_LOCAL_PID = 0;
 // The paging counters lie at 72 (swap) and 76 (discard), two bytes further on when the
@@ -26,6 +29,11 @@ USHORT DosReadInfoSegUShort(SEL seg, USHORT offset);
 // Why the last counter read failed, in a sentence for the user, copied into text (cut to
 // size - 1 characters); empty after a read that succeeded.
 void DosQueryInfoSegError(char* text, ULONG size);
+
+// System values: QSV_PAGE_SIZE, the bytes of a memory page, as one ULONG.
+inline constexpr ULONG QSV_PAGE_SIZE = 10;
+// Fills buffer with the values first..last; non-zero if one is unknown or the buffer is short.
+USHORT DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 
 USHORT DosSleep(ULONG milliseconds);
 // Starts entry on a new thread; stackTop is the end of the caller's stack block.

@@ -13,6 +13,10 @@ struct SampleExchange {
     // pages a second, so a second's change takes 32 bits.
     std::atomic<uint32_t> latestDelta[2];
     std::atomic<uint16_t> elapsedSeconds;
+    // When the last measured second ended, in seconds since 1970 (UTC); stored before
+    // elapsedSeconds grows, with release order, so a window that has read elapsedSeconds with
+    // acquire order finds at least that second's end here.
+    std::atomic<uint32_t> measuredUntil;
     // MEASUREMENT_LIMIT when a run of seconds at or over the limit has begun since the window
     // last looked; the window puts it back to 0.
     std::atomic<uint16_t> measurementStatus;

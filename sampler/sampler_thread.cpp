@@ -102,8 +102,11 @@ void SamplerCycle(SamplerState& state) {
     state.swapBase = nextSwapBase;
     state.discardBase = nextDiscardBase;
 
+    ULONG now = 0;
+    DosReadInfoSegULong(state.globalSeg, INFOSEG_TIME_SECONDS, &now);
+    exchange.measuredUntil.store(now, std::memory_order_release);
     const ULONG seconds = (clockDifference + 500) / 1000;
-    exchange.elapsedSeconds.fetch_add(uint16_t(seconds), std::memory_order_relaxed);
+    exchange.elapsedSeconds.fetch_add(uint16_t(seconds), std::memory_order_release);
 
     state.clockBase = ReadClock(state);
 

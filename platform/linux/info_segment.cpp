@@ -146,6 +146,16 @@ ULONG MonotonicMilliseconds() {
     return ULONG(uint64_t(MonotonicNanoseconds()) / 1000000);
 }
 
+// The offset of this moment's local time, summer time included.
+SHORT MinutesWestOfUtc() {
+    const time_t now = std::time(nullptr);
+    tm local{};
+    if (localtime_r(&now, &local) == nullptr) {
+        return 0;
+    }
+    return SHORT(-local.tm_gmtoff / 60);
+}
+
 }  // namespace
 
 void ResetInfoSeg(const char* vmstatPath) {
@@ -188,6 +198,10 @@ USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value) {
         *value = MonotonicMilliseconds();
         return 0;
     }
+    if (offset == INFOSEG_TIME_SECONDS) {
+        *value = ULONG(std::time(nullptr));
+        return 0;
+    }
     if (offset != INFOSEG_SWAP_COUNTER && offset != INFOSEG_DISCARD_COUNTER) {
         return 0;
     }
@@ -204,6 +218,9 @@ UCHAR DosReadInfoSegByte(SEL seg, USHORT offset) {
 }
 
 USHORT DosReadInfoSegUShort(SEL seg, USHORT offset) {
+    if (seg == GLOBAL_SEG && offset == INFOSEG_TIMEZONE) {
+        return USHORT(MinutesWestOfUtc());
+    }
     return seg == LOCAL_SEG && offset == INFOSEG_LOCAL_PID ? USHORT(getpid()) : 0;
 }
 

@@ -56,6 +56,13 @@ void FakeSetInfoSegByte(USHORT offset, UCHAR value) {
     }
 }
 
+void FakeSetInfoSegUShort(USHORT offset, USHORT value) {
+    std::lock_guard<std::mutex> hold(segmentLock);
+    if (FitsSegment(offset, sizeof value)) {
+        std::memcpy(globalSegment + offset, &value, sizeof value);
+    }
+}
+
 void ResetFakeDos() {
     {
         std::lock_guard<std::mutex> hold(segmentLock);
@@ -66,6 +73,7 @@ void ResetFakeDos() {
     fakeDos.infoSegError = "Cannot read /proc/vmstat: No such file or directory";
     fakeDos.onReadULong = nullptr;
     fakeDos.processId = 4242;
+    fakeDos.pageSize = 4096;
     fakeDos.onSleep = nullptr;
     fakeDos.sleeps = 0;
     fakeDos.createThreadFails = false;
@@ -124,6 +132,14 @@ void DosQueryInfoSegError(char* text, ULONG size) {
     if (size != 0) {
         std::snprintf(text, size, "%s", fakeDos.infoSegError.c_str());
     }
+}
+
+USHORT DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size) {
+    if (first != QSV_PAGE_SIZE || last != QSV_PAGE_SIZE || size < sizeof(ULONG)) {
+        return 87;
+    }
+    std::memcpy(buffer, &fakeDos.pageSize, sizeof(ULONG));
+    return 0;
 }
 
 USHORT DosSleep(ULONG milliseconds) {

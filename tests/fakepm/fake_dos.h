@@ -26,6 +26,8 @@ struct FakeDosState {
     std::function<void(USHORT)> onReadULong;
     // The first word of the local segment.
     USHORT processId;
+    // What DosQuerySysInfo answers for QSV_PAGE_SIZE.
+    ULONG pageSize;
 
     // Called by DosSleep with the milliseconds, on the sleeping thread, after it is counted.
     std::function<void(ULONG)> onSleep;
@@ -50,6 +52,7 @@ extern FakeDosState fakeDos;
 void FakeSetInfoSegULong(USHORT offset, ULONG value);
 void FakeAddInfoSegULong(USHORT offset, ULONG delta);  // modulo 2^32
 void FakeSetInfoSegByte(USHORT offset, UCHAR value);
+void FakeSetInfoSegUShort(USHORT offset, USHORT value);
 ULONG FakeInfoSegULong(USHORT offset);
 
 void ResetFakeDos();
