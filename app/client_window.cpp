@@ -10,6 +10,7 @@
 #include "app/frame_controls.h"
 #include "app/message.h"
 #include "app/pointer.h"
+#include "app/readout.h"
 #include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/paint.h"
@@ -192,6 +193,8 @@ MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
         case WM_MOVE:
             return FrameMove(hwnd, mp1, mp2);
         case WM_SIZE:
+            // The plot moves under the pointer; the next move shows its point again.
+            HideReadout();
             return FrameSize(hwnd, mp1, mp2);
         case WM_COMMAND:
             return ClientCommand(hwnd, mp1, mp2);
@@ -200,14 +203,22 @@ MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_TIMER:
             TimerTick();
+            FollowReadout();
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_INITMENU:
             return ClientInitMenu(hwnd, mp1, mp2);
         case WM_MINMAXFRAME:
+            HideReadout();
             return FrameMinMax(hwnd, mp1, mp2);
         case WM_MOUSEMOVE:
+            ReadoutMouseMove(mp1);
             return PointerMouseMove();
+        case WM_MOUSELEAVE:
+            HideReadout();
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_BUTTON1DOWN:
+            // A press may start a drag of the whole window.
+            HideReadout();
             return FrameButton1Down(hwnd, mp1, mp2);
         case WM_BUTTON1DBLCLK:
             return FrameButton1DblClk(hwnd, mp1, mp2);

@@ -6,6 +6,7 @@
 #include "app/frame_controls.h"
 #include "app/message.h"
 #include "app/option_dialogs.h"
+#include "app/readout.h"
 #include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
@@ -112,6 +113,7 @@ void RunCommand(USHORT id, USHORT source) {
     switch (id) {
         case IDM_RESET:
             ResetHistory();
+            FollowReadout();
             InvalidateClient();
             break;
         case IDM_ABOUT:

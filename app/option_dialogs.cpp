@@ -4,6 +4,7 @@
 
 #include "app/decimal.h"
 #include "app/message.h"
+#include "app/readout.h"
 #include "history/graph_history.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
@@ -90,6 +91,7 @@ void IntervalOk(HWND hwndDlg) {
         settings.options.secondsPerPoint = USHORT(v);
         // The moving average keeps its number of points; only a smoothing command derives it.
         RestartInterval();
+        FollowReadout();
     }
     WinDismissDlg(hwndDlg, DISMISS_RESULT);
 }

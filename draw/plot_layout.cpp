@@ -179,3 +179,29 @@ void QueryGraphFontMetrics() {
     layout.graphCharHeight = metrics.lMaxBaselineExt;
     layout.graphCharWidth = metrics.lAveCharWidth;
 }
+
+// The page maps linearly onto the client, page 0 at device 0; positions are rounded to the
+// nearest, as the drawing rounds its points.
+LONG PlotPositionAt(LONG x, LONG y) {
+    const int64_t width = layout.clientRect.xRight;
+    const int64_t height = layout.clientRect.yTop;
+    const int64_t pageWidth = layout.pageSize.cx;
+    const int64_t pageHeight = layout.pageSize.cy;
+    if (width <= 0 || height <= 0 || pageWidth <= 0 || pageHeight <= 0 || x < 0 || y < 0) {
+        return -1;
+    }
+    const auto deviceY = [&](int64_t pageY) {
+        return (2 * pageY * height + pageHeight) / (2 * pageHeight);
+    };
+    const int64_t bottom = layout.plotBottom;
+    if (y < deviceY(bottom) || y > deviceY(bottom + settings.options.yAxisMax)) {
+        return -1;
+    }
+    // Twice the page x of column x, less twice the plot's left edge, rounded.
+    const int64_t twice = 2 * x * pageWidth - 2 * int64_t(layout.plotLeft) * width + width;
+    if (twice < 0) {
+        return -1;
+    }
+    const int64_t position = twice / (2 * width);
+    return position <= int64_t(PLOT_WIDTH) ? LONG(position) : -1;
+}

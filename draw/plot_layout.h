@@ -32,6 +32,9 @@ void LayoutPlot(HRGN& region);
 // Replaces region by one covering, in device pixels, the client's lower-left corner up to and
 // including the plot's upper-right corner. Does nothing while no GraphPS exists.
 void BuildClipRegion(HRGN& region);
+// The history position whose x lies nearest device column x, or -1 when the device point
+// (x, y), origin at the client's lower-left corner, lies outside the plot.
+LONG PlotPositionAt(LONG x, LONG y);
 // graphCharWidth and graphCharHeight from GraphPS's font, in page units; start-up reads them
 // once more after its first layout. Does nothing while no GraphPS exists.
 void QueryGraphFontMetrics();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/message.h"
+#include "platform/doscalls.h"
 #include "sampler/sample_exchange.h"
 
 GraphHistory history;
@@ -49,6 +50,27 @@ void StorePoint(int graph, USHORT position, ULONG value) {
 // record may start from zero; tests use it to begin from the program-start state.
 void CreateHistory() {
     history = GraphHistory{};
+    SEL localSeg = 0;
+    DosGetInfoSeg(&history.timeSeg, &localSeg);
+}
+
+ULONG LocalClockSeconds(ULONG utc) {
+    const SHORT minutesWest = SHORT(DosReadInfoSegUShort(history.timeSeg, INFOSEG_TIMEZONE));
+    return ULONG(utc - LONG(minutesWest) * 60);
+}
+
+ULONG RawValueAt(int graph, USHORT position) {
+    // The ring holds the last 101 raw values, one per point appended, so the newest point's is
+    // the slot before ringPos and older points' lie further back.
+    const int back = NewestPosition() - position;
+    return history
+        .rawRing[graph][(history.ringPos - 1 - back + 2 * HISTORY_POINTS) % HISTORY_POINTS];
+}
+
+void StampNewestPoint(ULONG start, ULONG end) {
+    const USHORT position = NewestPosition();
+    history.spanStart[position] = start;
+    history.spanEnd[position] = end;
 }
 
 void DeriveAverageWindow() {
@@ -80,6 +102,12 @@ void AdvanceHistory() {
     const USHORT ringPos = history.ringPos;
     const USHORT w = history.averageWindow;
     const bool full = history.historyFull != 0;
+    if (full) {
+        for (int k = 0; k < LAST_POSITION; ++k) {
+            history.spanStart[k] = history.spanStart[k + 1];
+            history.spanEnd[k] = history.spanEnd[k + 1];
+        }
+    }
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         POINTL* points = history.points[g];
         ULONG* values = history.values[g];

@@ -23,6 +23,9 @@ struct GraphHistory {
     // Each point's value in pages per second, as measured.
     ULONG values[GRAPH_COUNT][HISTORY_POINTS];
     ULONG rawRing[GRAPH_COUNT][HISTORY_POINTS];
+    // The local clock times, in seconds since 1970, at which each point's span began and ended.
+    ULONG spanStart[HISTORY_POINTS];
+    ULONG spanEnd[HISTORY_POINTS];
     USHORT fillPos;
     USHORT ringPos;
     USHORT historyFull;
@@ -34,6 +37,8 @@ struct GraphHistory {
     // Set once a moving average above the report limit has been reported, until one at or
     // below it comes: one report per run.
     USHORT averageReported[GRAPH_COUNT];
+    // The information segment the clock times come from.
+    SEL timeSeg;
 };
 
 extern GraphHistory history;
@@ -42,6 +47,14 @@ extern GraphHistory history;
 inline LONG CurvePointCount() {
     return history.historyFull ? HISTORY_POINTS : history.fillPos;
 }
+// The position the last point was written to; meaningful once a point exists.
+inline USHORT NewestPosition() {
+    return history.historyFull ? USHORT(HISTORY_POINTS - 1) : USHORT(history.fillPos - 1);
+}
+// The raw interval value behind the point at position, which the moving average smoothed.
+ULONG RawValueAt(int graph, USHORT position);
+// A time in seconds since 1970 (UTC) on the local clock, with the local offset of this moment.
+ULONG LocalClockSeconds(ULONG utc);
 
 void CreateHistory();
 void DeriveAverageWindow();
@@ -49,3 +62,5 @@ void SyncElapsedSeconds();
 void ResetHistory();
 void RestartInterval();
 void AdvanceHistory();
+// Gives the point just appended the span of time it stands for.
+void StampNewestPoint(ULONG start, ULONG end);

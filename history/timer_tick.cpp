@@ -45,11 +45,17 @@ void CloseInterval(USHORT secondsPerPoint) {
 
     // One read gives both the span and the new mark, so a second counted meanwhile falls into
     // the next interval.
-    const USHORT elapsed = exchange.elapsedSeconds.load();
+    const USHORT elapsed = exchange.elapsedSeconds.load(std::memory_order_acquire);
     const USHORT span = USHORT(elapsed - history.lastElapsedSeconds);
     const ULONG points = (ULONG(span) + secondsPerPoint - 1) / secondsPerPoint;
+    // The points share the measured seconds, which ended with the sampler's last cycle:
+    // secondsPerPoint each, counted back from the newest, the oldest taking what is left.
+    const ULONG now = points > 0 ? LocalClockSeconds(exchange.measuredUntil.load()) : 0;
     for (ULONG i = 0; i < points; ++i) {
         AdvanceHistory();
+        const ULONG end = now - (points - 1 - i) * secondsPerPoint;
+        const ULONG fromStart = span - (points - 1 - i) * secondsPerPoint;
+        StampNewestPoint(end - std::min<ULONG>(fromStart, secondsPerPoint), end);
     }
     history.lastElapsedSeconds = elapsed;
 

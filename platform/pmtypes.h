@@ -149,6 +149,8 @@ inline constexpr USHORT WM_MOUSEMOVE = 0x0070;
 inline constexpr USHORT WM_BUTTON1DOWN = 0x0071;
 inline constexpr USHORT WM_BUTTON1DBLCLK = 0x0073;
 inline constexpr USHORT WM_CHAR = 0x007A;
+// The pointer has left the window.
+inline constexpr USHORT WM_MOUSELEAVE = 0x041F;
 // Sent to the owner of a non-modal message box when the user has closed it: the box's window
 // id in the low word of mp1, the button's result in mp2.
 inline constexpr USHORT WM_MSGBOXDISMISS = 0x010F;

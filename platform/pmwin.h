@@ -42,6 +42,12 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, USHORT timerId);
 USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption,
                      USHORT windowId, USHORT style);
 
+// The readout: a small window of text beside the pointer at (x, y) of hwnd (client pixels,
+// origin at the lower-left corner), kept on the screen. It takes no focus and no input; a new
+// call moves it and replaces its text.
+BOOL WinShowReadout(HWND hwnd, SHORT x, SHORT y, const char* text);
+BOOL WinHideReadout(HWND hwnd);
+
 HPOINTER WinQuerySysPointer(HWND desktop, SHORT pointerId, BOOL copy);
 BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
 

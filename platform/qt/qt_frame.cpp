@@ -32,6 +32,7 @@ void FrameExposed(FrameState& frame);
 void FrameMoved(FrameState& frame, bool spontaneous);
 void ClientPaint(QWidget* client, const QRect& rect);
 void ClientMouse(QWidget* client, QMouseEvent* event);
+void ClientLeave(QWidget* client);
 
 class FrameWidget : public QWidget {
   public:
@@ -99,6 +100,7 @@ class ClientWidget : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override { ClientMouse(this, event); }
     void mouseMoveEvent(QMouseEvent* event) override { ClientMouse(this, event); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { ClientMouse(this, event); }
+    void leaveEvent(QEvent*) override { ClientLeave(this); }
 };
 
 QRect VirtualScreen() {
@@ -278,6 +280,12 @@ void ClientMouse(QWidget* client, QMouseEvent* event) {
             return;
         default:
             return;
+    }
+}
+
+void ClientLeave(QWidget* client) {
+    if (FrameState* frame = QtFrameOfWidget(client)) {
+        WinSendMsg(frame->client, WM_MOUSELEAVE, 0, 0);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_pointers.h"
+#include "platform/qt/qt_readout.h"
 #include "platform/qt/qt_timers.h"
 #include "platform/qt/qt_windows.h"
 
@@ -57,6 +58,7 @@ void QtPostQuit() {
 }
 
 void ResetQtWindowManager() {
+    ResetQtReadout();
     ResetQtTimers();
     ResetQtWindowTable();
     ResetQtPointers();

@@ -7,6 +7,7 @@
 #include "app/frame_controls.h"
 #include "app/message.h"
 #include "app/pointer.h"
+#include "app/readout.h"
 #include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
@@ -23,6 +24,7 @@ void ShellTest::SetUp() {
     ResetWindowState();
     ResetPointerState();
     ResetMessageState();
+    ResetReadoutState();
     ResetSettingsState();
     ResetSampleExchange();
     CreateHistory();

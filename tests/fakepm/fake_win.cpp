@@ -542,6 +542,18 @@ int FakeStandingMessageBoxes() {
     return standing;
 }
 
+BOOL WinShowReadout(HWND hwnd, SHORT x, SHORT y, const char* text) {
+    fakeLog.Add("WinShowReadout", {LONG(hwnd), x, y}, text ? text : "");
+    fakeWin.readout = {true, hwnd, x, y, text ? text : "", fakeWin.readout.shows + 1};
+    return TRUE;
+}
+
+BOOL WinHideReadout(HWND hwnd) {
+    fakeLog.Add("WinHideReadout", {LONG(hwnd)});
+    fakeWin.readout.shown = false;
+    return TRUE;
+}
+
 HPOINTER WinQuerySysPointer(HWND, SHORT pointerId, BOOL) {
     return FAKE_SYS_POINTER_BASE + HPOINTER(pointerId);
 }

@@ -73,8 +73,18 @@ inline constexpr FakeRect FAKE_ICON = {8, 8, 48, 48};
 
 inline constexpr HPOINTER FAKE_SYS_POINTER_BASE = 0x100;
 
+struct FakeReadout {
+    bool shown;
+    HWND hwnd;
+    SHORT x;
+    SHORT y;
+    std::string text;
+    int shows;  // calls that showed or moved it
+};
+
 struct FakeWinState {
     std::vector<FakeMessageBox> messageBoxes;
+    FakeReadout readout{};
     // Runs while a box is open, before it is answered.
     std::function<void(const FakeMessageBox&)> onMessageBox;
     std::map<std::pair<HWND, USHORT>, USHORT> runningTimers;

@@ -1,0 +1,136 @@
+#include "app/readout.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/client_window.h"
+#include "app/window_state.h"
+#include "draw/plot_layout.h"
+#include "history/graph_history.h"
+#include "platform/doscalls.h"
+#include "platform/pmwin.h"
+
+ReadoutState readout;
+
+namespace {
+
+constexpr ULONG SECONDS_PER_DAY = 86400;
+constexpr ULONG DEFAULT_PAGE_SIZE = 4096;
+
+// "4,294,967,295": groups of three digits.
+void FormatCount(char* out, size_t size, ULONG value) {
+    char digits[16];
+    const int length =
+        std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
+    size_t used = 0;
+    for (int i = 0; i < length && used + 1 < size; ++i) {
+        if (i > 0 && (length - i) % 3 == 0 && used + 2 < size) {
+            out[used++] = ',';
+        }
+        out[used++] = digits[i];
+    }
+    out[used] = '\0';
+}
+
+// Bytes per second with one decimal, in the largest of KiB, MiB and GiB that keeps the value
+// at least 1 (KiB below that).
+void FormatBytes(char* out, size_t size, uint64_t bytes) {
+    static constexpr const char* UNITS[] = {"KiB", "MiB", "GiB"};
+    int unit = 0;
+    uint64_t scale = 1024;
+    while (unit < 2 && bytes >= scale * 1024) {
+        scale *= 1024;
+        ++unit;
+    }
+    const uint64_t tenths = (bytes * 10 + scale / 2) / scale;
+    std::snprintf(out, size, "%llu.%llu %s/s", static_cast<unsigned long long>(tenths / 10),
+                  static_cast<unsigned long long>(tenths % 10), UNITS[unit]);
+}
+
+void FormatClock(char* out, size_t size, ULONG seconds) {
+    const ULONG ofDay = seconds % SECONDS_PER_DAY;
+    std::snprintf(out, size, "%02lu:%02lu:%02lu", static_cast<unsigned long>(ofDay / 3600),
+                  static_cast<unsigned long>(ofDay / 60 % 60),
+                  static_cast<unsigned long>(ofDay % 60));
+}
+
+ULONG PageSize() {
+    ULONG bytes = 0;
+    if (DosQuerySysInfo(QSV_PAGE_SIZE, QSV_PAGE_SIZE, &bytes, sizeof bytes) != 0 || bytes == 0) {
+        return DEFAULT_PAGE_SIZE;
+    }
+    return bytes;
+}
+
+// A moving average stands in the curve: its raw interval value is worth showing too.
+bool Smoothing() {
+    return history.averageWindow != 0 && history.averageWindow != AVERAGE_EXPONENTIAL;
+}
+
+void Show(SHORT x, SHORT y) {
+    const LONG position = PlotPositionAt(x, y);
+    if (position < 0 || position >= CurvePointCount()) {
+        HideReadout();
+        return;
+    }
+    char text[READOUT_TEXT_SIZE];
+    FormatReadout(text, sizeof text, USHORT(position));
+    if (readout.shown && readout.x == x && readout.y == y && std::strcmp(text, readout.text) == 0) {
+        return;
+    }
+    std::memcpy(readout.text, text, sizeof text);
+    readout.shown = 1;
+    readout.x = x;
+    readout.y = y;
+    WinShowReadout(window.hwndClient, x, y, readout.text);
+}
+
+}  // namespace
+
+void ResetReadoutState() {
+    readout = ReadoutState{};
+}
+
+void FormatReadout(char* text, size_t size, USHORT position) {
+    char from[16];
+    char to[16];
+    FormatClock(from, sizeof from, history.spanStart[position]);
+    FormatClock(to, sizeof to, history.spanEnd[position]);
+    size_t used = size_t(std::snprintf(text, size, "%s-%s", from, to));
+    const ULONG pageSize = PageSize();
+    for (int g = 0; g < GRAPH_COUNT && used < size; ++g) {
+        // The menu name without its mnemonic mark.
+        const char* name = GraphNames[g][0] == '~' ? GraphNames[g] + 1 : GraphNames[g];
+        const ULONG value = history.values[g][position];
+        char count[20];
+        char bytes[48];
+        FormatCount(count, sizeof count, value);
+        FormatBytes(bytes, sizeof bytes, uint64_t(value) * pageSize);
+        used += size_t(
+            std::snprintf(text + used, size - used, "\n%s: %s pages/s, %s", name, count, bytes));
+        if (Smoothing() && used < size) {
+            FormatCount(count, sizeof count, RawValueAt(g, position));
+            used += size_t(std::snprintf(text + used, size - used, " (raw %s)", count));
+        }
+    }
+}
+
+void ReadoutMouseMove(MPARAM mp1) {
+    Show(SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+}
+
+void FollowReadout() {
+    if (readout.shown) {
+        Show(readout.x, readout.y);
+    }
+}
+
+void HideReadout() {
+    if (!readout.shown) {
+        return;
+    }
+    readout.shown = 0;
+    readout.text[0] = '\0';
+    WinHideReadout(window.hwndClient);
+}

@@ -1,0 +1,31 @@
+// The readout over the plot: for the point nearest the pointer, the span of time it stands for
+// and each graph's value in pages and bytes per second. It follows the pointer and the
+// scrolling graph and is gone when the pointer leaves the plot or the history is reset.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/pmtypes.h"
+
+inline constexpr size_t READOUT_TEXT_SIZE = 256;
+
+struct ReadoutState {
+    // Whether the readout is shown, at the pointer position (x, y) of the client.
+    USHORT shown;
+    SHORT x;
+    SHORT y;
+    char text[READOUT_TEXT_SIZE];
+};
+
+extern ReadoutState readout;
+
+void ResetReadoutState();
+// WM_MOUSEMOVE: the readout for the pointer position in mp1, or none outside the filled plot.
+void ReadoutMouseMove(MPARAM mp1);
+// After the history changed (an interval, a reset): the readout under a still pointer shows
+// the point now there, or goes. Nothing to do while it is not shown.
+void FollowReadout();
+void HideReadout();
+
+// The readout's text for the point at position, as the history holds it now.
+void FormatReadout(char* text, size_t size, USHORT position);

@@ -1,0 +1,292 @@
+// The readout over the plot against the fake layer: which point the pointer is over, at
+// several client sizes with and without the frame controls; the span of time of each point
+// after plain intervals, a catch-up, a reset and an interval change; the text; and how the
+// readout follows the graph and goes.
+#include "app/readout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/client_window.h"
+#include "app/window_state.h"
+#include "draw/plot_layout.h"
+#include "history/graph_history.h"
+#include "history/timer_tick.h"
+#include "platform/doscalls.h"
+#include "platform/pmwin.h"
+#include "resources/ids.h"
+#include "sampler/sample_exchange.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/fakepm/fake_dos.h"
+#include "tests/fakepm/fake_log.h"
+
+namespace {
+
+// 2026-12-22 10:00:00 UTC; the local clock is an hour ahead.
+constexpr ULONG T0 = 1797933600;
+constexpr SHORT MINUTES_WEST = -60;
+
+class ReadoutTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        FakeSetInfoSegUShort(INFOSEG_TIMEZONE, USHORT(MINUTES_WEST));
+        CreateMainWindow();
+        exchange.awaitingFirstSample = 0;
+        settings.options.secondsPerPoint = 5;
+        SyncElapsedSeconds();
+    }
+
+    // The client pixel over history position k, halfway up the plot, as the drawing rounds it.
+    static POINTL Over(LONG k) {
+        const int64_t w = layout.clientRect.xRight;
+        const int64_t h = layout.clientRect.yTop;
+        const int64_t x =
+            (2 * (layout.plotLeft + k) * w + layout.pageSize.cx) / (2 * layout.pageSize.cx);
+        const int64_t pageY = layout.plotBottom + settings.options.yAxisMax / 2;
+        const int64_t y = (2 * pageY * h + layout.pageSize.cy) / (2 * layout.pageSize.cy);
+        return POINTL{LONG(x), LONG(y)};
+    }
+
+    void Hover(POINTL at) { Send(WM_MOUSEMOVE, MPFROM2SHORT(USHORT(at.x), USHORT(at.y))); }
+
+    // One interval through the tick: the sampler measured seconds more, ending at until.
+    void Interval(ULONG swap, ULONG discard, USHORT seconds, ULONG until) {
+        exchange.latestDelta[0] = swap;
+        exchange.latestDelta[1] = discard;
+        for (USHORT t = 1; t < settings.options.secondsPerPoint; ++t) {
+            Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+        }
+        exchange.measuredUntil = until;
+        exchange.elapsedSeconds = USHORT(exchange.elapsedSeconds + seconds);
+        Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    }
+
+    static void Append(ULONG swap, ULONG discard) {
+        history.intervalAccum[0] = swap;
+        history.intervalAccum[1] = discard;
+        AdvanceHistory();
+        history.intervalAccum[0] = 0;
+        history.intervalAccum[1] = 0;
+    }
+
+    // The first line of the readout's text: the point's span.
+    static std::string Span() {
+        const std::string& text = fakeWin.readout.text;
+        return text.substr(0, text.find('\n'));
+    }
+};
+
+TEST_F(ReadoutTest, PointerColumnNamesTheNearestPointAtEverySize) {
+    const struct {
+        const char* name;
+        SHORT cx;
+        SHORT cy;
+        bool frameless;
+        USHORT yAxisMax;
+    } cases[] = {
+        {"default", 350, 200, false, 100}, {"default frameless", 350, 200, true, 100},
+        {"wide", 900, 300, false, 65000},  {"wide frameless", 900, 300, true, 65000},
+        {"narrow", 160, 120, false, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.options.yAxisMax = c.yAxisMax;
+        if ((settings.options.displayFlags & DF_HIDE_FRAME) != (c.frameless ? DF_HIDE_FRAME : 0)) {
+            Command(IDM_TOGGLE_FRAME, CMDSRC_ACCELERATOR);
+        }
+        WinSetWindowPos(window.hwndFrame, HWND_TOP, 10, 10, c.cx, c.cy, SWP_SIZE | SWP_MOVE);
+        CreateHistory();
+        for (ULONG k = 0; k < HISTORY_POINTS; ++k) {
+            Append(1000 + k, k);
+        }
+        for (LONG k : {0, 1, 37, 99, 100}) {
+            SCOPED_TRACE(k);
+            Hover(Over(k));
+            ASSERT_TRUE(fakeWin.readout.shown);
+            const std::string value = "1," + std::to_string(1000 + k).substr(1);
+            EXPECT_NE(fakeWin.readout.text.find("Swapping: " + value + " pages/s"),
+                      std::string::npos)
+                << fakeWin.readout.text;
+            EXPECT_EQ(fakeWin.readout.x, Over(k).x);
+        }
+        // Beside the plot, above it and below it there is no point; a client too short for
+        // labels has the plot nearly to its edges.
+        if (layout.labelsSuppressed) {
+            continue;
+        }
+        const POINTL beside[] = {{1, Over(50).y},
+                                 {layout.clientRect.xRight - 1, Over(50).y},
+                                 {Over(50).x, layout.clientRect.yTop - 1},
+                                 {Over(50).x, 0}};
+        for (const POINTL& at : beside) {
+            Hover(Over(50));
+            Hover(at);
+            EXPECT_FALSE(fakeWin.readout.shown) << at.x << ", " << at.y;
+        }
+    }
+}
+
+TEST_F(ReadoutTest, PositionsNotYetFilledShowNothing) {
+    Append(5, 6);
+    Append(7, 8);
+    Hover(Over(1));
+    EXPECT_TRUE(fakeWin.readout.shown);
+    Hover(Over(2));
+    EXPECT_FALSE(fakeWin.readout.shown);
+    Hover(Over(100));
+    EXPECT_FALSE(fakeWin.readout.shown);
+}
+
+TEST_F(ReadoutTest, EachPointSpansItsOwnMeasuredSeconds) {
+    // Plain intervals: five seconds each, ending where the sampler's last cycle ended.
+    Interval(10, 0, 5, T0 + 5);
+    Interval(20, 0, 5, T0 + 10);
+    EXPECT_EQ(history.spanStart[0], T0 + 3600);
+    EXPECT_EQ(history.spanEnd[0], T0 + 3600 + 5);
+    EXPECT_EQ(history.spanStart[1], T0 + 3600 + 5);
+    EXPECT_EQ(history.spanEnd[1], T0 + 3600 + 10);
+    Hover(Over(1));
+    EXPECT_EQ(Span(), "11:00:05-11:00:10");
+
+    // A catch-up of 11 seconds appends three points: the oldest takes the odd second.
+    Interval(30, 0, 11, T0 + 21);
+    EXPECT_EQ(history.fillPos, 5);
+    const ULONG local = T0 + 3600;
+    const ULONG starts[] = {local + 10, local + 11, local + 16};
+    const ULONG ends[] = {local + 11, local + 16, local + 21};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(history.spanStart[2 + i], starts[i]);
+        EXPECT_EQ(history.spanEnd[2 + i], ends[i]);
+    }
+    Hover(Over(3));
+    EXPECT_EQ(Span(), "11:00:11-11:00:16");
+
+    // After a reset the points start again at position 0, timed afresh.
+    Command(IDM_RESET, CMDSRC_ACCELERATOR);
+    EXPECT_FALSE(fakeWin.readout.shown);
+    Interval(40, 0, 5, T0 + 26);
+    EXPECT_EQ(history.fillPos, 1);
+    EXPECT_EQ(history.spanStart[0], local + 21);
+    EXPECT_EQ(history.spanEnd[0], local + 26);
+
+    // A new interval length: ten seconds a point from then on.
+    settings.options.secondsPerPoint = 10;
+    RestartInterval();
+    Interval(50, 0, 10, T0 + 36);
+    EXPECT_EQ(history.fillPos, 1);
+    EXPECT_EQ(history.spanStart[0], local + 26);
+    EXPECT_EQ(history.spanEnd[0], local + 36);
+
+    // Past midnight the clock starts from 00:00:00 again.
+    Interval(60, 0, 10, T0 + 13 * 3600 + 5);
+    Hover(Over(1));
+    EXPECT_EQ(Span(), "23:59:55-00:00:05");
+}
+
+TEST_F(ReadoutTest, TextGivesPagesAndBytesAndWithSmoothingTheRawValue) {
+    const struct {
+        const char* name;
+        USHORT averageWindow;
+        ULONG raws[3];
+        const char* swapping;
+        const char* discarding;
+    } cases[] = {
+        {"small",
+         0,
+         {0, 0, 7},
+         "Swapping: 7 pages/s, 28.0 KiB/s",
+         "Discarding: 0 pages/s, 0.0 KiB/s"},
+        {"above the maximum",
+         0,
+         {0, 0, 70000},
+         "Swapping: 70,000 pages/s, 273.4 MiB/s",
+         "Discarding: 0 pages/s, 0.0 KiB/s"},
+        {"above 2^31",
+         0,
+         {0, 0, 3000000000u},
+         "Swapping: 3,000,000,000 pages/s, 11444.1 GiB/s",
+         "Discarding: 0 pages/s, 0.0 KiB/s"},
+        {"largest",
+         AVERAGE_EXPONENTIAL,
+         {0, 0, UINT32_MAX},
+         "Swapping: 4,294,967,295 pages/s, 16384.0 GiB/s",
+         "Discarding: 0 pages/s, 0.0 KiB/s"},
+        {"smoothed",
+         3,
+         {30, 60, 90},
+         "Swapping: 60 pages/s, 240.0 KiB/s (raw 90)",
+         "Discarding: 0 pages/s, 0.0 KiB/s (raw 0)"},
+        {"smoothed above 2^31",
+         2,
+         {0, 2200000000u, 2400000000u},
+         "Swapping: 2,300,000,000 pages/s, 8773.8 GiB/s (raw 2,400,000,000)",
+         "Discarding: 0 pages/s, 0.0 KiB/s (raw 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateHistory();
+        history.averageWindow = c.averageWindow;
+        for (ULONG raw : c.raws) {
+            Append(raw, 0);
+            StampNewestPoint(T0, T0 + 5);
+        }
+        char text[READOUT_TEXT_SIZE];
+        FormatReadout(text, sizeof text, 2);
+        EXPECT_EQ(std::string(text),
+                  std::string("10:00:00-10:00:05\n") + c.swapping + "\n" + c.discarding);
+    }
+    fakeDos.pageSize = 65536;
+    char text[READOUT_TEXT_SIZE];
+    FormatReadout(text, sizeof text, 2);
+    EXPECT_NE(std::string(text).find("2,300,000,000 pages/s, 140380.9 GiB/s"), std::string::npos)
+        << text;
+}
+
+// Under a still pointer the readout shows the point that scrolls there; it goes when the
+// pointer leaves, the history is reset, the window is minimized or resized, or a drag begins,
+// and nothing is asked of the layer while it is not shown.
+TEST_F(ReadoutTest, FollowsTheScrollingGraphAndGoesWhenItShould) {
+    for (ULONG k = 0; k < HISTORY_POINTS; ++k) {
+        Append(k, 0);
+    }
+    Hover(Over(100));
+    EXPECT_NE(fakeWin.readout.text.find("Swapping: 100 pages/s"), std::string::npos);
+    Interval(777, 0, 5, T0 + 5);
+    EXPECT_TRUE(fakeWin.readout.shown);
+    EXPECT_NE(fakeWin.readout.text.find("Swapping: 777 pages/s"), std::string::npos)
+        << fakeWin.readout.text;
+    Hover(Over(99));
+    EXPECT_NE(fakeWin.readout.text.find("Swapping: 100 pages/s"), std::string::npos);
+
+    const char* ways[] = {"pointer leaves", "reset", "minimize", "resize", "press"};
+    for (const std::string way : ways) {
+        SCOPED_TRACE(way);
+        Command(IDM_RESTORE, CMDSRC_ACCELERATOR);
+        CreateHistory();
+        for (ULONG k = 0; k < HISTORY_POINTS; ++k) {
+            Append(k, 0);
+        }
+        Hover(Over(50));
+        ASSERT_TRUE(fakeWin.readout.shown);
+        if (way == "pointer leaves") {
+            Send(WM_MOUSELEAVE);
+        } else if (way == "reset") {
+            Command(IDM_RESET, CMDSRC_ACCELERATOR);
+        } else if (way == "minimize") {
+            Command(IDM_MINIMIZE, CMDSRC_ACCELERATOR);
+        } else if (way == "resize") {
+            WinSetWindowPos(window.hwndFrame, HWND_TOP, 0, 0, 500, 300, SWP_SIZE);
+        } else {
+            Send(WM_BUTTON1DOWN, MPFROM2SHORT(40, 40));
+        }
+        EXPECT_FALSE(fakeWin.readout.shown);
+
+        fakeLog.Clear();
+        Interval(1, 2, 5, T0 + 5);
+        EXPECT_EQ(fakeLog.Count("WinShowReadout") + fakeLog.Count("WinHideReadout"), 0u);
+    }
+}
+
+}  // namespace
