@@ -18,6 +18,7 @@
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/draw/plot_point.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
 
@@ -38,16 +39,7 @@ class ReadoutTest : public ShellTest {
         SyncElapsedSeconds();
     }
 
-    // The client pixel over history position k, halfway up the plot, as the drawing rounds it.
-    static POINTL Over(LONG k) {
-        const int64_t w = layout.clientRect.xRight;
-        const int64_t h = layout.clientRect.yTop;
-        const int64_t x =
-            (2 * (layout.plotLeft + k) * w + layout.pageSize.cx) / (2 * layout.pageSize.cx);
-        const int64_t pageY = layout.plotBottom + settings.options.yAxisMax / 2;
-        const int64_t y = (2 * pageY * h + layout.pageSize.cy) / (2 * layout.pageSize.cy);
-        return POINTL{LONG(x), LONG(y)};
-    }
+    static POINTL Over(LONG k) { return PlotPointOver(k); }
 
     void Hover(POINTL at) { Send(WM_MOUSEMOVE, MPFROM2SHORT(USHORT(at.x), USHORT(at.y))); }
 

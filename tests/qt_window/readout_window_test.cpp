@@ -19,18 +19,14 @@
 #include "platform/qt/qt_readout.h"
 #include "platform/qt/qt_windows.h"
 #include "resources/ids.h"
+#include "tests/draw/plot_point.h"
 
 namespace {
 
 // The widget pixel over history position k, halfway up the plot.
 QPoint Over(const QWidget& client, LONG k) {
-    const int64_t w = layout.clientRect.xRight;
-    const int64_t h = layout.clientRect.yTop;
-    const int64_t x =
-        (2 * (layout.plotLeft + k) * w + layout.pageSize.cx) / (2 * layout.pageSize.cx);
-    const int64_t pageY = layout.plotBottom + settings.options.yAxisMax / 2;
-    const int64_t y = (2 * pageY * h + layout.pageSize.cy) / (2 * layout.pageSize.cy);
-    return QPoint(int(x), client.height() - 1 - int(y));
+    const POINTL at = PlotPointOver(k);
+    return QPoint(at.x, client.height() - 1 - at.y);
 }
 
 TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
