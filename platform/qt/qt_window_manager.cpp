@@ -11,6 +11,7 @@
 
 #include "platform/pmwin.h"
 #include "platform/qt/qt_display_probe.h"
+#include "platform/qt/qt_end_signals.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_pointers.h"
@@ -80,6 +81,7 @@ HAB WinInitialize(USHORT) {
     // The loop ends by WM_QUIT alone: a message box closing while the frame is hidden must not
     // end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    QtWatchEndSignals();
     return ANCHOR_BLOCK;
 }
 
@@ -88,6 +90,7 @@ BOOL WinTerminate(HAB hab) {
         return FALSE;
     }
     ResetQtWindowManager();
+    QtStopWatchingEndSignals();
     delete ownApplication;
     ownApplication = nullptr;
     return TRUE;

@@ -126,4 +126,15 @@ black=$(top_black "$shot")
 [ "$black" -lt $((WIDTH * 4 / 2)) ] || fail "the menu bar did not come back after Alt+F"
 xdotool key --window "$window" --clearmodifiers F3
 wait_exit
-echo "end-to-end: keys, stored record, grids on screen and frame controls all as expected"
+
+# 4. A logout's SIGTERM ends the monitor as Exit does: the changed setting is saved, exit 0.
+start_monitor
+xdotool key --window "$window" --clearmodifiers alt+v
+sleep 0.5
+kill -TERM "$monitor"
+wait_exit
+flags=$(od -An -tu2 -j22 -N2 "$record" | tr -d ' ')
+(( flags & 0x8 )) && fail "the vertical grid switched off before SIGTERM was not saved (flags $flags)"
+(( flags & 0x4 )) || fail "SIGTERM lost the horizontal grid flag (flags $flags)"
+echo "SIGTERM: exit 0, display flags $flags saved"
+echo "end-to-end: keys, stored record, grids on screen, frame controls and SIGTERM all as expected"
