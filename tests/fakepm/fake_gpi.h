@@ -64,6 +64,6 @@ extern FakeGpiState fakeGpi;
 
 void ResetFakeGpi();
 
-// The linear page-to-device mapping of a presentation space: the page (0..cx, 0..cy) onto its
-// viewport, each coordinate rounded to the nearest pixel (halves up). Screen spaces map 1:1.
+// The page-to-device mapping of a presentation space, the graphics layers' own; screen spaces
+// map 1:1.
 POINTL FakePageToDevice(const FakePS& ps, POINTL page);
