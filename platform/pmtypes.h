@@ -1,5 +1,6 @@
 // Types, handles, message numbers and constants of the platform layer.
-// Handles and message parameters are 32-bit; records whose bytes are stored are packed.
+// Handles are 32-bit (the stored position record holds them); message parameters and results
+// are pointer-sized, so an address travels in one as a plain cast. Stored records are packed.
 #pragma once
 
 #include <bit>
@@ -30,14 +31,28 @@ using HMODULE = uint32_t;
 using SEL = uint16_t;
 using TID = uint16_t;
 
-using MPARAM = uint32_t;
-using MRESULT = uint32_t;
+using MPARAM = uintptr_t;
+using MRESULT = uintptr_t;
 using PFNWP = MRESULT (*)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
-constexpr MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) { return MPARAM(lo) | (MPARAM(hi) << 16); }
-constexpr MPARAM MPFROMSHORT(USHORT s) { return MPARAM(s); }
-constexpr USHORT SHORT1FROMMP(MPARAM mp) { return USHORT(mp & 0xFFFF); }
-constexpr USHORT SHORT2FROMMP(MPARAM mp) { return USHORT(mp >> 16); }
+constexpr MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) {
+    return MPARAM(lo) | (MPARAM(hi) << 16);
+}
+constexpr MPARAM MPFROMSHORT(USHORT s) {
+    return MPARAM(s);
+}
+constexpr USHORT SHORT1FROMMP(MPARAM mp) {
+    return USHORT(mp & 0xFFFF);
+}
+constexpr USHORT SHORT2FROMMP(MPARAM mp) {
+    return USHORT(mp >> 16);
+}
+inline MPARAM MPFROMP(const void* address) {
+    return reinterpret_cast<MPARAM>(address);
+}
+inline void* PVOIDFROMMP(MPARAM mp) {
+    return reinterpret_cast<void*>(mp);
+}
 
 struct POINTL {
     LONG x;

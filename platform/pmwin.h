@@ -37,8 +37,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 USHORT WinStartTimer(HAB hab, HWND hwnd, USHORT timerId, USHORT milliseconds);
 BOOL WinStopTimer(HAB hab, HWND hwnd, USHORT timerId);
 
-USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption, USHORT windowId,
-                     USHORT style);
+USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption,
+                     USHORT windowId, USHORT style);
 
 HPOINTER WinQuerySysPointer(HWND desktop, SHORT pointerId, BOOL copy);
 BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
@@ -59,9 +59,3 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
 
 // Task list: on Linux it gives the frame its title and icon.
 ULONG WinAddSwitchEntry(const SWCNTRL* entry);
-
-// Message parameters are 32-bit, so an address travels as a slot of the layer's table of
-// message pointers. A slot stays valid for the next 63 conversions, which covers every sent
-// message; MPFROMP(nullptr) is 0.
-MPARAM MPFROMP(const void* address);
-void* PVOIDFROMMP(MPARAM mp);
