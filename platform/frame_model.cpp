@@ -88,6 +88,7 @@ void FrameReport(FrameModel& model) {
         }
         now = LayerMeasureFrame(frame);
     }
+    model.reportedOuter = now.outer;
     if (!model.posReported || now.outer.x != model.reportedPos.x ||
         now.outer.y != model.reportedPos.y) {
         model.posReported = true;
@@ -96,6 +97,13 @@ void FrameReport(FrameModel& model) {
             WinSendMsg(model.client, WM_MOVE, 0, 0);
         }
     }
+}
+
+void FrameRecheck(FrameModel& model) {
+    if (model.frame != 0 && !(LayerMeasureFrame(model.frame).outer == model.reportedOuter)) {
+        model.posReported = false;
+    }
+    FrameReport(model);
 }
 
 FrameChange::FrameChange(FrameModel& changed) : model(changed), frame(changed.frame) {

@@ -32,6 +32,7 @@ struct FrameModel {
     SIZEL reportedSize;
     bool posReported;
     POINTL reportedPos;
+    FrameRect reportedOuter;  // the outer rectangle when the client last heard of either
 
     // Above 0 while a layer call changes the frame: the outcome is told once at its end.
     int changing;
@@ -63,6 +64,10 @@ FrameModel NewFrameModel(HWND frame, HWND client, bool moveNotify);
 // Raises WM_SIZE and then WM_MOVE for what changed since they were last told; nothing while a
 // change is under way or before the first placement.
 void FrameReport(FrameModel& model);
+
+// The window system may tell the size of its decorations late: if the outer rectangle is not
+// the one the client last heard of, the client hears of a move, so that it can look again.
+void FrameRecheck(FrameModel& model);
 
 // One change of the frame by a layer call: what it changes is told once, when the outermost
 // change ends. A handler that destroys the frame meanwhile leaves nothing to tell.

@@ -430,21 +430,12 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
     return GPI_OK;
 }
 
-HDC WinOpenWindowDC(HWND hwnd) {
-    QWidget* client = QtClientWidget(hwnd);
-    return client != nullptr ? QtOpenSurface(client) : 0;
-}
-
-HPS WinGetPS(HWND hwnd) {
-    const QWidget* client = QtClientWidget(hwnd);
-    if (client == nullptr) {
-        return 0;
-    }
+HPS QtNewScreenPS(HDC hdc) {
     // A page of one unit on a viewport of one pixel: page units are device pixels.
-    return NewSpace(true, QtSurfaceOf(client), SIZEL{1, 1});
+    return NewSpace(true, hdc, SIZEL{1, 1});
 }
 
-BOOL WinReleasePS(HPS hps) {
+BOOL QtReleaseScreenPS(HPS hps) {
     const PresentationSpace* ps = SpaceAt(hps);
     if (ps == nullptr || !ps->screen) {
         return FALSE;

@@ -12,6 +12,7 @@
 
 #include "platform/pmgpi.h"
 #include "platform/qt/qt_bridge.h"
+#include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_windows.h"
 #include "tests/qt_window/window_test_support.h"
 
@@ -230,14 +231,14 @@ TEST_F(FrameTest, MinimizeIsAnnouncedThenPerformedWithItsMoveAndSize) {
     EXPECT_FALSE(minimizedWhenAnnounced);
     EXPECT_TRUE(FrameWidget()->isMinimized());
     EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
-              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MINIMIZE);
 
     ClearMessages();
     WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(0, 2));
     EXPECT_FALSE(FrameWidget()->isMinimized());
     EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
-              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
 
     // The first real move after the restore is reported like any other.
@@ -271,7 +272,7 @@ TEST_F(FrameTest, AMinimizeByTheWindowManagerIsAnnouncedAfterTheFact) {
     ASSERT_TRUE(ProcessUntil([&] { return Count(WM_MINMAXFRAME) == 1; }));
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MINIMIZE);
     EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
-              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_SIZE, WM_MOVE}));
 
     ClearMessages();
     FrameWidget()->setWindowState(Qt::WindowNoState);
@@ -291,7 +292,7 @@ TEST_F(FrameTest, TheWindowSystemCannotUndoAFreshMinimize) {
     EXPECT_EQ(Count(WM_MINMAXFRAME), 0);
 
     // Once the state has settled, a restore by the window manager is announced as usual.
-    ASSERT_TRUE(ProcessUntil([&] { return !QtFrameOf(frame)->settling; }));
+    ASSERT_TRUE(ProcessUntil([&] { return !QtFrameSettling(frame); }));
     FrameWidget()->setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(ProcessUntil([&] { return Count(WM_MINMAXFRAME) == 1; }));
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
