@@ -46,6 +46,7 @@ BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
 USHORT WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE module, USHORT dialogId,
                  void* createParams);
 BOOL WinDismissDlg(HWND hwndDlg, USHORT result);
+// Enter (WM_CHAR) presses the default button; a WM_COMMAND closes the dialog with its id.
 MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2);
 BOOL WinSetDlgItemText(HWND hwndDlg, USHORT itemId, const char* text);
 // Copies at most bufferSize - 1 characters and a terminating zero; returns the count copied.

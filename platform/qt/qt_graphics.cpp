@@ -20,12 +20,6 @@
 
 namespace {
 
-constexpr LONG GPI_ERROR = 0;
-constexpr LONG GPI_OK = 1;
-constexpr LONG RGN_ERROR = 0;
-constexpr LONG RGN_NULL = 1;
-constexpr LONG RGN_RECT = 2;
-
 // A full curve is the current position and 101 points; every polyline of the monitor fits, so
 // the device points of a steady display never reallocate.
 constexpr int POLYLINE_RESERVE = 128;
@@ -262,8 +256,7 @@ BOOL GpiSetModelTransformMatrix(HPS hps, LONG elements, const MATRIXLF* matrix, 
     if (ps == nullptr || matrix == nullptr || elements != 9 || options != TRANSFORM_REPLACE) {
         return FALSE;
     }
-    // Only translations are drawn; a matrix that scales, shears or projects is refused rather
-    // than drawn wrong.
+    // Refused rather than drawn wrong.
     if (matrix->fxM11 != MAKEFIXED_ONE || matrix->fxM22 != MAKEFIXED_ONE || matrix->fxM12 != 0 ||
         matrix->fxM21 != 0 || matrix->lM13 != 0 || matrix->lM23 != 0 || matrix->lM33 != 1) {
         return FALSE;
@@ -364,6 +357,15 @@ BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point) {
         return FALSE;
     }
     ps->position = *point;
+    return TRUE;
+}
+
+BOOL GpiQueryCurrentPosition(HPS hps, POINTL* point) {
+    const PresentationSpace* ps = SpaceAt(hps);
+    if (ps == nullptr || point == nullptr) {
+        return FALSE;
+    }
+    *point = ps->position;
     return TRUE;
 }
 

@@ -166,6 +166,11 @@ BOOL GpiSetModelTransformMatrix(HPS hps, LONG elements, const MATRIXLF* matrix, 
         Fault("GpiSetModelTransformMatrix", "not a full replacement, elements", ULONG(elements));
         return FALSE;
     }
+    if (matrix->fxM11 != MAKEFIXED_ONE || matrix->fxM22 != MAKEFIXED_ONE || matrix->fxM12 != 0 ||
+        matrix->fxM21 != 0 || matrix->lM13 != 0 || matrix->lM23 != 0 || matrix->lM33 != 1) {
+        Fault("GpiSetModelTransformMatrix", "not a translation, scale", ULONG(matrix->fxM11));
+        return FALSE;
+    }
     ps->transform = *matrix;
     return TRUE;
 }
@@ -227,20 +232,26 @@ LONG GpiSetClipRegion(HPS hps, HRGN region, HRGN* previous) {
     fakeLog.Add("GpiSetClipRegion", {LONG(hps), LONG(region)});
     FakePS* ps = LivePS("GpiSetClipRegion", hps);
     if (!ps) {
-        return 0;
+        return RGN_ERROR;
     }
+    const FakeRegion* selected = nullptr;
     if (region != 0) {
         auto it = fakeGpi.regions.find(region);
         if (it == fakeGpi.regions.end() || it->second.owner != hps) {
             Fault("GpiSetClipRegion", "no live region of this presentation space", region);
-            return 0;
+            return RGN_ERROR;
         }
+        selected = &it->second;
     }
     if (previous) {
         *previous = ps->clip;
     }
     ps->clip = region;
-    return 1;
+    const bool empty =
+        selected != nullptr &&
+        std::none_of(selected->rects.begin(), selected->rects.end(),
+                     [](const RECTL& r) { return r.xRight > r.xLeft && r.yTop > r.yBottom; });
+    return empty ? RGN_NULL : RGN_RECT;
 }
 
 BOOL GpiSetColor(HPS hps, LONG color) {
@@ -262,6 +273,16 @@ BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point) {
         return FALSE;
     }
     ps->position = *point;
+    return TRUE;
+}
+
+BOOL GpiQueryCurrentPosition(HPS hps, POINTL* point) {
+    fakeLog.Add("GpiQueryCurrentPosition", {LONG(hps)});
+    FakePS* ps = LivePS("GpiQueryCurrentPosition", hps);
+    if (!ps) {
+        return FALSE;
+    }
+    *point = ps->position;
     return TRUE;
 }
 
@@ -289,8 +310,15 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
                 count > 0 ? std::string(text, size_t(count)) : std::string());
     FakePS* ps = LivePS("GpiCharStringAt", hps);
     if (!ps) {
-        return 0;
+        return GPI_ERROR;
     }
-    ps->position = *point;
-    return 1;
+    // Every character is as wide as the average: the font is a fixed-width one.
+    const LONG pixels = count * fakeGpi.screenFont.lAveCharWidth;
+    const LONG advance =
+        ps->screen ? pixels
+        : fakeGpi.pageFont
+            ? count * fakeGpi.pageFont->lAveCharWidth
+            : PixelsToPageUnits(pixels, ps->page.cx, ps->viewport.xLeft, ps->viewport.xRight);
+    ps->position = POINTL{point->x + advance, point->y};
+    return GPI_OK;
 }

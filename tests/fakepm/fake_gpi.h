@@ -19,7 +19,8 @@
 //   GpiCreateRegion: hps, count, each rectangle as left, bottom, right, top
 //   GpiDestroyRegion: hps, region      GpiSetClipRegion: hps, region
 //   GpiSetColor, GpiSetMix, GpiSetLineType: hps, value
-//   GpiSetCurrentPosition: x, y        GpiPolyLine: count, then the points
+//   GpiSetCurrentPosition: x, y        GpiQueryCurrentPosition: hps
+//   GpiPolyLine: count, then the points
 //   GpiBox: control, corner x, y, hRound, vRound
 //   GpiCharStringAt: x, y, count; text = the count characters
 

@@ -334,6 +334,9 @@ MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     if (hwnd == FAKE_HWND_FRAME) {
         return fakeWin.frameExists ? FrameMessage(msg, mp1, mp2) : 0;
     }
+    if (FakeIsDialogHandle(hwnd)) {
+        return FakeDialogSendMsg(hwnd, msg, mp1, mp2);
+    }
     return Deliver(hwnd, msg, mp1, mp2);
 }
 
