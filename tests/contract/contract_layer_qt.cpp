@@ -19,22 +19,15 @@ constexpr int SETTLE_LIMIT_MS = 2000;
 constexpr int SETTLE_ROUNDS = 5;
 constexpr int POLL_MS = 5;
 
-QtMessageHandler qtDefaultHandler = nullptr;
-
-// The offscreen platform says what it cannot do (raise, grab the keyboard) on every call.
-void QuietOffscreenHandler(QtMsgType type, const QMessageLogContext& context,
-                           const QString& message) {
-    if (!message.startsWith(QLatin1String("This plugin does not support"))) {
-        qtDefaultHandler(type, context, message);
-    }
-}
+bool started = false;
 
 }  // namespace
 
 void ResetContractLayer() {
-    if (qtDefaultHandler == nullptr) {
-        qtDefaultHandler = qInstallMessageHandler(QuietOffscreenHandler);
+    if (!started) {
+        QuietOffscreenWarnings();
         UseOffscreenQt(CORVANE_TEST_RUNTIME_DIR);
+        started = true;
     }
     ResetQtWindowManager();
     ResetQtGraphics();

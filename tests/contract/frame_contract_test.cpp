@@ -260,6 +260,8 @@ TEST_F(FrameContract, DetachedControlsLeaveTheFrameAndTheClientTakesTheirSpace) 
     }
     EXPECT_EQ(WinWindowFromID(frame, FID_MENU), 0u);
     EXPECT_EQ(WinWindowFromID(HWND_OBJECT, FID_MENU), controls[3]);
+    EXPECT_FALSE(WinSetParent(controls[0], client, FALSE)) << "only the frame or HWND_OBJECT";
+    EXPECT_EQ(WinQueryWindow(controls[0], QW_PARENT, FALSE), HWND_OBJECT);
     const SIZEL bare = SizeOf(Last(WM_SIZE));
     EXPECT_EQ(RectOf(Pos()), NORMAL_PLACE) << "the frame keeps its outer rectangle";
 

@@ -362,7 +362,9 @@ HWND WinWindowFromID(HWND parent, USHORT id) {
 BOOL WinSetParent(HWND hwnd, HWND newParent, BOOL redraw) {
     fakeLog.Add("WinSetParent", {LONG(hwnd), LONG(newParent), LONG(redraw)});
     FakeWindow* w = Find(hwnd);
-    if (w == nullptr) {
+    // Frame controls leave their frame for the object window and come back.
+    const bool control = hwnd != FAKE_HWND_FRAME && hwnd != FAKE_HWND_CLIENT;
+    if (w == nullptr || !control || (newParent != HWND_OBJECT && newParent != FAKE_HWND_FRAME)) {
         return FALSE;
     }
     w->parent = newParent;

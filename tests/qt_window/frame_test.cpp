@@ -87,26 +87,6 @@ TEST_F(FrameTest, PlacementAndQueryRoundTripInBottomLeftCoordinates) {
     EXPECT_EQ(Count(WM_MOVE), 3);
 }
 
-TEST_F(FrameTest, FrameControlsAreChildrenUntilDetached) {
-    const HWND controls[] = {WinWindowFromID(frame, FID_TITLEBAR),
-                             WinWindowFromID(frame, FID_SYSMENU),
-                             WinWindowFromID(frame, FID_MINMAX), WinWindowFromID(frame, FID_MENU)};
-    for (const HWND control : controls) {
-        ASSERT_NE(control, 0u);
-        EXPECT_EQ(WinQueryWindow(control, QW_PARENT, FALSE), frame);
-    }
-    EXPECT_EQ(WinWindowFromID(frame, FID_CLIENT), client);
-    EXPECT_EQ(WinQueryWindow(client, QW_PARENT, FALSE), frame);
-
-    Detach({FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU}, ALL_CONTROLS);
-    for (const HWND control : controls) {
-        EXPECT_EQ(WinQueryWindow(control, QW_PARENT, FALSE), HWND_OBJECT);
-    }
-    EXPECT_EQ(WinWindowFromID(frame, FID_MENU), 0u);
-    EXPECT_EQ(WinWindowFromID(HWND_OBJECT, FID_MENU), controls[3]);
-    EXPECT_FALSE(WinSetParent(controls[0], client, FALSE)) << "only the frame or HWND_OBJECT";
-}
-
 TEST_F(FrameTest, DetachingAllControlsDropsDecorationsAndMenuAndTheClientTakesTheSpace) {
     const int clientHeightBefore = ClientWidget()->height();
     const QRect outerBefore = FrameWidget()->windowHandle()->frameGeometry();
