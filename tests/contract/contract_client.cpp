@@ -1,5 +1,7 @@
 #include "tests/contract/contract_client.h"
 
+#include "app/program_entry.h"
+#include "resources/ids.h"
 #include "tests/contract/contract_layer.h"
 
 std::function<void(const Message&)> onClientMessage;
@@ -7,9 +9,6 @@ std::function<void(const Message&)> onClientMessage;
 namespace {
 
 constexpr const char* CONTRACT_CLASS = "corvanecontract";
-constexpr ULONG FRAME_FLAGS = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
-                              FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION;
-constexpr USHORT MENU_AND_KEYS = 1;
 
 std::vector<Message> messages;
 
@@ -44,9 +43,9 @@ void ContractTest::TearDown() {
 }
 
 void ContractTest::CreateFrame() {
-    ULONG flags = FRAME_FLAGS;
-    frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | FS_ACCELTABLE, &flags, CONTRACT_CLASS,
-                               nullptr, 0, 0, MENU_AND_KEYS, &client);
+    ULONG flags = MAIN_FRAME_FLAGS;
+    frame = WinCreateStdWindow(HWND_DESKTOP, MAIN_FRAME_STYLE, &flags, CONTRACT_CLASS, nullptr, 0,
+                               0, IDR_MAIN, &client);
     ASSERT_NE(frame, 0u);
     ASSERT_NE(client, 0u);
 }

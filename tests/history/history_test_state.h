@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/pointer.h"
+#include "app/program_state.h"
 #include "app/window_state.h"
 #include "history/graph_history.h"
 #include "sampler/sample_exchange.h"
@@ -14,11 +15,7 @@
 
 inline void ResetHistoryTestState() {
     ResetFake();
-    ResetSettingsState();
-    ResetSampleExchange();
-    ResetPointerState();
-    ResetWindowState();
-    CreateHistory();
+    ResetProgramState();
 }
 
 inline void SetAccumulators(USHORT graph0, USHORT graph1) {

@@ -51,8 +51,8 @@ void QtWindowTest::TearDown() {
 
 HWND QtWindowTest::CreateMainFrame(HWND* client) {
     ULONG flags = MAIN_FRAME_FLAGS;
-    return WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | FS_ACCELTABLE, &flags, TEST_CLASS, nullptr,
-                              0, 0, 1, client);
+    return WinCreateStdWindow(HWND_DESKTOP, MAIN_FRAME_STYLE, &flags, TEST_CLASS, nullptr, 0, 0, 1,
+                              client);
 }
 
 int QtWindowTest::Count(USHORT msg) const {
