@@ -25,7 +25,9 @@ struct GraphHistory {
 extern GraphHistory history;
 
 // Number of points of every graph's polyline as drawn and erased.
-inline LONG CurvePointCount() { return history.historyFull ? HISTORY_POINTS : history.fillPos; }
+inline LONG CurvePointCount() {
+    return history.historyFull ? HISTORY_POINTS : history.fillPos;
+}
 
 void CreateHistory();
 void DeriveAverageWindow();
