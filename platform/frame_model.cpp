@@ -28,7 +28,8 @@ void ChangeState(FrameModel& model, bool minimized, bool maximized, USHORT fs, b
     if (frame == 0) {
         return;
     }
-    if (!model.minimized && !model.maximized) {
+    // A state the window system took by itself has already changed the frame's place.
+    if (take && !model.minimized && !model.maximized) {
         model.restoreRect = LayerMeasureFrame(frame).outer;
     }
     SWP swp = PosRecord(TargetOf(model, minimized, maximized), fs, frame);
@@ -71,7 +72,7 @@ void FrameReport(FrameModel& model) {
         return;
     }
     FrameShape now = LayerMeasureFrame(frame);
-    if (!model.maximized) {
+    if (!model.minimized && !model.maximized && now.normal) {
         model.restoreRect = now.outer;
     }
     if (!model.sizeReported || now.client.cx != model.reportedSize.cx ||

@@ -18,6 +18,7 @@ struct FrameRect {
 struct FrameShape {
     FrameRect outer;  // decorations included
     SIZEL client;
+    bool normal;  // shown neither minimized nor maximized
 };
 
 struct FrameModel {
@@ -57,6 +58,10 @@ void LayerTakeFrameState(HWND frame, bool minimized, bool maximized);
 FrameRect LayerWorkArea();
 // The client is about to hear of its new size: its drawing surface takes that size first.
 void LayerClientResizing(HWND client, SIZEL size);
+// Shows or hides the frame.
+void LayerShowFrame(HWND frame, bool show);
+// Puts the frame above the other windows.
+void LayerRaiseFrame(HWND frame);
 
 // A fresh model for a frame and its client; nothing placed, nothing told.
 FrameModel NewFrameModel(HWND frame, HWND client, bool moveNotify);
@@ -82,11 +87,6 @@ class FrameChange {
     FrameModel& model;
     HWND frame;
 };
-
-// Shows or hides the frame.
-void LayerShowFrame(HWND frame, bool show);
-// Puts the frame above the other windows.
-void LayerRaiseFrame(HWND frame);
 
 // Places the frame: at once while it is normal or minimized, as its restore place while it is
 // maximized, so that the window system goes on showing it maximized.

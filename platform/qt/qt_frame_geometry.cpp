@@ -134,8 +134,10 @@ FrameShape LayerMeasureFrame(HWND hwnd) {
         return FrameShape{};
     }
     const QSize client = frame->clientWidget ? frame->clientWidget->size() : QSize(0, 0);
-    return FrameShape{ToFrameRect(QtFrameOuterRect(*frame)),
-                      SIZEL{client.width(), client.height()}};
+    const bool normal =
+        !(frame->widget->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    return FrameShape{ToFrameRect(QtFrameOuterRect(*frame)), SIZEL{client.width(), client.height()},
+                      normal};
 }
 
 void LayerPlaceFrame(HWND hwnd, const FrameRect& outer) {

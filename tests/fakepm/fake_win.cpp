@@ -145,7 +145,8 @@ FrameShape LayerMeasureFrame(HWND) {
     cy -= FakeAttached(FAKE_HWND_TITLEBAR) ? FAKE_TITLEBAR_CY : 0;
     cy -= FakeAttached(FAKE_HWND_MENU) ? FAKE_MENU_CY : 0;
     const LONG cx = outer.cx - 2 * FAKE_BORDER;
-    return FrameShape{outer, SIZEL{std::max<LONG>(cx, 0), std::max<LONG>(cy, 0)}};
+    return FrameShape{outer, SIZEL{std::max<LONG>(cx, 0), std::max<LONG>(cy, 0)},
+                      !fakeWin.frame.minimized && !fakeWin.frame.maximized};
 }
 
 void LayerPlaceFrame(HWND, const FrameRect& outer) {
