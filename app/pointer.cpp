@@ -7,7 +7,9 @@
 
 PointerState pointer;
 
-void ResetPointerState() { pointer = PointerState{}; }
+void ResetPointerState() {
+    pointer = PointerState{};
+}
 
 void ShowWaitPointer() {
     pointer.CurrentPointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);

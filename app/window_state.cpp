@@ -2,4 +2,6 @@
 
 WindowState window;
 
-void ResetWindowState() { window = WindowState{}; }
+void ResetWindowState() {
+    window = WindowState{};
+}

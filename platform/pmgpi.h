@@ -9,6 +9,7 @@ BOOL GpiDestroyPS(HPS hps);
 // Maps the whole page linearly onto the device rectangle, y up.
 BOOL GpiSetPageViewport(HPS hps, const RECTL* viewport);
 BOOL GpiQueryFontMetrics(HPS hps, LONG metricsLength, FONTMETRICS* metrics);
+// Only translations are drawn: a matrix that scales, shears or projects is refused.
 BOOL GpiSetModelTransformMatrix(HPS hps, LONG elements, const MATRIXLF* matrix, LONG options);
 BOOL GpiConvert(HPS hps, LONG source, LONG target, LONG count, POINTL* points);
 
@@ -16,12 +17,15 @@ BOOL GpiConvert(HPS hps, LONG source, LONG target, LONG count, POINTL* points);
 HRGN GpiCreateRegion(HPS hps, LONG count, const RECTL* rects);
 BOOL GpiDestroyRegion(HPS hps, HRGN region);
 // Selects region (0 for none); the previously selected one is stored in *previous if given.
+// Answers RGN_RECT, RGN_NULL for an empty region, RGN_ERROR for one not of this space.
 LONG GpiSetClipRegion(HPS hps, HRGN region, HRGN* previous);
 
 BOOL GpiSetColor(HPS hps, LONG color);
 BOOL GpiSetMix(HPS hps, LONG mix);
 BOOL GpiSetLineType(HPS hps, LONG lineType);
 BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point);
+BOOL GpiQueryCurrentPosition(HPS hps, POINTL* point);
 LONG GpiPolyLine(HPS hps, LONG count, const POINTL* points);
 LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound);
+// Leaves the current position at the end of the string.
 LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text);

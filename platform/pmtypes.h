@@ -1,5 +1,6 @@
 // Types, handles, message numbers and constants of the platform layer.
-// Handles and message parameters are 32-bit; records whose bytes are stored are packed.
+// Handles are 32-bit (the stored position record holds them); message parameters and results
+// are pointer-sized, so an address travels in one as a plain cast. Stored records are packed.
 #pragma once
 
 #include <bit>
@@ -30,8 +31,8 @@ using HMODULE = uint32_t;
 using SEL = uint16_t;
 using TID = uint16_t;
 
-using MPARAM = uint32_t;
-using MRESULT = uint32_t;
+using MPARAM = uintptr_t;
+using MRESULT = uintptr_t;
 using PFNWP = MRESULT (*)(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
 constexpr MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) {
@@ -45,6 +46,12 @@ constexpr USHORT SHORT1FROMMP(MPARAM mp) {
 }
 constexpr USHORT SHORT2FROMMP(MPARAM mp) {
     return USHORT(mp >> 16);
+}
+inline MPARAM MPFROMP(const void* address) {
+    return reinterpret_cast<MPARAM>(address);
+}
+inline void* PVOIDFROMMP(MPARAM mp) {
+    return reinterpret_cast<void*>(mp);
 }
 
 struct POINTL {
@@ -259,6 +266,11 @@ inline constexpr LONG CLR_BLUE = 1;
 inline constexpr LONG CLR_RED = 2;
 inline constexpr LONG CLR_GREEN = 4;
 inline constexpr LONG CLR_YELLOW = 6;
+inline constexpr LONG GPI_ERROR = 0;
+inline constexpr LONG GPI_OK = 1;
+inline constexpr LONG RGN_ERROR = 0;
+inline constexpr LONG RGN_NULL = 1;
+inline constexpr LONG RGN_RECT = 2;
 inline constexpr LONG FM_OVERPAINT = 2;
 inline constexpr LONG LINETYPE_DEFAULT = 0;
 inline constexpr LONG DRO_OUTLINE = 2;

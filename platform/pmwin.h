@@ -54,6 +54,7 @@ BOOL WinSetPointer(HWND desktop, HPOINTER pointer);
 USHORT WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE module, USHORT dialogId,
                  void* createParams);
 BOOL WinDismissDlg(HWND hwndDlg, USHORT result);
+// Enter (WM_CHAR) presses the default button; a WM_COMMAND closes the dialog with its id.
 MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2);
 BOOL WinSetDlgItemText(HWND hwndDlg, USHORT itemId, const char* text);
 // Copies at most bufferSize - 1 characters and a terminating zero; returns the count copied.
@@ -67,9 +68,3 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
 
 // Task list: on Linux it gives the frame its title and icon.
 ULONG WinAddSwitchEntry(const SWCNTRL* entry);
-
-// Message parameters are 32-bit, so an address travels as a slot of the layer's table of
-// message pointers. A slot stays valid for the next 63 conversions, which covers every sent
-// message; MPFROMP(nullptr) is 0.
-MPARAM MPFROMP(const void* address);
-void* PVOIDFROMMP(MPARAM mp);

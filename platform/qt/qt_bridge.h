@@ -1,5 +1,7 @@
 // How the Qt window layer and the Qt graphics layer meet: the client widget of a window
-// handle, and the backing store that a client's device context draws into.
+// handle, the backing store that a client's device context draws into, and the screen
+// presentation spaces the window layer hands out. The graphics layer asks nothing of the window
+// layer.
 #pragma once
 
 #include <QRect>
@@ -24,3 +26,7 @@ void QtResizeSurface(HDC hdc, QSize size);
 void QtBlitSurface(HDC hdc, QPainter& painter, const QRect& rect);
 // The device context of a client widget, 0 if none was opened.
 HDC QtSurfaceOf(const QWidget* client);
+// A presentation space whose page units are the device pixels of hdc (0 for none), for
+// WinGetPS; 0 if none can be had. Released by QtReleaseScreenPS alone.
+HPS QtNewScreenPS(HDC hdc);
+BOOL QtReleaseScreenPS(HPS hps);

@@ -308,9 +308,20 @@ BOOL WinDismissDlg(HWND hwndDlg, USHORT result) {
     return TRUE;
 }
 
-MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM, MPARAM mp2) {
+// Enter presses the default button, and a command the procedure passes on closes the dialog
+// with its id.
+MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2) {
     DialogWidget* dialog = DialogAt(hwndDlg);
-    if (dialog == nullptr || msg != WM_CHAR) {
+    if (dialog == nullptr) {
+        return 0;
+    }
+    if (msg == WM_COMMAND) {
+        if (!dialog->dismissed) {
+            WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+        }
+        return 0;
+    }
+    if (msg != WM_CHAR) {
         return 0;
     }
     const USHORT vk = SHORT2FROMMP(mp2);

@@ -12,9 +12,8 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
-#include "platform/pmwin.h"
 #include "platform/qt/qt_end_signals.h"
-#include "platform/qt/qt_windows.h"
+#include "platform/qt/qt_frame.h"
 
 namespace {
 
@@ -45,11 +44,7 @@ void CloseFrames() {
         modal->close();
         modal->hide();
     }
-    for (const FrameState& frame : QtAllFrames()) {
-        if (frame.hwnd != 0) {
-            WinSendMsg(frame.hwnd, WM_CLOSE, 0, 0);
-        }
-    }
+    QtCloseFrames();
 }
 
 }  // namespace

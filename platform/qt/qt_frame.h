@@ -1,38 +1,36 @@
-// The standard frame window inside the layer: its geometry in the old bottom-left screen
-// coordinates, the size and move notifications it owes its client, and its own procedure
-// (frame controls, minimize / maximize / restore, tracking, close).
+// The standard frame window as the rest of the Qt window layer sees it: its procedure and a few
+// questions about it. Its state is private to the frame's own files.
 #pragma once
 
-#include <QRect>
+#include <vector>
 
 #include "platform/pmtypes.h"
-#include "platform/qt/qt_windows.h"
 
-// The outer rectangle of the frame, window-manager decorations included, in Qt's screen
-// coordinates.
-QRect QtFrameOuterRect(FrameState& frame);
-// Places the frame so that its outer rectangle is outer, as far as the margins are known.
-void QtPlaceFrame(FrameState& frame, const QRect& outer);
-// Shows or hides the frame.
-void QtShowFrame(FrameState& frame, bool show);
-// Gives the menu bar (while attached) its row and the client the rest of the frame.
-void QtLayoutFrame(FrameState& frame);
-// The frame's position record: bottom-left origin, outer size.
-void QtQueryFramePos(FrameState& frame, SWP& swp);
-
-// Raises WM_SIZE and WM_MOVE for what changed since they were last told; nothing while a
-// layer call is still changing the frame.
-void QtReportGeometry(FrameState& frame);
-// The move and the size notification a minimize or a restore brings, whether or not Qt
-// reports a change.
-void QtReportStateNotifications(FrameState& frame);
-
-// Whether a frame control is a child of its frame.
-bool QtControlAttached(const FrameState& frame, FrameControl control);
+class QMenuBar;
+class QWidget;
 
 // The frame procedure: what WinSendMsg and WinDefWindowProc do for a frame handle.
 MRESULT QtFrameProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
-// Qt reports a window state that the layer did not set itself.
-void QtFrameStateChanged(FrameState& frame);
-// The window manager's close button.
-void QtFrameCloseRequested(FrameState& frame);
+
+// Of the frame that a frame, client or frame control belongs to (0 or nullptr for anything
+// else): its client, its frame control with that FID_ (attached or not), its menu bar and its
+// top-level widget.
+HWND QtFrameClient(HWND hwnd);
+HWND QtFrameControl(HWND hwnd, USHORT id);
+QMenuBar* QtFrameMenuBar(HWND hwnd);
+QWidget* QtFrameWidget(HWND hwnd);
+// Every frame's client widget.
+std::vector<QWidget*> QtClientWidgets();
+
+// Every frame gets WM_CLOSE, as from its close button.
+void QtCloseFrames();
+// WinShowWindow of a frame.
+void QtShowFrame(HWND frame, bool show);
+// The client has drawn what it owed: the default processing of WM_PAINT.
+void QtValidateClient(HWND client);
+// Whether the window system's own reports of the frame's state are still held against the
+// state the layer set.
+bool QtFrameSettling(HWND frame);
+
+// Destroys every frame without telling anyone; part of the layer's reset.
+void ResetQtFrames();

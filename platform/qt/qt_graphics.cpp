@@ -8,11 +8,11 @@
 #include <QPolygon>
 #include <QString>
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "platform/page_mapping.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
@@ -20,17 +20,9 @@
 
 namespace {
 
-constexpr LONG GPI_ERROR = 0;
-constexpr LONG GPI_OK = 1;
-constexpr LONG RGN_ERROR = 0;
-constexpr LONG RGN_NULL = 1;
-constexpr LONG RGN_RECT = 2;
-
 // A full curve is the current position and 101 points; every polyline of the monitor fits, so
 // the device points of a steady display never reallocate.
 constexpr int POLYLINE_RESERVE = 128;
-// Device coordinates are cut to this range so that far-off points stay plain ints for Qt.
-constexpr int64_t DEVICE_LIMIT = int64_t(1) << 28;
 
 struct PresentationSpace {
     bool inUse;
@@ -138,44 +130,14 @@ void FreeSpace(HPS hps) {
     spaces[hps - 1].inUse = false;
 }
 
-// Round to nearest of numerator / denominator (denominator > 0), ties upward, for any sign.
-int64_t RoundedQuotient(__int128 numerator, __int128 denominator) {
-    const __int128 twice = 2 * numerator + denominator;
-    const __int128 divisor = 2 * denominator;
-    __int128 quotient = twice / divisor;
-    if (twice % divisor != 0 && twice < 0) {
-        --quotient;
-    }
-    return int64_t(std::clamp<__int128>(quotient, -DEVICE_LIMIT, DEVICE_LIMIT));
-}
-
-// The page maps linearly onto the viewport: page 0 to its low edge, the page extent to its
-// high edge.
-LONG PageToDevice(int64_t page, LONG pageExtent, LONG low, LONG high) {
-    return LONG(low + RoundedQuotient(__int128(page) * (int64_t(high) - low), pageExtent));
-}
-
-LONG DeviceToPage(LONG device, LONG pageExtent, LONG low, LONG high) {
-    return LONG(RoundedQuotient(__int128(int64_t(device) - low) * pageExtent, int64_t(high) - low));
-}
-
 POINTL PageToDevice(const PresentationSpace& ps, int64_t x, int64_t y) {
-    return POINTL{PageToDevice(x, ps.page.cx, ps.viewport.xLeft, ps.viewport.xRight),
-                  PageToDevice(y, ps.page.cy, ps.viewport.yBottom, ps.viewport.yTop)};
+    return POINTL{::PageToDevice(x, ps.page.cx, ps.viewport.xLeft, ps.viewport.xRight),
+                  ::PageToDevice(y, ps.page.cy, ps.viewport.yBottom, ps.viewport.yTop)};
 }
 
 POINTL ModelToDevice(const PresentationSpace& ps, const POINTL& model) {
     return PageToDevice(ps, int64_t(model.x) + ps.translation.x,
                         int64_t(model.y) + ps.translation.y);
-}
-
-// A length in device pixels as page units; 0 along an empty viewport.
-LONG DeviceLengthToPage(double pixels, LONG pageExtent, LONG low, LONG high) {
-    const double extent = double(high) - double(low);
-    if (extent <= 0) {
-        return 0;
-    }
-    return LONG(std::lround(pixels * pageExtent / extent));
 }
 
 // The surface a presentation space draws on, with the painter set to its colour and clip;
@@ -278,11 +240,11 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG metricsLength, FONTMETRICS* metrics) {
     const RECTL& vp = ps->viewport;
     FONTMETRICS answer{};
     answer.lAveCharWidth =
-        DeviceLengthToPage(font.averageCharWidth(), ps->page.cx, vp.xLeft, vp.xRight);
+        PixelsToPageUnits(font.averageCharWidth(), ps->page.cx, vp.xLeft, vp.xRight);
     answer.lMaxBaselineExt =
-        DeviceLengthToPage(font.ascent() + font.descent(), ps->page.cy, vp.yBottom, vp.yTop);
-    answer.lMaxAscender = DeviceLengthToPage(font.ascent(), ps->page.cy, vp.yBottom, vp.yTop);
-    answer.lMaxDescender = DeviceLengthToPage(font.descent(), ps->page.cy, vp.yBottom, vp.yTop);
+        PixelsToPageUnits(font.ascent() + font.descent(), ps->page.cy, vp.yBottom, vp.yTop);
+    answer.lMaxAscender = PixelsToPageUnits(font.ascent(), ps->page.cy, vp.yBottom, vp.yTop);
+    answer.lMaxDescender = PixelsToPageUnits(font.descent(), ps->page.cy, vp.yBottom, vp.yTop);
     // Callers ask for the platform's whole record; only the fields this layer knows are
     // delivered, never more than the caller's buffer can be assumed to hold.
     std::memcpy(metrics, &answer, std::min<size_t>(size_t(metricsLength), sizeof answer));
@@ -294,8 +256,7 @@ BOOL GpiSetModelTransformMatrix(HPS hps, LONG elements, const MATRIXLF* matrix, 
     if (ps == nullptr || matrix == nullptr || elements != 9 || options != TRANSFORM_REPLACE) {
         return FALSE;
     }
-    // Only translations are drawn; a matrix that scales, shears or projects is refused rather
-    // than drawn wrong.
+    // Refused rather than drawn wrong.
     if (matrix->fxM11 != MAKEFIXED_ONE || matrix->fxM22 != MAKEFIXED_ONE || matrix->fxM12 != 0 ||
         matrix->fxM21 != 0 || matrix->lM13 != 0 || matrix->lM23 != 0 || matrix->lM33 != 1) {
         return FALSE;
@@ -399,6 +360,15 @@ BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point) {
     return TRUE;
 }
 
+BOOL GpiQueryCurrentPosition(HPS hps, POINTL* point) {
+    const PresentationSpace* ps = SpaceAt(hps);
+    if (ps == nullptr || point == nullptr) {
+        return FALSE;
+    }
+    *point = ps->position;
+    return TRUE;
+}
+
 LONG GpiPolyLine(HPS hps, LONG count, const POINTL* points) {
     PresentationSpace* ps = SpaceAt(hps);
     if (ps == nullptr || count < 0 || (count > 0 && points == nullptr)) {
@@ -458,25 +428,16 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
     // Like the platform, the current position moves to the end of the string.
     const RECTL& vp = ps->viewport;
     ps->position =
-        POINTL{point->x + DeviceLengthToPage(advance, ps->page.cx, vp.xLeft, vp.xRight), point->y};
+        POINTL{point->x + PixelsToPageUnits(advance, ps->page.cx, vp.xLeft, vp.xRight), point->y};
     return GPI_OK;
 }
 
-HDC WinOpenWindowDC(HWND hwnd) {
-    QWidget* client = QtClientWidget(hwnd);
-    return client != nullptr ? QtOpenSurface(client) : 0;
-}
-
-HPS WinGetPS(HWND hwnd) {
-    const QWidget* client = QtClientWidget(hwnd);
-    if (client == nullptr) {
-        return 0;
-    }
+HPS QtNewScreenPS(HDC hdc) {
     // A page of one unit on a viewport of one pixel: page units are device pixels.
-    return NewSpace(true, QtSurfaceOf(client), SIZEL{1, 1});
+    return NewSpace(true, hdc, SIZEL{1, 1});
 }
 
-BOOL WinReleasePS(HPS hps) {
+BOOL QtReleaseScreenPS(HPS hps) {
     const PresentationSpace* ps = SpaceAt(hps);
     if (ps == nullptr || !ps->screen) {
         return FALSE;

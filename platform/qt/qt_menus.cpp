@@ -15,6 +15,8 @@
 #include <QWidget>
 
 #include "platform/pmwin.h"
+#include "platform/qt/qt_frame.h"
+#include "platform/qt/qt_windows.h"
 
 namespace {
 
@@ -32,8 +34,8 @@ USHORT IdOf(const QAction* action) {
 }
 
 void SendToClient(HWND frameHandle, USHORT msg, MPARAM mp1, MPARAM mp2) {
-    if (const FrameState* frame = QtFrameOf(frameHandle)) {
-        WinSendMsg(frame->client, msg, mp1, mp2);
+    if (const HWND client = QtFrameClient(frameHandle)) {
+        WinSendMsg(client, msg, mp1, mp2);
     }
 }
 
@@ -64,11 +66,8 @@ QMenu* Submenu(HWND frameHandle, QWidget* parent, const MenuItemTemplate& item) 
     auto* menu = new QMenu(QtMnemonicText(item.text), parent);
     const USHORT id = item.id;
     QObject::connect(menu, &QMenu::aboutToShow, menu, [frameHandle, id] {
-        const FrameState* frame = QtFrameOf(frameHandle);
-        if (frame != nullptr) {
-            WinSendMsg(frame->client, WM_INITMENU, MPFROMSHORT(id),
-                       MPARAM(frame->controls[FC_MENU]));
-        }
+        SendToClient(frameHandle, WM_INITMENU, MPFROMSHORT(id),
+                     MPARAM(QtFrameControl(frameHandle, FID_MENU)));
     });
     return menu;
 }
@@ -173,8 +172,8 @@ MRESULT SelectItem(QAction* action, QWidget* owner) {
 
 }  // namespace
 
-QMenuBar* QtBuildMenuBar(FrameState& frame, const MenuTemplate& menu) {
-    auto* bar = new QMenuBar(frame.widget);
+QMenuBar* QtBuildMenuBar(HWND frame, QWidget* frameWidget, const MenuTemplate& menu) {
+    auto* bar = new QMenuBar(frameWidget);
     bar->setNativeMenuBar(false);
     std::array<QWidget*, MAX_LEVELS + 1> containers{};
     containers[1] = bar;
@@ -190,11 +189,11 @@ QMenuBar* QtBuildMenuBar(FrameState& frame, const MenuTemplate& menu) {
             action = new QAction(parent);
             action->setSeparator(true);
         } else if (item.style & MIS_SUBMENU) {
-            QMenu* submenu = Submenu(frame.hwnd, parent, item);
+            QMenu* submenu = Submenu(frame, parent, item);
             containers[item.level + 1] = submenu;
             action = submenu->menuAction();
         } else {
-            action = CommandItem(frame.hwnd, parent, item);
+            action = CommandItem(frame, parent, item);
         }
         SetItem(action, item);
         parent->addAction(action);
@@ -202,7 +201,7 @@ QMenuBar* QtBuildMenuBar(FrameState& frame, const MenuTemplate& menu) {
     return bar;
 }
 
-void QtBuildAccelerators(FrameState& frame, const AccelTable& table) {
+void QtBuildAccelerators(HWND frame, QWidget* frameWidget, const AccelTable& table) {
     std::vector<QKeySequence> made;
     for (size_t i = 0; i < table.count; i++) {
         const QKeySequence key = KeyOf(table.entries[i]);
@@ -210,25 +209,24 @@ void QtBuildAccelerators(FrameState& frame, const AccelTable& table) {
             continue;
         }
         made.push_back(key);
-        auto* shortcut = new QShortcut(key, frame.widget);
+        auto* shortcut = new QShortcut(key, frameWidget);
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setAutoRepeat(false);
         const USHORT command = table.entries[i].command;
-        const HWND frameHandle = frame.hwnd;
-        QObject::connect(shortcut, &QShortcut::activated, shortcut, [frameHandle, command] {
-            SendToClient(frameHandle, WM_COMMAND, MPFROMSHORT(command),
+        QObject::connect(shortcut, &QShortcut::activated, shortcut, [frame, command] {
+            SendToClient(frame, WM_COMMAND, MPFROMSHORT(command),
                          MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         });
     }
 }
 
 MRESULT QtMenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
-    const FrameState* frame = QtFrameOf(hwnd);
-    if (frame == nullptr || !frame->menuBar) {
+    QMenuBar* bar = QtFrameMenuBar(hwnd);
+    if (bar == nullptr) {
         return 0;
     }
     QWidget* owner = nullptr;
-    QAction* action = FindItem(frame->menuBar, SHORT1FROMMP(mp1), &owner);
+    QAction* action = FindItem(bar, SHORT1FROMMP(mp1), &owner);
     if (action == nullptr) {
         return 0;
     }

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "platform/pmtypes.h"
-#include "platform/qt/qt_windows.h"
 #include "platform/resources.h"
 
 class QMenuBar;
+class QWidget;
 
 // A menu bar in the frame's top-level widget; its choices and pull-downs reach the client.
-QMenuBar* QtBuildMenuBar(FrameState& frame, const MenuTemplate& menu);
+QMenuBar* QtBuildMenuBar(HWND frame, QWidget* frameWidget, const MenuTemplate& menu);
 // One window shortcut per distinct key of the table, so the keys work while the bar is hidden.
-void QtBuildAccelerators(FrameState& frame, const AccelTable& table);
+void QtBuildAccelerators(HWND frame, QWidget* frameWidget, const AccelTable& table);
 
 // The menu window's procedure: MM_ messages.
 MRESULT QtMenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "platform/pmwin.h"
-#include "platform/qt/qt_windows.h"
+#include "platform/qt/qt_frame.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ BOOL WinSetPointer(HWND, HPOINTER pointer) {
         return FALSE;
     }
     currentPointer = pointer;
-    for (FrameState& frame : QtAllFrames()) {
-        QtApplyPointer(frame.clientWidget);
+    for (QWidget* client : QtClientWidgets()) {
+        QtApplyPointer(client);
     }
     return TRUE;
 }

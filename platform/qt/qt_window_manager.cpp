@@ -61,6 +61,7 @@ void QtPostQuit() {
 void ResetQtWindowManager() {
     ResetQtReadout();
     ResetQtTimers();
+    ResetQtFrames();
     ResetQtWindowTable();
     ResetQtPointers();
     classes = {};
@@ -184,9 +185,7 @@ MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
             QtPostQuit();
             return 0;
         case WM_PAINT:
-            if (FrameState* frame = QtFrameOf(hwnd); frame != nullptr && frame->client == hwnd) {
-                frame->clientInvalid = false;
-            }
+            QtValidateClient(hwnd);
             return 0;
         default:
             return 0;
@@ -234,15 +233,11 @@ BOOL WinShowWindow(HWND hwnd, BOOL show) {
     if (entry == nullptr || !entry->widget) {
         return FALSE;
     }
-    FrameState* frame = entry->kind == WindowKind::Frame ? QtFrameOf(hwnd) : nullptr;
-    if (frame == nullptr) {
+    if (entry->kind == WindowKind::Frame) {
+        QtShowFrame(hwnd, show != FALSE);
+    } else {
         entry->widget->setVisible(show != FALSE);
-        return TRUE;
     }
-    frame->changing++;
-    QtShowFrame(*frame, show != FALSE);
-    frame->changing--;
-    QtReportGeometry(*frame);
     return TRUE;
 }
 

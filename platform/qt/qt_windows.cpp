@@ -4,16 +4,16 @@
 
 #include <QWidget>
 
+#include "platform/qt/qt_frame.h"
+
 namespace {
 
 // Handles start above the well-known ones, so no table handle is ever HWND_DESKTOP,
 // HWND_OBJECT or HWND_TOP.
 constexpr HWND FIRST_HANDLE = 0x10;
 constexpr size_t MAX_WINDOWS = 96;
-constexpr size_t MAX_FRAMES = 4;
 
 std::array<WindowEntry, MAX_WINDOWS> windows{};
-std::array<FrameState, MAX_FRAMES> frames{};
 
 }  // namespace
 
@@ -53,57 +53,9 @@ HWND QtFindChild(HWND parent, USHORT id) {
     return 0;
 }
 
-std::span<FrameState> QtAllFrames() {
-    return frames;
-}
-
-FrameState* QtFrameOf(HWND hwnd) {
-    const WindowEntry* entry = QtWindowAt(hwnd);
-    if (entry == nullptr) {
-        return nullptr;
-    }
-    HWND frameHandle = 0;
-    if (entry->kind == WindowKind::Frame) {
-        frameHandle = hwnd;
-    } else if (entry->kind == WindowKind::Client || entry->kind == WindowKind::FrameControl) {
-        frameHandle = entry->owner;
-    }
-    for (FrameState& frame : frames) {
-        if (frameHandle != 0 && frame.hwnd == frameHandle) {
-            return &frame;
-        }
-    }
-    return nullptr;
-}
-
-FrameState* QtNewFrame(HWND hwnd) {
-    for (FrameState& frame : frames) {
-        if (frame.hwnd == 0) {
-            frame = FrameState{};
-            frame.hwnd = hwnd;
-            return &frame;
-        }
-    }
-    return nullptr;
-}
-
-void QtFreeFrame(FrameState& frame) {
-    frame = FrameState{};
-}
-
-FrameState* QtFrameOfWidget(const QWidget* widget) {
-    for (FrameState& frame : frames) {
-        if (frame.hwnd != 0 && widget != nullptr &&
-            (frame.widget == widget || frame.clientWidget == widget)) {
-            return &frame;
-        }
-    }
-    return nullptr;
-}
-
 QWidget* QtTopLevelOf(HWND hwnd) {
-    if (FrameState* frame = QtFrameOf(hwnd)) {
-        return frame->widget;
+    if (QWidget* frame = QtFrameWidget(hwnd)) {
+        return frame;
     }
     const WindowEntry* entry = QtWindowAt(hwnd);
     if (entry == nullptr) {
@@ -135,10 +87,6 @@ MRESULT QtCallProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void ResetQtWindowTable() {
-    for (FrameState& frame : frames) {
-        delete frame.widget.data();
-        frame = FrameState{};
-    }
     for (WindowEntry& entry : windows) {
         if (entry.kind == WindowKind::Dialog) {
             delete entry.widget.data();

@@ -75,7 +75,7 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
 
 TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     CreateMainWindow();
-    EXPECT_EQ(fakeWin.normalRect, (FakeRect{4, 4, 350, 200}));
+    EXPECT_EQ(fakeWin.normalRect, (FrameRect{4, 4, 350, 200}));
     EXPECT_TRUE(fakeWin.windows.at(FAKE_HWND_FRAME).visible);
     EXPECT_EQ(fakeWin.windows.at(FAKE_HWND_FRAME).text, "Swapping/Discarding Monitor");
     for (USHORT gone : {70, 80, 90}) {
@@ -175,7 +175,7 @@ TEST_F(ClientWindowTest, StoredMinimizedMinimizesAfterTheTimerAndBeforeTheSample
     EXPECT_EQ(SHORT1FROMMP(MPARAM(fakeLog.calls[minimize].args[2])), SC_MINIMIZE);
     EXPECT_LT(timer, minimize);
     EXPECT_LT(minimize, FindCall("DosCreateThread"));
-    EXPECT_TRUE(fakeWin.minimized);
+    EXPECT_TRUE(fakeWin.frame.minimized);
     EXPECT_TRUE(settings.options.displayFlags & DF_MINIMIZED);
     // The minimize's own two notifications are used up; the restore's two remain.
     EXPECT_EQ(frameControls.MoveSizeSkipCount, 2);
@@ -195,14 +195,25 @@ TEST_F(ClientWindowTest, ColourMessageDuringCreationComesBeforeThePlacement) {
     EXPECT_EQ(settings.backgroundColorValue, CLR_BLACK);
 }
 
-TEST_F(ClientWindowTest, PlacementWithoutSizeChangeLeavesTheLayoutToTheNextSize) {
-    fakeWin.shellPosition = FakeRect{4, 4, 350, 200};
+TEST_F(ClientWindowTest, APlacementThatChangesNothingLeavesTheLayoutToTheShowing) {
+    // A record whose placement moves, sizes and shows nothing: no size is told during the
+    // creation, so its last steps find no presentation space and must do no harm.
+    OptionsRecord record = DefaultRecord();
+    record.windowPos.fs = 0;
+    StoreRecord(record);
+    size_t createEnding = NOT_FOUND;
+    fakeDos.onSleep = [&](ULONG) { createEnding = fakeLog.calls.size(); };
     CreateMainWindow();
-    EXPECT_EQ(GraphPS, 0u);
+    ASSERT_NE(createEnding, NOT_FOUND);
     EXPECT_EQ(FindCall("GpiSetMix"), NOT_FOUND);
+    EXPECT_GT(FindSend(FAKE_HWND_CLIENT, WM_SIZE), createEnding)
+        << "the frame is told its size when the creation shows it";
     EXPECT_TRUE(fakeGpi.faults.empty());
-    WinSetWindowPos(FAKE_HWND_FRAME, HWND_TOP, 0, 0, 400, 300, SWP_SIZE);
     EXPECT_NE(GraphPS, 0u);
+    EXPECT_EQ(fakeGpi.regions.size(), 1u);
+    EXPECT_EQ(layout.clientRect.xRight, FakeClientSize().first);
+
+    WinSetWindowPos(FAKE_HWND_FRAME, HWND_TOP, 0, 0, 400, 300, SWP_SIZE);
     EXPECT_EQ(fakeGpi.regions.size(), 1u);
     EXPECT_EQ(layout.clientRect.xRight, 400 - 2 * FAKE_BORDER);
 }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "app/program_entry.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/fakepm/fake_log.h"
-
-// The program entry, built for this test under another name.
-int CorvaneEntry();
 
 namespace {
 
@@ -14,7 +12,7 @@ using EntryTest = ShellTest;
 
 TEST_F(EntryTest, WithoutADisplayEndsAtOnceWithCodeOne) {
     fakeWin.initializeFails = true;
-    EXPECT_EQ(CorvaneEntry(), 1);
+    EXPECT_EQ(ProgramEntry(), 1);
     EXPECT_EQ(fakeLog.Ops(), std::vector<std::string>{"WinInitialize"});
 }
 
@@ -26,7 +24,7 @@ TEST_F(EntryTest, RunsTheLoopUntilTheWindowClosesThenTearsDown) {
                         MPFROM2SHORT(CMDSRC_ACCELERATOR, 0));
         }
     };
-    EXPECT_EQ(CorvaneEntry(), 0);
+    EXPECT_EQ(ProgramEntry(), 0);
     ExpectInOrder({{"WinInitialize"},
                    {"WinCreateMsgQueue"},
                    {"WinRegisterClass"},

@@ -139,14 +139,14 @@ TEST_F(FrameControlsTest, MinimizeWithHiddenControlsAndRestore) {
     EXPECT_EQ(fakeLog.calls[hide].args[1], LONG(FALSE));
     EXPECT_EQ(fakeLog.calls[show].args[1], LONG(TRUE));
     EXPECT_EQ(fakeLog.calls[minimize].args[3], LONG(MPFROM2SHORT(0, 2)));
-    EXPECT_TRUE(fakeWin.minimized);
+    EXPECT_TRUE(fakeWin.frame.minimized);
     EXPECT_TRUE(fakeWin.windows.at(FAKE_HWND_FRAME).visible);
     EXPECT_EQ(AttachedCount(), 4);
     EXPECT_TRUE(Hidden());
     EXPECT_TRUE(Minimized());
 
     Command(IDM_RESTORE, CMDSRC_ACCELERATOR);
-    EXPECT_FALSE(fakeWin.minimized);
+    EXPECT_FALSE(fakeWin.frame.minimized);
     EXPECT_EQ(AttachedCount(), 0);
     EXPECT_TRUE(Hidden());
     EXPECT_FALSE(Minimized());
@@ -192,7 +192,7 @@ TEST_F(FrameControlsTest, MaximizeWithHiddenControlsEndsMaximizedWithoutControls
     EXPECT_EQ(fakeLog.calls[attach].args[1], LONG(FAKE_HWND_FRAME));
     EXPECT_LT(attach, FindSend(FAKE_HWND_FRAME, WM_SYSCOMMAND));
     EXPECT_EQ(fakeWin.updateFrameMasks, (std::vector<USHORT>{0x0030, 0x0037, 0x0030}));
-    EXPECT_TRUE(fakeWin.maximized);
+    EXPECT_TRUE(fakeWin.frame.maximized);
     EXPECT_EQ(AttachedCount(), 0);
     EXPECT_TRUE(Hidden());
     EXPECT_EQ(settings.options.windowPos.cx, FAKE_SCREEN.cx);

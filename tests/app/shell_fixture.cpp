@@ -7,7 +7,8 @@
 #include "app/frame_controls.h"
 #include "app/message.h"
 #include "app/pointer.h"
-#include "app/readout.h"
+#include "app/program_entry.h"
+#include "app/program_state.h"
 #include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
@@ -21,18 +22,7 @@
 
 void ShellTest::SetUp() {
     ResetFake();
-    ResetWindowState();
-    ResetPointerState();
-    ResetMessageState();
-    ResetReadoutState();
-    ResetSettingsState();
-    ResetSampleExchange();
-    CreateHistory();
-    ResetPlotLayout();
-    ResetGridPaths();
-    ResetFrameControlsState();
-    ResetCommandState();
-    ResetClientWindowState();
+    ResetProgramState();
     // The sampler is alive until the first question after the stop.
     fakeDos.prtyScript = {0};
     fakeDos.prtyAfterScript = 1;
@@ -44,11 +34,7 @@ void ShellTest::TearDown() {
 
 void ShellTest::CreateMainWindow() {
     window.hab = WinInitialize(0);
-    WinRegisterClass(window.hab, CLIENT_CLASS, CLIENTWNDPROC, CS_MOVENOTIFY, 0);
-    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
-                  FCF_MAXBUTTON | FCF_SHELLPOSITION;
-    WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | FS_ACCELTABLE, &flags, CLIENT_CLASS, nullptr, 0,
-                       0, IDR_MAIN, &window.hwndClient);
+    ::CreateMainWindow();
     ASSERT_EQ(window.hwndClient, FAKE_HWND_CLIENT);
 }
 

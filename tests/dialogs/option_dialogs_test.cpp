@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/option_dialogs.h"
+#include "app/program_state.h"
 #include "app/window_state.h"
 #include "history/graph_history.h"
 #include "platform/pmwin.h"
@@ -36,9 +37,7 @@ class OptionDialogs : public testing::Test {
   protected:
     void SetUp() override {
         ResetFake();
-        ResetWindowState();
-        ResetSettingsState();
-        CreateHistory();
+        ResetProgramState();
         window.hwndFrame = FAKE_HWND_FRAME;
         window.hwndClient = FAKE_HWND_CLIENT;
         settings.options.secondsPerPoint = 5;

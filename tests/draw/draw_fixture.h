@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
@@ -53,10 +54,7 @@ class DrawTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetFake();
-        ResetPlotLayout();
-        ResetGridPaths();
-        ResetSettingsState();
-        ResetWindowState();
+        ResetProgramState();
         history = GraphHistory{};
 
         window.hab = TEST_HAB;

@@ -45,7 +45,7 @@ if ! command -v Xvfb >/dev/null || ! command -v xdpyinfo >/dev/null; then
     echo "Xvfb or xdpyinfo missing: the missing screen is not tried"
     exit 0
 fi
-display=${CORVANE_FIRST_DISPLAY:-90}
+display=${CORVANE_E2E_DISPLAY:-90}
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
 done

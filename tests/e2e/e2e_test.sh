@@ -4,68 +4,7 @@
 # a screenshot for grid pixels in the title colour; take the frame controls off and on again
 # with Alt+F.
 set -euo pipefail
-program=$1
-pictures=$2
-mkdir -p "$pictures"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# A display number of our own: the first free one from CORVANE_FIRST_DISPLAY (90) on.
-display=${CORVANE_FIRST_DISPLAY:-90}
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-export DISPLAY=":$display"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-export XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-record="$XDG_CONFIG_HOME/Corvane/Options"
-title="Swapping/Discarding Monitor"
-
-start_monitor() {
-    "$program" >"$work/corvane.log" 2>&1 &
-    monitor=$!
-    pids+=($monitor)
-    window=$(timeout 20 xdotool search --sync --name "^$title\$" | head -n 1) ||
-        fail "no window titled '$title'"
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-    sleep 1
-}
-
-wait_exit() {
-    for _ in $(seq 100); do kill -0 "$monitor" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$monitor" 2>/dev/null && fail "the monitor did not exit"
-    wait "$monitor" || fail "exit code $? (expected 0)"
-}
-
-# The window's on-screen rectangle as X, Y, WIDTH, HEIGHT (xdotool counts the frame twice
-# under a reparenting window manager; xwininfo does not).
-geometry() {
-    local info
-    info=$(xwininfo -id "$window")
-    X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-    Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-    WIDTH=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
-    HEIGHT=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
-}
+source "$(dirname "$0")/e2e_lib.sh" "$@"
 
 # Count the pixels of one colour inside a rectangle of a screenshot.
 count_colour() {
@@ -76,11 +15,11 @@ count_colour() {
 # 1. Fresh start, both grids on, save, exit.
 start_monitor
 [ -e "$record" ] && fail "a record exists before anything was saved"
-xdotool key --window "$window" --clearmodifiers alt+h
-xdotool key --window "$window" --clearmodifiers alt+v
-xdotool key --window "$window" --clearmodifiers F4
+key alt+h
+key alt+v
+key F4
 sleep 0.5
-xdotool key --window "$window" --clearmodifiers F3
+key F3
 wait_exit
 
 [ -f "$record" ] || fail "no settings record at $record"
@@ -105,36 +44,35 @@ echo "blue pixels in the middle of the plot: $blue"
 # 3. Alt+F takes decorations and menu away, Alt+F brings them back. Without decorations the
 # window manager draws no frame around the window, and the top rows of the window are the
 # plot's black background instead of the menu bar.
-undecorated() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0'; }
 top_black() {
     geometry
     count_colour "$1" "${WIDTH}x4+${X}+${Y}" "#000000"
 }
-xdotool key --window "$window" --clearmodifiers alt+f
+key alt+f
 sleep 1
 shot="$pictures/e2e-frameless.png"
 import -window root "$shot"
 undecorated || fail "the frame still has its decorations after Alt+F"
 black=$(top_black "$shot")
 [ "$black" -ge $((WIDTH * 4 * 9 / 10)) ] || fail "the menu bar is still shown after Alt+F"
-xdotool key --window "$window" --clearmodifiers alt+f
+key alt+f
 sleep 1
 shot="$pictures/e2e-framed.png"
 import -window root "$shot"
 undecorated && fail "the decorations did not come back after the second Alt+F"
 black=$(top_black "$shot")
 [ "$black" -lt $((WIDTH * 4 / 2)) ] || fail "the menu bar did not come back after Alt+F"
-xdotool key --window "$window" --clearmodifiers F3
+key F3
 wait_exit
 
 # 4. A logout's SIGTERM ends the monitor as Exit does: the changed setting is saved, exit 0.
 start_monitor
-xdotool key --window "$window" --clearmodifiers alt+v
+key alt+v
 sleep 0.5
 kill -TERM "$monitor"
 wait_exit
-flags=$(od -An -tu2 -j22 -N2 "$record" | tr -d ' ')
-(( flags & 0x8 )) && fail "the vertical grid switched off before SIGTERM was not saved (flags $flags)"
-(( flags & 0x4 )) || fail "SIGTERM lost the horizontal grid flag (flags $flags)"
-echo "SIGTERM: exit 0, display flags $flags saved"
+read_record
+(( FLAGS & 0x8 )) && fail "the vertical grid switched off before SIGTERM was not saved (flags $FLAGS)"
+(( FLAGS & 0x4 )) || fail "SIGTERM lost the horizontal grid flag (flags $FLAGS)"
+echo "SIGTERM: exit 0, display flags $FLAGS saved"
 echo "end-to-end: keys, stored record, grids on screen, frame controls and SIGTERM all as expected"

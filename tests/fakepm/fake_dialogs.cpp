@@ -115,6 +115,11 @@ BOOL FakeDialogSetFocus(HWND hwnd) {
     return TRUE;
 }
 
+MRESULT FakeDialogSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    const FakeDialog* dialog = hwnd % FAKE_DIALOG_HWND_STEP == 0 ? FindDialog(hwnd) : nullptr;
+    return dialog != nullptr && !dialog->dismissed ? dialog->proc(hwnd, msg, mp1, mp2) : 0;
+}
+
 const FakeDialog& FakeLastDialog() {
     static const FakeDialog none{};
     return fakeDialogs.dialogs.empty() ? none : fakeDialogs.dialogs.back();

@@ -72,9 +72,11 @@ inline constexpr HWND FAKE_DIALOG_HWND_STEP = 0x100;
 
 // Whether the handle belongs to a fake dialog or one of its controls.
 bool FakeIsDialogHandle(HWND hwnd);
-// What WinWindowFromID and WinSetFocus do for dialog handles; fake_win routes those calls here.
+// What WinWindowFromID, WinSetFocus and WinSendMsg do for dialog handles; fake_win routes those
+// calls here.
 HWND FakeDialogWindowFromID(HWND hwndDlg, USHORT id);
 BOOL FakeDialogSetFocus(HWND hwnd);
+MRESULT FakeDialogSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
 // The dialog opened last; an empty record (dialogId 0) when none was.
 const FakeDialog& FakeLastDialog();

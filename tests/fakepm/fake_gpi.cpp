@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/page_mapping.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "tests/fakepm/fake_log.h"
@@ -31,25 +32,13 @@ FakePS* LivePS(const char* op, HPS hps) {
     return &it->second;
 }
 
-// value * num / den rounded to the nearest integer, halves up; 0 for an empty extent.
-LONG ScaleRounded(int64_t value, int64_t num, int64_t den) {
-    if (den <= 0) {
-        return 0;
-    }
-    const int64_t twice = 2 * value * num + den;
-    const int64_t q = twice / (2 * den);
-    return LONG((twice % (2 * den) < 0) ? q - 1 : q);
-}
-
 // Inverse of the page-to-device mapping, rounded the same way.
 POINTL DeviceToPage(const FakePS& ps, POINTL device) {
     if (ps.screen) {
         return device;
     }
-    const LONG w = ps.viewport.xRight - ps.viewport.xLeft;
-    const LONG h = ps.viewport.yTop - ps.viewport.yBottom;
-    return {ScaleRounded(device.x - ps.viewport.xLeft, ps.page.cx, w),
-            ScaleRounded(device.y - ps.viewport.yBottom, ps.page.cy, h)};
+    return {::DeviceToPage(device.x, ps.page.cx, ps.viewport.xLeft, ps.viewport.xRight),
+            ::DeviceToPage(device.y, ps.page.cy, ps.viewport.yBottom, ps.viewport.yTop)};
 }
 
 void AddPoints(std::vector<LONG>& args, LONG count, const POINTL* points) {
@@ -82,10 +71,8 @@ POINTL FakePageToDevice(const FakePS& ps, POINTL page) {
     if (ps.screen) {
         return page;
     }
-    const LONG w = ps.viewport.xRight - ps.viewport.xLeft;
-    const LONG h = ps.viewport.yTop - ps.viewport.yBottom;
-    return {ps.viewport.xLeft + ScaleRounded(page.x, w, ps.page.cx),
-            ps.viewport.yBottom + ScaleRounded(page.y, h, ps.page.cy)};
+    return {PageToDevice(page.x, ps.page.cx, ps.viewport.xLeft, ps.viewport.xRight),
+            PageToDevice(page.y, ps.page.cy, ps.viewport.yBottom, ps.viewport.yTop)};
 }
 
 HDC WinOpenWindowDC(HWND hwnd) {
@@ -156,12 +143,11 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG metricsLength, FONTMETRICS* metrics) {
         } else {
             // The screen font expressed in this page's units: pixels times units per pixel.
             const FONTMETRICS& px = fakeGpi.screenFont;
-            const LONG w = ps->viewport.xRight - ps->viewport.xLeft;
-            const LONG h = ps->viewport.yTop - ps->viewport.yBottom;
-            answer = {ScaleRounded(px.lAveCharWidth, ps->page.cx, w),
-                      ScaleRounded(px.lMaxBaselineExt, ps->page.cy, h),
-                      ScaleRounded(px.lMaxAscender, ps->page.cy, h),
-                      ScaleRounded(px.lMaxDescender, ps->page.cy, h)};
+            const RECTL& vp = ps->viewport;
+            answer = {PixelsToPageUnits(px.lAveCharWidth, ps->page.cx, vp.xLeft, vp.xRight),
+                      PixelsToPageUnits(px.lMaxBaselineExt, ps->page.cy, vp.yBottom, vp.yTop),
+                      PixelsToPageUnits(px.lMaxAscender, ps->page.cy, vp.yBottom, vp.yTop),
+                      PixelsToPageUnits(px.lMaxDescender, ps->page.cy, vp.yBottom, vp.yTop)};
         }
     }
     // Never more than the caller's record holds, whatever length it asks for.
@@ -178,6 +164,11 @@ BOOL GpiSetModelTransformMatrix(HPS hps, LONG elements, const MATRIXLF* matrix, 
     }
     if (elements != 9 || options != TRANSFORM_REPLACE) {
         Fault("GpiSetModelTransformMatrix", "not a full replacement, elements", ULONG(elements));
+        return FALSE;
+    }
+    if (matrix->fxM11 != MAKEFIXED_ONE || matrix->fxM22 != MAKEFIXED_ONE || matrix->fxM12 != 0 ||
+        matrix->fxM21 != 0 || matrix->lM13 != 0 || matrix->lM23 != 0 || matrix->lM33 != 1) {
+        Fault("GpiSetModelTransformMatrix", "not a translation, scale", ULONG(matrix->fxM11));
         return FALSE;
     }
     ps->transform = *matrix;
@@ -241,20 +232,26 @@ LONG GpiSetClipRegion(HPS hps, HRGN region, HRGN* previous) {
     fakeLog.Add("GpiSetClipRegion", {LONG(hps), LONG(region)});
     FakePS* ps = LivePS("GpiSetClipRegion", hps);
     if (!ps) {
-        return 0;
+        return RGN_ERROR;
     }
+    const FakeRegion* selected = nullptr;
     if (region != 0) {
         auto it = fakeGpi.regions.find(region);
         if (it == fakeGpi.regions.end() || it->second.owner != hps) {
             Fault("GpiSetClipRegion", "no live region of this presentation space", region);
-            return 0;
+            return RGN_ERROR;
         }
+        selected = &it->second;
     }
     if (previous) {
         *previous = ps->clip;
     }
     ps->clip = region;
-    return 1;
+    const bool empty =
+        selected != nullptr &&
+        std::none_of(selected->rects.begin(), selected->rects.end(),
+                     [](const RECTL& r) { return r.xRight > r.xLeft && r.yTop > r.yBottom; });
+    return empty ? RGN_NULL : RGN_RECT;
 }
 
 BOOL GpiSetColor(HPS hps, LONG color) {
@@ -276,6 +273,16 @@ BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point) {
         return FALSE;
     }
     ps->position = *point;
+    return TRUE;
+}
+
+BOOL GpiQueryCurrentPosition(HPS hps, POINTL* point) {
+    fakeLog.Add("GpiQueryCurrentPosition", {LONG(hps)});
+    FakePS* ps = LivePS("GpiQueryCurrentPosition", hps);
+    if (!ps) {
+        return FALSE;
+    }
+    *point = ps->position;
     return TRUE;
 }
 
@@ -303,8 +310,15 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
                 count > 0 ? std::string(text, size_t(count)) : std::string());
     FakePS* ps = LivePS("GpiCharStringAt", hps);
     if (!ps) {
-        return 0;
+        return GPI_ERROR;
     }
-    ps->position = *point;
-    return 1;
+    // Every character is as wide as the average: the font is a fixed-width one.
+    const LONG pixels = count * fakeGpi.screenFont.lAveCharWidth;
+    const LONG advance =
+        ps->screen ? pixels
+        : fakeGpi.pageFont
+            ? count * fakeGpi.pageFont->lAveCharWidth
+            : PixelsToPageUnits(pixels, ps->page.cx, ps->viewport.xLeft, ps->viewport.xRight);
+    ps->position = POINTL{point->x + advance, point->y};
+    return GPI_OK;
 }

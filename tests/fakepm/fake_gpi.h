@@ -19,7 +19,8 @@
 //   GpiCreateRegion: hps, count, each rectangle as left, bottom, right, top
 //   GpiDestroyRegion: hps, region      GpiSetClipRegion: hps, region
 //   GpiSetColor, GpiSetMix, GpiSetLineType: hps, value
-//   GpiSetCurrentPosition: x, y        GpiPolyLine: count, then the points
+//   GpiSetCurrentPosition: x, y        GpiQueryCurrentPosition: hps
+//   GpiPolyLine: count, then the points
 //   GpiBox: control, corner x, y, hRound, vRound
 //   GpiCharStringAt: x, y, count; text = the count characters
 
@@ -64,6 +65,6 @@ extern FakeGpiState fakeGpi;
 
 void ResetFakeGpi();
 
-// The linear page-to-device mapping of a presentation space: the page (0..cx, 0..cy) onto its
-// viewport, each coordinate rounded to the nearest pixel (halves up). Screen spaces map 1:1.
+// The page-to-device mapping of a presentation space, the graphics layers' own; screen spaces
+// map 1:1.
 POINTL FakePageToDevice(const FakePS& ps, POINTL page);

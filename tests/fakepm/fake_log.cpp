@@ -15,8 +15,8 @@ void FakeLog::Add(std::string op, std::vector<LONG> args, std::string text) {
 }
 
 size_t FakeLog::Count(const std::string& op) const {
-    return size_t(std::count_if(calls.begin(), calls.end(),
-                                [&](const FakeCall& c) { return c.op == op; }));
+    return size_t(
+        std::count_if(calls.begin(), calls.end(), [&](const FakeCall& c) { return c.op == op; }));
 }
 
 std::vector<std::string> FakeLog::Ops() const {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
 #include "platform/pmwin.h"
 #include "platform/resources.h"
@@ -106,87 +105,19 @@ MRESULT MenuMessage(USHORT msg, MPARAM mp1, MPARAM mp2) {
 
 // ---- frame ----
 
-FakeRect FrameRect() {
-    if (fakeWin.minimized) {
-        return FAKE_ICON;
-    }
-    return fakeWin.maximized ? FAKE_SCREEN : fakeWin.normalRect;
-}
-
 MRESULT Deliver(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     FakeWindow* w = Find(hwnd);
     return w && w->proc ? w->proc(hwnd, msg, mp1, mp2) : 0;
-}
-
-// Raises WM_SIZE and WM_MOVE on the client when the client size or the frame position differs
-// from what was last reported, or always when force is set (a minimize and its restore).
-void Notify(bool force) {
-    if (!fakeWin.frameExists) {
-        return;
-    }
-    const auto [cx, cy] = FakeClientSize();
-    const FakeRect frame = FrameRect();
-    if (force || cx != fakeWin.reportedClientCx || cy != fakeWin.reportedClientCy) {
-        const MPARAM oldSize =
-            MPFROM2SHORT(USHORT(fakeWin.reportedClientCx), USHORT(fakeWin.reportedClientCy));
-        fakeWin.reportedClientCx = cx;
-        fakeWin.reportedClientCy = cy;
-        WinSendMsg(FAKE_HWND_CLIENT, WM_SIZE, oldSize, MPFROM2SHORT(USHORT(cx), USHORT(cy)));
-    }
-    const bool moved = frame.x != fakeWin.reportedFrame.x || frame.y != fakeWin.reportedFrame.y;
-    fakeWin.reportedFrame = frame;
-    const FakeWindow* client = Find(FAKE_HWND_CLIENT);
-    if ((force || moved) && client && (client->classStyle & CS_MOVENOTIFY)) {
-        WinSendMsg(FAKE_HWND_CLIENT, WM_MOVE, 0, 0);
-    }
-}
-
-void SysCommand(USHORT command) {
-    USHORT fs;
-    switch (command) {
-        case SC_MINIMIZE:
-            if (fakeWin.minimized) {
-                return;
-            }
-            fs = SWP_MINIMIZE;
-            break;
-        case SC_MAXIMIZE:
-            if (fakeWin.maximized && !fakeWin.minimized) {
-                return;
-            }
-            fs = SWP_MAXIMIZE;
-            break;
-        case SC_RESTORE:
-            if (!fakeWin.maximized && !fakeWin.minimized) {
-                return;
-            }
-            fs = SWP_RESTORE;
-            break;
-        default:
-            return;
-    }
-    // Announced before the state changes, with the rectangle it is about to take.
-    const bool wasMinimized = fakeWin.minimized;
-    const FakeRect target = fs == SWP_MINIMIZE   ? FAKE_ICON
-                            : fs == SWP_MAXIMIZE ? FAKE_SCREEN
-                                                 : fakeWin.normalRect;
-    SWP swp{fs, target.cy, target.cx, target.y, target.x, HWND_TOP, FAKE_HWND_FRAME};
-    WinSendMsg(FAKE_HWND_CLIENT, WM_MINMAXFRAME, MPFROMP(&swp), 0);
-    fakeWin.minimized = fs == SWP_MINIMIZE;
-    if (fs != SWP_MINIMIZE) {
-        fakeWin.maximized = fs == SWP_MAXIMIZE;
-    }
-    Notify(fs == SWP_MINIMIZE || wasMinimized);
 }
 
 MRESULT FrameMessage(USHORT msg, MPARAM mp1, MPARAM) {
     switch (msg) {
         case WM_UPDATEFRAME:
             fakeWin.updateFrameMasks.push_back(SHORT1FROMMP(mp1));
-            Notify(false);
+            FrameReport(fakeWin.frame);
             return TRUE;
         case WM_SYSCOMMAND:
-            SysCommand(SHORT1FROMMP(mp1));
+            FrameSysCommand(fakeWin.frame, SHORT1FROMMP(mp1));
             return 0;
         case WM_TRACKFRAME:
             fakeWin.trackFrames++;
@@ -207,6 +138,38 @@ void AddWindow(HWND hwnd, HWND parent, USHORT id) {
 
 }  // namespace
 
+FrameShape LayerMeasureFrame(HWND) {
+    const FrameRect outer =
+        fakeWin.frame.maximized && !fakeWin.frame.minimized ? FAKE_SCREEN : fakeWin.normalRect;
+    LONG cy = outer.cy - 2 * FAKE_BORDER;
+    cy -= FakeAttached(FAKE_HWND_TITLEBAR) ? FAKE_TITLEBAR_CY : 0;
+    cy -= FakeAttached(FAKE_HWND_MENU) ? FAKE_MENU_CY : 0;
+    const LONG cx = outer.cx - 2 * FAKE_BORDER;
+    return FrameShape{outer, SIZEL{std::max<LONG>(cx, 0), std::max<LONG>(cy, 0)},
+                      !fakeWin.frame.minimized && !fakeWin.frame.maximized};
+}
+
+void LayerPlaceFrame(HWND, const FrameRect& outer) {
+    fakeWin.normalRect = outer;
+}
+
+// The state is the model's alone.
+void LayerTakeFrameState(HWND, bool, bool) {}
+
+FrameRect LayerWorkArea() {
+    return FAKE_SCREEN;
+}
+
+void LayerClientResizing(HWND, SIZEL) {}
+
+void LayerShowFrame(HWND frame, bool show) {
+    if (FakeWindow* w = Find(frame)) {
+        w->visible = show;
+    }
+}
+
+void LayerRaiseFrame(HWND) {}
+
 bool FakeTimerRunning(HWND hwnd, USHORT timerId) {
     return fakeWin.runningTimers.count({hwnd, timerId}) != 0;
 }
@@ -220,15 +183,8 @@ void FakePostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
 }
 
 std::pair<SHORT, SHORT> FakeClientSize() {
-    if (fakeWin.minimized) {
-        return {0, 0};
-    }
-    const FakeRect frame = FrameRect();
-    int cy = frame.cy - 2 * FAKE_BORDER;
-    cy -= FakeAttached(FAKE_HWND_TITLEBAR) ? FAKE_TITLEBAR_CY : 0;
-    cy -= FakeAttached(FAKE_HWND_MENU) ? FAKE_MENU_CY : 0;
-    const int cx = frame.cx - 2 * FAKE_BORDER;
-    return {SHORT(std::max(cx, 0)), SHORT(std::max(cy, 0))};
+    const SIZEL client = LayerMeasureFrame(FAKE_HWND_FRAME).client;
+    return {SHORT(client.cx), SHORT(client.cy)};
 }
 
 bool FakeAttached(HWND control) {
@@ -307,19 +263,20 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
     }
     fakeWin.frameExists = true;
     fakeWin.frameDestroyed = false;
-    fakeWin.minimized = fakeWin.maximized = false;
+    fakeWin.frame =
+        NewFrameModel(FAKE_HWND_FRAME, FAKE_HWND_CLIENT, (cls->second.second & CS_MOVENOTIFY) != 0);
     fakeWin.normalRect = fakeWin.shellPosition;
-    fakeWin.reportedFrame = fakeWin.normalRect;
-    std::tie(fakeWin.reportedClientCx, fakeWin.reportedClientCy) = FakeClientSize();
     // A non-zero answer to WM_CREATE stops the creation.
     if (WinSendMsg(FAKE_HWND_CLIENT, WM_CREATE, 0, 0) != 0) {
         fakeWin.windows.clear();
         fakeWin.frameExists = false;
+        fakeWin.frame = FrameModel{};
         return 0;
     }
-    if (frameStyle & WS_VISIBLE) {
-        fakeWin.windows[FAKE_HWND_FRAME].visible = true;
+    if ((frameStyle & WS_VISIBLE) && !fakeWin.windows[FAKE_HWND_FRAME].visible) {
+        FrameShow(fakeWin.frame, true);
     }
+    FrameReport(fakeWin.frame);
     if (clientOut) {
         *clientOut = FAKE_HWND_CLIENT;
     }
@@ -335,6 +292,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     fakeWin.windows.clear();
     fakeWin.frameExists = false;
     fakeWin.frameDestroyed = true;
+    fakeWin.frame = FrameModel{};
     return TRUE;
 }
 
@@ -377,6 +335,9 @@ MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     if (hwnd == FAKE_HWND_FRAME) {
         return fakeWin.frameExists ? FrameMessage(msg, mp1, mp2) : 0;
     }
+    if (FakeIsDialogHandle(hwnd)) {
+        return FakeDialogSendMsg(hwnd, msg, mp1, mp2);
+    }
     return Deliver(hwnd, msg, mp1, mp2);
 }
 
@@ -402,7 +363,9 @@ HWND WinWindowFromID(HWND parent, USHORT id) {
 BOOL WinSetParent(HWND hwnd, HWND newParent, BOOL redraw) {
     fakeLog.Add("WinSetParent", {LONG(hwnd), LONG(newParent), LONG(redraw)});
     FakeWindow* w = Find(hwnd);
-    if (w == nullptr) {
+    // Frame controls leave their frame for the object window and come back.
+    const bool control = hwnd != FAKE_HWND_FRAME && hwnd != FAKE_HWND_CLIENT;
+    if (w == nullptr || !control || (newParent != HWND_OBJECT && newParent != FAKE_HWND_FRAME)) {
         return FALSE;
     }
     w->parent = newParent;
@@ -426,27 +389,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, SHORT x, SHORT y, SHORT cx, S
     if (w == nullptr) {
         return FALSE;
     }
-    if (hwnd != FAKE_HWND_FRAME) {
-        return TRUE;
+    if (hwnd == FAKE_HWND_FRAME) {
+        FrameSetWindowPos(fakeWin.frame, insertBehind, x, y, cx, cy, fs);
     }
-    if (fs & SWP_MOVE) {
-        fakeWin.normalRect.x = x;
-        fakeWin.normalRect.y = y;
-    }
-    if (fs & SWP_SIZE) {
-        fakeWin.normalRect.cx = cx;
-        fakeWin.normalRect.cy = cy;
-    }
-    if (fs & SWP_MAXIMIZE) {
-        fakeWin.maximized = true;
-    }
-    if (fs & SWP_SHOW) {
-        w->visible = true;
-    }
-    if (fs & SWP_HIDE) {
-        w->visible = false;
-    }
-    Notify(false);
     return TRUE;
 }
 
@@ -455,14 +400,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* swp) {
     if (hwnd != FAKE_HWND_FRAME || !fakeWin.frameExists || swp == nullptr) {
         return FALSE;
     }
-    const FakeRect frame = FrameRect();
-    USHORT fs = SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW;
-    if (fakeWin.minimized) {
-        fs |= SWP_MINIMIZE;
-    } else if (fakeWin.maximized) {
-        fs |= SWP_MAXIMIZE;
-    }
-    *swp = SWP{fs, frame.cy, frame.cx, frame.y, frame.x, HWND_TOP, FAKE_HWND_FRAME};
+    *swp = FrameQueryPos(fakeWin.frame);
     return TRUE;
 }
 
@@ -472,7 +410,11 @@ BOOL WinShowWindow(HWND hwnd, BOOL show) {
     if (w == nullptr) {
         return FALSE;
     }
-    w->visible = show != FALSE;
+    if (hwnd == FAKE_HWND_FRAME) {
+        FrameShow(fakeWin.frame, show != FALSE);
+    } else {
+        w->visible = show != FALSE;
+    }
     return TRUE;
 }
 

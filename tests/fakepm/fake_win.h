@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/frame_model.h"
 #include "platform/pmtypes.h"
 
 struct FakeMessageBox {
@@ -41,15 +42,6 @@ struct FakeWindow {
     bool visible;
 };
 
-// The frame's outer rectangle, bottom-left origin, as it is when neither minimized nor maximized.
-struct FakeRect {
-    SHORT x;
-    SHORT y;
-    SHORT cx;
-    SHORT cy;
-    bool operator==(const FakeRect&) const = default;
-};
-
 // Fixed handles of the one standard frame and its children.
 inline constexpr HWND FAKE_HWND_FRAME = 0x4000;
 inline constexpr HWND FAKE_HWND_CLIENT = 0x4001;
@@ -63,13 +55,12 @@ inline constexpr HMQ FAKE_HMQ = 0x20;
 inline constexpr HWND FAKE_DIALOG_HWND_FIRST = 0x7000;
 
 // Frame geometry: a sizing border all round; the title bar and the menu each take a row while
-// attached, so the client grows when they are detached.
+// attached, so the client grows when they are detached. A maximized frame fills the screen; a
+// minimized one keeps its place and its client's size.
 inline constexpr SHORT FAKE_BORDER = 4;
 inline constexpr SHORT FAKE_TITLEBAR_CY = 20;
 inline constexpr SHORT FAKE_MENU_CY = 20;
-inline constexpr FakeRect FAKE_SCREEN = {0, 0, 1024, 768};
-// The minimized frame; its client is reported as 0 x 0.
-inline constexpr FakeRect FAKE_ICON = {8, 8, 48, 48};
+inline constexpr FrameRect FAKE_SCREEN = {0, 0, 1024, 768};
 
 inline constexpr HPOINTER FAKE_SYS_POINTER_BASE = 0x100;
 
@@ -97,18 +88,15 @@ struct FakeWinState {
     bool initializeFails = false;
     std::map<std::string, std::pair<PFNWP, ULONG>> classes;
 
-    // Windows by handle; the frame's state beside it.
+    // Windows by handle; the frame's rules in its model beside them.
     std::map<HWND, FakeWindow> windows;
     bool frameExists = false;
     bool frameDestroyed = false;
+    FrameModel frame{};
     // Where the shell puts a new frame before the program places it.
-    FakeRect shellPosition{};
-    FakeRect normalRect{};
-    bool minimized = false;
-    bool maximized = false;
-    SHORT reportedClientCx = 0;
-    SHORT reportedClientCy = 0;
-    FakeRect reportedFrame{};
+    FrameRect shellPosition{};
+    // The frame's outer rectangle when it is not maximized.
+    FrameRect normalRect{};
     std::vector<USHORT> updateFrameMasks;
     HWND focus = 0;
 

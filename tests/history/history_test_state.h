@@ -6,6 +6,7 @@
 
 #include "app/message.h"
 #include "app/pointer.h"
+#include "app/program_state.h"
 #include "app/window_state.h"
 #include "history/graph_history.h"
 #include "sampler/sample_exchange.h"
@@ -15,12 +16,7 @@
 
 inline void ResetHistoryTestState() {
     ResetFake();
-    ResetSettingsState();
-    ResetSampleExchange();
-    ResetPointerState();
-    ResetMessageState();
-    ResetWindowState();
-    CreateHistory();
+    ResetProgramState();
 }
 
 inline void SetAccumulators(uint64_t graph0, uint64_t graph1) {

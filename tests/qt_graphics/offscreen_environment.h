@@ -4,3 +4,6 @@
 
 // Call before the QApplication is made; settings already in the environment are kept.
 void UseOffscreenQt(const char* runtimeDir);
+// The offscreen platform says what it cannot do (raise, grab the keyboard) on every call; those
+// lines are dropped, every other message of Qt is kept.
+void QuietOffscreenWarnings();

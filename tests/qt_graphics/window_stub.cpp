@@ -25,14 +25,23 @@ int StubInvalidations() {
     return invalidations;
 }
 
-QWidget* QtClientWidget(HWND hwnd) {
-    return hwnd == STUB_CLIENT ? stubClient : nullptr;
+HDC WinOpenWindowDC(HWND hwnd) {
+    return hwnd == STUB_CLIENT && stubClient != nullptr ? QtOpenSurface(stubClient) : 0;
+}
+
+HPS WinGetPS(HWND hwnd) {
+    return hwnd == STUB_CLIENT && stubClient != nullptr ? QtNewScreenPS(QtSurfaceOf(stubClient))
+                                                        : 0;
+}
+
+BOOL WinReleasePS(HPS hps) {
+    return QtReleaseScreenPS(hps);
 }
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
     ++invalidations;
-    if (QWidget* client = QtClientWidget(hwnd)) {
-        client->update();
+    if (hwnd == STUB_CLIENT && stubClient != nullptr) {
+        stubClient->update();
     }
     return TRUE;
 }

@@ -10,6 +10,6 @@ inline constexpr HWND STUB_CLIENT = 7;
 
 // No client widget, no invalidations.
 void ResetWindowStub();
-// QtClientWidget(STUB_CLIENT) answers widget from now on.
+// STUB_CLIENT stands for widget from now on.
 void SetStubClient(QWidget* widget);
 int StubInvalidations();

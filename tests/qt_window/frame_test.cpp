@@ -1,5 +1,7 @@
-// The standard frame on the offscreen platform: creation, placement and its notifications,
-// frame controls, minimize / maximize / restore, close and destroy, paint, mouse, timers.
+// The Qt frame on the offscreen platform, looked at through Qt: the real window's place,
+// decorations and menu bar, minimize by the layer and by the window manager, close, destroy,
+// paint, mouse, timers, pointers and the task-list entry. What both window layers answer alike
+// is held by the contract tests.
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -12,6 +14,7 @@
 
 #include "platform/pmgpi.h"
 #include "platform/qt/qt_bridge.h"
+#include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_windows.h"
 #include "tests/qt_window/window_test_support.h"
 
@@ -51,68 +54,6 @@ class FrameTest : public QtWindowTest {
     HWND client = 0;
 };
 
-TEST_F(QtWindowTest, CreationSendsWmCreateFirstAndThePlacementInsideGivesOneSize) {
-    HWND client = 0;
-    HWND clientSeenInCreate = 1;
-    HWND parentSeenInCreate = 0;
-    int sizesDuringPlacement = -1;
-    testClient.onMessage = [&](const Message& message, MRESULT&) {
-        if (message.msg == WM_CREATE) {
-            clientSeenInCreate = client;
-            parentSeenInCreate = WinQueryWindow(message.hwnd, QW_PARENT, FALSE);
-            const int before = Count(WM_SIZE);
-            WinSetWindowPos(parentSeenInCreate, HWND_TOP, 4, 4, 350, 200, PLACE);
-            sizesDuringPlacement = Count(WM_SIZE) - before;
-        }
-        return false;
-    };
-    const HWND frame = CreateMainFrame(&client);
-    QApplication::processEvents();
-
-    ASSERT_NE(frame, 0u);
-    ASSERT_FALSE(testClient.messages.empty());
-    EXPECT_EQ(testClient.messages.front().msg, WM_CREATE);
-    EXPECT_EQ(clientSeenInCreate, 0u) << "the client handle is filled in after WM_CREATE";
-    EXPECT_EQ(client, testClient.messages.front().hwnd);
-    EXPECT_EQ(parentSeenInCreate, frame);
-    EXPECT_EQ(sizesDuringPlacement, 1);
-    EXPECT_EQ(Count(WM_SIZE), 1) << "Qt's own resize events for the same size add none";
-    const Message& size = testClient.messages[1];
-    ASSERT_EQ(size.msg, WM_SIZE);
-    EXPECT_EQ(SHORT1FROMMP(size.mp2), QtClientWidget(client)->width());
-    EXPECT_EQ(SHORT2FROMMP(size.mp2), QtClientWidget(client)->height());
-    SWP swp{};
-    WinQueryWindowPos(frame, &swp);
-    EXPECT_EQ(int(swp.cx), 350) << "the size includes the decorations";
-    EXPECT_EQ(int(swp.cy), 200);
-    EXPECT_TRUE(QtTopLevelOf(frame)->isVisible());
-}
-
-TEST_F(QtWindowTest, NothingIsNotifiedBeforeTheFirstPlacement) {
-    // Taking the frame controls off during creation lays the frame out before it has a place;
-    // the client hears of its size only from the placement.
-    int sizesBeforePlacement = -1;
-    testClient.onMessage = [&](const Message& message, MRESULT&) {
-        if (message.msg == WM_CREATE) {
-            const HWND frame = WinQueryWindow(message.hwnd, QW_PARENT, FALSE);
-            for (const USHORT id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU}) {
-                WinSetParent(WinWindowFromID(frame, id), HWND_OBJECT, FALSE);
-            }
-            WinSendMsg(frame, WM_UPDATEFRAME, MPFROMSHORT(0x0037), 0);
-            sizesBeforePlacement = Count(WM_SIZE) + Count(WM_MOVE);
-            WinSetWindowPos(frame, HWND_TOP, 4, 4, 350, 200, PLACE);
-        }
-        return false;
-    };
-    HWND client = 0;
-    ASSERT_NE(CreateMainFrame(&client), 0u);
-    EXPECT_EQ(sizesBeforePlacement, 0);
-    ASSERT_EQ(Count(WM_SIZE), 1);
-    EXPECT_EQ(Sequence({WM_SIZE, WM_MOVE}), (std::vector<USHORT>{WM_SIZE, WM_MOVE}));
-    EXPECT_EQ(SHORT1FROMMP(testClient.messages[1].mp2), 350) << "no decorations, no margins";
-    EXPECT_EQ(SHORT2FROMMP(testClient.messages[1].mp2), 200);
-}
-
 TEST_F(QtWindowTest, ARefusedCreationLeavesNoWindow) {
     testClient.onMessage = [](const Message& message, MRESULT& result) {
         result = TRUE;
@@ -144,43 +85,6 @@ TEST_F(FrameTest, PlacementAndQueryRoundTripInBottomLeftCoordinates) {
     }
     EXPECT_EQ(Count(WM_SIZE), 2) << "the first case has the size of before";
     EXPECT_EQ(Count(WM_MOVE), 3);
-}
-
-TEST_F(FrameTest, ASizeChangeAloneKeepsTheLowerLeftCorner) {
-    WinSetWindowPos(frame, HWND_TOP, 50, 60, 300, 200, PLACE);
-    WinSetWindowPos(frame, HWND_TOP, 0, 0, 400, 100, SWP_SIZE);
-    const SWP swp = Pos();
-    EXPECT_EQ(int(swp.x), 50);
-    EXPECT_EQ(int(swp.y), 60);
-    EXPECT_EQ(int(swp.cx), 400);
-    EXPECT_EQ(int(swp.cy), 100);
-}
-
-TEST_F(FrameTest, AnUnchangedPlacementNotifiesNothing) {
-    WinSetWindowPos(frame, HWND_TOP, 40, 40, 350, 200, PLACE);
-    QApplication::processEvents();
-    EXPECT_EQ(Count(WM_SIZE), 0);
-    EXPECT_EQ(Count(WM_MOVE), 0);
-}
-
-TEST_F(FrameTest, FrameControlsAreChildrenUntilDetached) {
-    const HWND controls[] = {WinWindowFromID(frame, FID_TITLEBAR),
-                             WinWindowFromID(frame, FID_SYSMENU),
-                             WinWindowFromID(frame, FID_MINMAX), WinWindowFromID(frame, FID_MENU)};
-    for (const HWND control : controls) {
-        ASSERT_NE(control, 0u);
-        EXPECT_EQ(WinQueryWindow(control, QW_PARENT, FALSE), frame);
-    }
-    EXPECT_EQ(WinWindowFromID(frame, FID_CLIENT), client);
-    EXPECT_EQ(WinQueryWindow(client, QW_PARENT, FALSE), frame);
-
-    Detach({FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU}, ALL_CONTROLS);
-    for (const HWND control : controls) {
-        EXPECT_EQ(WinQueryWindow(control, QW_PARENT, FALSE), HWND_OBJECT);
-    }
-    EXPECT_EQ(WinWindowFromID(frame, FID_MENU), 0u);
-    EXPECT_EQ(WinWindowFromID(HWND_OBJECT, FID_MENU), controls[3]);
-    EXPECT_FALSE(WinSetParent(controls[0], client, FALSE)) << "only the frame or HWND_OBJECT";
 }
 
 TEST_F(FrameTest, DetachingAllControlsDropsDecorationsAndMenuAndTheClientTakesTheSpace) {
@@ -230,14 +134,14 @@ TEST_F(FrameTest, MinimizeIsAnnouncedThenPerformedWithItsMoveAndSize) {
     EXPECT_FALSE(minimizedWhenAnnounced);
     EXPECT_TRUE(FrameWidget()->isMinimized());
     EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
-              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MINIMIZE);
 
     ClearMessages();
     WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(0, 2));
     EXPECT_FALSE(FrameWidget()->isMinimized());
     EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
-              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
 
     // The first real move after the restore is reported like any other.
@@ -247,31 +151,12 @@ TEST_F(FrameTest, MinimizeIsAnnouncedThenPerformedWithItsMoveAndSize) {
     EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}), (std::vector<USHORT>{WM_MOVE}));
 }
 
-TEST_F(FrameTest, MaximizeIsAnnouncedAndTheQueriedPositionSaysSo) {
-    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MAXIMIZE), MPFROM2SHORT(0, 2));
-    ASSERT_EQ(Count(WM_MINMAXFRAME), 1);
-    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MAXIMIZE);
-    EXPECT_TRUE(FrameWidget()->isMaximized());
-    EXPECT_TRUE(Pos().fs & SWP_MAXIMIZE);
-
-    ClearMessages();
-    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(0, 2));
-    ASSERT_EQ(Count(WM_MINMAXFRAME), 1);
-    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
-    EXPECT_EQ(int(Pos().fs), PLACE);
-
-    // Restoring a normal window changes nothing and announces nothing.
-    ClearMessages();
-    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(0, 2));
-    EXPECT_EQ(Count(WM_MINMAXFRAME), 0);
-}
-
 TEST_F(FrameTest, AMinimizeByTheWindowManagerIsAnnouncedAfterTheFact) {
     FrameWidget()->setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(ProcessUntil([&] { return Count(WM_MINMAXFRAME) == 1; }));
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MINIMIZE);
     EXPECT_EQ(Sequence({WM_MINMAXFRAME, WM_MOVE, WM_SIZE}),
-              (std::vector<USHORT>{WM_MINMAXFRAME, WM_MOVE, WM_SIZE}));
+              (std::vector<USHORT>{WM_MINMAXFRAME, WM_SIZE, WM_MOVE}));
 
     ClearMessages();
     FrameWidget()->setWindowState(Qt::WindowNoState);
@@ -291,17 +176,10 @@ TEST_F(FrameTest, TheWindowSystemCannotUndoAFreshMinimize) {
     EXPECT_EQ(Count(WM_MINMAXFRAME), 0);
 
     // Once the state has settled, a restore by the window manager is announced as usual.
-    ASSERT_TRUE(ProcessUntil([&] { return !QtFrameOf(frame)->settling; }));
+    ASSERT_TRUE(ProcessUntil([&] { return !QtFrameSettling(frame); }));
     FrameWidget()->setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(ProcessUntil([&] { return Count(WM_MINMAXFRAME) == 1; }));
     EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_RESTORE);
-}
-
-TEST_F(FrameTest, ThePlacementsStateFlagsMinimizeThroughTheAnnouncement) {
-    WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_MINIMIZE);
-    ASSERT_EQ(Count(WM_MINMAXFRAME), 1);
-    EXPECT_EQ(testClient.messages.front().minMaxFs, SWP_MINIMIZE);
-    EXPECT_TRUE(FrameWidget()->isMinimized());
 }
 
 TEST_F(FrameTest, TheCloseButtonReachesTheClientAndItsDefaultEndsTheLoop) {
@@ -316,14 +194,6 @@ TEST_F(FrameTest, TheCloseButtonReachesTheClientAndItsDefaultEndsTheLoop) {
     EXPECT_EQ(qmsg.msg, WM_QUIT);
     EXPECT_EQ(Count(WM_CLOSE), 1);
     EXPECT_TRUE(FrameWidget()->isVisible()) << "closing is the program's decision";
-}
-
-TEST_F(FrameTest, WmCloseSentToTheFrameGoesOnToTheClient) {
-    WinSendMsg(frame, WM_CLOSE, 0, 0);
-    EXPECT_EQ(Count(WM_CLOSE), 1);
-    QMSG qmsg{};
-    EXPECT_FALSE(WinGetMsg(hab, &qmsg, 0, 0, 0));
-    EXPECT_EQ(qmsg.msg, WM_QUIT);
 }
 
 TEST_F(FrameTest, DestroySendsWmDestroyWhileTheWindowStillStands) {

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 
 #include "platform/qt/qt_window_manager.h"
+#include "tests/qt_graphics/offscreen_environment.h"
 
 TestClient testClient;
 
@@ -23,24 +24,8 @@ MRESULT TESTCLIENTPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-namespace {
-
-QtMessageHandler qtDefaultHandler = nullptr;
-
-// The offscreen platform says what it cannot do (raise, grab the keyboard) on every call.
-void QuietOffscreenHandler(QtMsgType type, const QMessageLogContext& context,
-                           const QString& message) {
-    if (!message.startsWith(QLatin1String("This plugin does not support"))) {
-        qtDefaultHandler(type, context, message);
-    }
-}
-
-}  // namespace
-
 void QtWindowTest::SetUpTestSuite() {
-    if (qtDefaultHandler == nullptr) {
-        qtDefaultHandler = qInstallMessageHandler(QuietOffscreenHandler);
-    }
+    QuietOffscreenWarnings();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
         static char runtimeDir[] = "/tmp/corvane-qtwin-XXXXXX";
@@ -66,8 +51,8 @@ void QtWindowTest::TearDown() {
 
 HWND QtWindowTest::CreateMainFrame(HWND* client) {
     ULONG flags = MAIN_FRAME_FLAGS;
-    return WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | FS_ACCELTABLE, &flags, TEST_CLASS, nullptr,
-                              0, 0, 1, client);
+    return WinCreateStdWindow(HWND_DESKTOP, MAIN_FRAME_STYLE, &flags, TEST_CLASS, nullptr, 0, 0, 1,
+                              client);
 }
 
 int QtWindowTest::Count(USHORT msg) const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/program_entry.h"
 #include "platform/pmwin.h"
 
 struct Message {
@@ -29,8 +30,6 @@ extern TestClient testClient;
 MRESULT TESTCLIENTPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
 inline constexpr const char* TEST_CLASS = "corvanetest";
-// The main window's frame: title bar, system menu, menu, sizing border, min/max, shell position.
-inline constexpr ULONG MAIN_FRAME_FLAGS = 0x043F;
 
 class QtWindowTest : public ::testing::Test {
   protected:

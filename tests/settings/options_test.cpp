@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_state.h"
 #include "app/window_state.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"
@@ -95,8 +96,7 @@ class OptionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetFake();
-        ResetSettingsState();
-        ResetWindowState();
+        ResetProgramState();
         window.hab = FAKE_HAB;
     }
 };

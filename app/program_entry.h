@@ -1,0 +1,18 @@
+// The program's entry and its main window: the window system brought up, the frame created with
+// the flags the program gives it, the message loop run, and everything taken down again.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+// The frame is visible and loads its key table; it has a title bar, system menu, menu, sizing
+// border, minimize and maximize buttons, and the shell chooses its first place.
+inline constexpr ULONG MAIN_FRAME_STYLE = WS_VISIBLE | FS_ACCELTABLE;
+inline constexpr ULONG MAIN_FRAME_FLAGS = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
+                                          FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION;
+
+// Registers the client class and creates the main window with its menu and keys; the client's
+// WM_CREATE runs inside. window.hab must be set.
+void CreateMainWindow();
+
+// The whole run; its result is the process exit code: 0, or 1 when there is no display.
+int ProgramEntry();

@@ -1,0 +1,173 @@
+// The frame's geometry on the window system: the window manager's margins and the placement made
+// again once they are known, the old bottom-left screen coordinates, the menu bar's row, and the
+// window-system side of the frame model.
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/frame_model.h"
+#include "platform/qt/qt_bridge.h"
+#include "platform/qt/qt_frame_state.h"
+
+namespace {
+
+QRect VirtualScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->virtualGeometry() : QRect();
+}
+
+// The old origin is the screen's lower-left corner.
+FrameRect ToFrameRect(const QRect& rect) {
+    const QRect screen = VirtualScreen();
+    return FrameRect{rect.x(), screen.y() + screen.height() - (rect.y() + rect.height()),
+                     rect.width(), rect.height()};
+}
+
+QRect ToQtRect(const FrameRect& rect) {
+    const QRect screen = VirtualScreen();
+    return QRect(rect.x, screen.y() + screen.height() - rect.y - rect.cy, rect.cx, rect.cy);
+}
+
+// The margins the window manager puts around the frame, none without decorations. A window
+// manager may drop the borders of a maximized window, and tells new margins only once it has
+// framed the window anew: a frame that is not maximized uses the margins it last had while
+// settled in that state, if it ever was; otherwise the last ones told.
+QMargins CurrentMargins(FrameState& frame) {
+    if (!frame.decorated) {
+        return QMargins();
+    }
+    const QWindow* window = frame.widget->windowHandle();
+    const QMargins told = window != nullptr ? window->frameMargins() : QMargins();
+    const bool normal = !frame.model.maximized;
+    if (!told.isNull()) {
+        frame.knownMargins = told;
+        if (normal && !frame.settling && !frame.widget->isMaximized()) {
+            frame.normalMargins = told;
+        }
+    }
+    return normal && !frame.normalMargins.isNull() ? frame.normalMargins : frame.knownMargins;
+}
+
+// Places the frame so that its outer rectangle is outer, as far as the margins are known.
+void PlaceOuter(FrameState& frame, const QRect& outer) {
+    const QMargins margins = CurrentMargins(frame);
+    frame.widget->setGeometry(outer.marginsRemoved(margins));
+    frame.placedOuter = outer;
+    frame.placedMargins = margins;
+    frame.placementPending = frame.decorated && frame.normalMargins.isNull();
+}
+
+// A placement made while the margins were not known for sure is made again, through the model
+// (a frame maximized meanwhile keeps its state), once the window manager tells others. The last
+// chance comes when it has framed the window (its first own move) or the state has settled.
+void ApplyPendingPlacement(FrameState& frame, bool lastChance) {
+    if (!frame.placementPending || frame.widget->windowHandle() == nullptr) {
+        return;
+    }
+    const QMargins told = frame.widget->windowHandle()->frameMargins();
+    if (told.isNull() || told == frame.placedMargins) {
+        frame.placementPending = !lastChance;
+        return;
+    }
+    frame.placementPending = false;
+    FrameChange change(frame.model);
+    FramePlace(frame.model, ToFrameRect(frame.placedOuter));
+    QtLayoutFrame(frame);
+}
+
+FrameState* FrameWithWidget(HWND hwnd) {
+    FrameState* frame = QtFrameOf(hwnd);
+    return frame != nullptr && frame->widget ? frame : nullptr;
+}
+
+}  // namespace
+
+QRect QtFrameOuterRect(FrameState& frame) {
+    return frame.widget->geometry().marginsAdded(CurrentMargins(frame));
+}
+
+void QtLayoutFrame(FrameState& frame) {
+    if (!frame.widget || !frame.clientWidget) {
+        return;
+    }
+    const QSize size = frame.widget->size();
+    int menuHeight = 0;
+    if (frame.menuBar && !frame.menuBar->isHidden()) {
+        menuHeight = frame.menuBar->heightForWidth(size.width());
+        if (menuHeight < 0) {
+            menuHeight = frame.menuBar->sizeHint().height();
+        }
+        menuHeight = std::min(menuHeight, size.height());
+        frame.menuBar->setGeometry(0, 0, size.width(), menuHeight);
+    }
+    frame.clientWidget->setGeometry(0, menuHeight, size.width(), size.height() - menuHeight);
+}
+
+void QtFrameResized(FrameState& frame) {
+    QtLayoutFrame(frame);
+    FrameReport(frame.model);
+}
+
+void QtFrameMoved(FrameState& frame, bool spontaneous) {
+    if (spontaneous) {
+        ApplyPendingPlacement(frame, !frame.settling);
+    }
+    FrameReport(frame.model);
+}
+
+void QtFrameExposed(FrameState& frame) {
+    ApplyPendingPlacement(frame, false);
+}
+
+void QtFrameSettled(FrameState& frame) {
+    ApplyPendingPlacement(frame, true);
+    FrameRecheck(frame.model);
+}
+
+FrameShape LayerMeasureFrame(HWND hwnd) {
+    FrameState* frame = FrameWithWidget(hwnd);
+    if (frame == nullptr) {
+        return FrameShape{};
+    }
+    const QSize client = frame->clientWidget ? frame->clientWidget->size() : QSize(0, 0);
+    const bool normal =
+        !(frame->widget->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    return FrameShape{ToFrameRect(QtFrameOuterRect(*frame)), SIZEL{client.width(), client.height()},
+                      normal};
+}
+
+void LayerPlaceFrame(HWND hwnd, const FrameRect& outer) {
+    if (FrameState* frame = FrameWithWidget(hwnd)) {
+        PlaceOuter(*frame, ToQtRect(outer));
+        QtLayoutFrame(*frame);
+    }
+}
+
+FrameRect LayerWorkArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return ToFrameRect(screen != nullptr ? screen->availableGeometry() : QRect());
+}
+
+void LayerClientResizing(HWND client, SIZEL size) {
+    if (FrameState* frame = FrameWithWidget(client); frame != nullptr && frame->clientWidget) {
+        frame->clientInvalid = true;
+        QtResizeSurface(QtSurfaceOf(frame->clientWidget), QSize(size.cx, size.cy));
+    }
+}
+
+void LayerShowFrame(HWND hwnd, bool show) {
+    if (FrameState* frame = FrameWithWidget(hwnd)) {
+        frame->widget->setVisible(show);
+    }
+}
+
+void LayerRaiseFrame(HWND hwnd) {
+    // A window that is shown comes up on top anyway.
+    if (FrameState* frame = FrameWithWidget(hwnd); frame != nullptr && frame->widget->isVisible()) {
+        frame->widget->raise();
+    }
+}

@@ -1,0 +1,130 @@
+# What the end-to-end tests share: a display of their own under Xvfb with openbox, a fresh
+# settings folder, the monitor started and driven with xdotool, its stored record and the
+# window's real place read back. Sourced by the test scripts with their arguments: the program
+# and the folder for the screenshots.
+
+PROGRAM=$1
+pictures=$2
+mkdir -p "$pictures"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+screen_width=1024
+screen_height=768
+
+# A display of our own: the first from CORVANE_E2E_DISPLAY (90 unless set) that an X server of
+# ours can take. Xvfb writes its display number to -displayfd once it listens and gives up when
+# another server holds that number, so runs side by side never share a display.
+start_display() {
+    local first=${CORVANE_E2E_DISPLAY:-90} n xvfb
+    for n in $(seq "$first" $((first + 99))); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        : >"$work/displayfd"
+        Xvfb ":$n" -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+            3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+        xvfb=$!
+        for _ in $(seq 100); do
+            [ -s "$work/displayfd" ] && break
+            kill -0 "$xvfb" 2>/dev/null || break
+            sleep 0.05
+        done
+        if [ -s "$work/displayfd" ]; then
+            pids+=("$xvfb")
+            export DISPLAY=":$n"
+            openbox >"$work/openbox.log" 2>&1 &
+            pids+=($!)
+            # openbox owns the screen once it has set its supporting-check window.
+            for _ in $(seq 100); do
+                xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+                sleep 0.05
+            done
+            fail "openbox did not start on $DISPLAY"
+        fi
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    done
+    fail "no free display from :$first on"
+}
+
+start_display
+export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+record="$XDG_CONFIG_HOME/Corvane/Options"
+title="Swapping/Discarding Monitor"
+
+# Polls a condition (a command) for five seconds at most.
+wait_for() {
+    for _ in $(seq 50); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+start_monitor() {
+    "$PROGRAM" >"$work/corvane.log" 2>&1 &
+    monitor=$!
+    pids+=($monitor)
+    window=$(timeout 20 xdotool search --sync --name "^$title\$" | head -n 1) ||
+        fail "no window titled '$title'"
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    sleep 1
+}
+
+key() {
+    xdotool key --window "$window" --clearmodifiers "$@"
+}
+
+wait_exit() {
+    for _ in $(seq 100); do kill -0 "$monitor" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$monitor" 2>/dev/null && fail "the monitor did not exit"
+    wait "$monitor" || fail "exit code $? (expected 0)"
+}
+
+# The window's on-screen rectangle as X, Y, WIDTH, HEIGHT (xdotool counts the frame twice
+# under a reparenting window manager; xwininfo does not).
+geometry() {
+    local info
+    info=$(xwininfo -id "$window")
+    X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    WIDTH=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+    HEIGHT=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+}
+
+# The decorations around the window as LEFT, RIGHT, TOP, BOTTOM.
+extents() {
+    read -r LEFT RIGHT TOP BOTTOM < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+        sed -n 's/.*= //p' | tr -d ',')
+    LEFT=${LEFT:-0} RIGHT=${RIGHT:-0} TOP=${TOP:-0} BOTTOM=${BOTTOM:-0}
+}
+
+# The window manager's state of the window.
+maximized() { xprop -id "$window" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ'; }
+undecorated() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0'; }
+
+# The stored position record as FS, CY, CX, RY, RX (bottom-left origin), and the display flags.
+read_record() {
+    [ -f "$record" ] || fail "no settings record at $record"
+    read -r FS CY CX RY RX < <(od -An -td2 -N10 "$record")
+    FS=$((FS & 0xFFFF))
+    FLAGS=$(od -An -tu2 -j22 -N2 "$record" | tr -d ' ')
+}
+
+# Saves with F4 (which always writes the whole record) and waits for the new record.
+save() {
+    rm -f "$record"
+    key F4
+    wait_for test -s "$record" || fail "F4 stored no record"
+}
