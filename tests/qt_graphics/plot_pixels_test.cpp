@@ -30,14 +30,16 @@ namespace {
 constexpr USHORT BOTH_GRIDS = DF_HORZ_GRID | DF_VERT_GRID;
 
 // Page to device as any linear mapping onto the client rounds it: to the nearest pixel.
-int Column(LONG pageX) {
+int Column(int64_t pageX) {
     const int64_t w = layout.clientRect.xRight;
     return int((2 * pageX * w + layout.pageSize.cx) / (2 * layout.pageSize.cx));
 }
 
-int Row(LONG pageY) {
+// Points far above the plot lie far above the client: their rows are cut to int's range.
+int Row(int64_t pageY) {
     const int64_t h = layout.clientRect.yTop;
-    return int((2 * pageY * h + layout.pageSize.cy) / (2 * layout.pageSize.cy));
+    return int(std::clamp<int64_t>((2 * pageY * h + layout.pageSize.cy) / (2 * layout.pageSize.cy),
+                                   INT32_MIN, INT32_MAX));
 }
 
 struct Box {
