@@ -6,13 +6,9 @@
 # plot's top edge while the graph goes on drawing, with at most one box to close.
 # Exits 77 (skipped, with the reason) where no pressure can be made here.
 set -euo pipefail
-program=$1
-tools=$2
-pictures=$3
-mkdir -p "$pictures"
+tools=$3
 
 skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "making real swap and reclaim needs root"
 [ -x "$tools/pressure-swap" ] && [ -x "$tools/pressure-reclaim" ] ||
@@ -23,43 +19,19 @@ if ! { [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw memory /sys/fs/cgrou
     skip "no memory cgroup controller to confine the pressure to"
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/e2e_lib.sh" "$1" "$2"
 
-# Xvfb picks a free display itself and says which.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-export XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/Corvane" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 # 640 x 400 at (100, 100), 5 s per point, Y maximum 65000, no grids; black background, graph 0
 # yellow, graph 1 red, titles blue.
-python3 - "$XDG_CONFIG_HOME/Corvane/Options" <<'PY'
+mkdir -p "$(dirname "$record")"
+python3 - "$record" <<'PY'
 import struct, sys
 record = struct.pack('<HhhhhIIHHHB5BBB', 15, 400, 640, 100, 100, 0, 0, 5, 65000, 0, 4, 0, 2, 0, 0, 0, 3, 0)
 open(sys.argv[1], 'wb').write(record)
 PY
 
-"$program" >"$work/corvane.log" 2>&1 &
-monitor=$!
-pids+=($monitor)
-window=$(timeout 20 xdotool search --sync --name '^Swapping/Discarding Monitor$' | head -n 1) ||
-    fail "no monitor window"
-sleep 6
+start_monitor
+sleep 5
 
 # Reads a screenshot of the window: the plot box (the title colour's long lines), then for one
 # colour each column's curve height in pages per second, or the rightmost column it reaches.
@@ -131,8 +103,6 @@ echo "reclaim burst: kernel average $reclaim pages/s; curve end moved from colum
 
 # The keys go to the active window, which the report's box may be.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-xdotool key --window "$window" --clearmodifiers F3
-for _ in $(seq 100); do kill -0 "$monitor" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$monitor" 2>/dev/null && fail "the monitor did not exit on F3"
-wait "$monitor" || fail "exit code $?"
+key F3
+wait_exit
 echo "under pressure: the curves show the kernel's rates, cut at the top, and never stop"
