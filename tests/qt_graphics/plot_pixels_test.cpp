@@ -29,15 +29,16 @@ namespace {
 
 constexpr USHORT BOTH_GRIDS = DF_HORZ_GRID | DF_VERT_GRID;
 
-// Page to device as any linear mapping onto the client rounds it: to the nearest pixel.
+// Page to device as any linear mapping onto the client rounds it: to the nearest pixel. A curve
+// point far above the maximum has a page row near 2^30, so the products are 64-bit throughout.
 int Column(LONG pageX) {
     const int64_t w = layout.clientRect.xRight;
-    return int((2 * pageX * w + layout.pageSize.cx) / (2 * layout.pageSize.cx));
+    return int((2 * int64_t(pageX) * w + layout.pageSize.cx) / (2 * int64_t(layout.pageSize.cx)));
 }
 
 int Row(LONG pageY) {
     const int64_t h = layout.clientRect.yTop;
-    return int((2 * pageY * h + layout.pageSize.cy) / (2 * layout.pageSize.cy));
+    return int((2 * int64_t(pageY) * h + layout.pageSize.cy) / (2 * int64_t(layout.pageSize.cy)));
 }
 
 struct Box {
