@@ -15,6 +15,10 @@ SWP PosRecord(const FrameRect& rect, USHORT fs, HWND frame) {
                frame};
 }
 
+FrameRect Fitted(HWND frame, const FrameRect& outer) {
+    return FrameFit(outer, LayerMeasureFrame(frame).decorations, LayerScreenAreas());
+}
+
 // Where the frame stands once it has taken the state: a minimized frame keeps its place.
 FrameRect TargetOf(const FrameModel& model, bool minimized, bool maximized) {
     if (minimized) {
@@ -72,11 +76,28 @@ void FrameReport(FrameModel& model) {
         return;
     }
     FrameShape now = LayerMeasureFrame(frame);
-    if (!model.minimized && !model.maximized && now.normal) {
+    const bool normal = !model.minimized && !model.maximized && now.normal;
+    if (normal && !model.fitting &&
+        !FrameSizeFits(now.outer, now.decorations, LayerScreenAreas())) {
+        model.fitting = true;
+        {
+            FrameChange change(model);
+            LayerPlaceFrame(frame, FrameFit(now.outer, now.decorations, LayerScreenAreas()));
+        }
+        model.fitting = false;
+        return;
+    }
+    if (normal) {
         model.restoreRect = now.outer;
     }
-    if (!model.sizeReported || now.client.cx != model.reportedSize.cx ||
-        now.client.cy != model.reportedSize.cy) {
+    const bool sizeChanged = !model.sizeReported || now.client.cx != model.reportedSize.cx ||
+                             now.client.cy != model.reportedSize.cy;
+    // Decorations the window system told late change the outer rectangle alone: the client
+    // hears of a move, so that it can look again.
+    if (!sizeChanged && !(now.outer == model.reportedOuter)) {
+        model.posReported = false;
+    }
+    if (sizeChanged) {
         const SIZEL old = model.reportedSize;
         model.sizeReported = true;
         model.reportedSize = now.client;
@@ -100,13 +121,6 @@ void FrameReport(FrameModel& model) {
     }
 }
 
-void FrameRecheck(FrameModel& model) {
-    if (model.frame != 0 && !(LayerMeasureFrame(model.frame).outer == model.reportedOuter)) {
-        model.posReported = false;
-    }
-    FrameReport(model);
-}
-
 FrameChange::FrameChange(FrameModel& changed) : model(changed), frame(changed.frame) {
     if (frame != 0) {
         model.changing++;
@@ -125,12 +139,12 @@ void FramePlace(FrameModel& model, const FrameRect& outer) {
     if (model.frame == 0) {
         return;
     }
-    model.restoreRect = outer;
+    model.restoreRect = Fitted(model.frame, outer);
     if (model.maximized) {
         model.restorePending = true;
         return;
     }
-    LayerPlaceFrame(model.frame, outer);
+    LayerPlaceFrame(model.frame, model.restoreRect);
 }
 
 void FrameSetWindowPos(FrameModel& model, HWND insertBehind, SHORT x, SHORT y, SHORT cx, SHORT cy,
@@ -145,8 +159,8 @@ void FrameSetWindowPos(FrameModel& model, HWND insertBehind, SHORT x, SHORT y, S
             model.placed = true;
             FrameRect to = model.maximized ? model.restoreRect : LayerMeasureFrame(frame).outer;
             if (fs & SWP_SIZE) {
-                to.cx = std::max<LONG>(cx, 1);
-                to.cy = std::max<LONG>(cy, 1);
+                to.cx = cx;
+                to.cy = cy;
             }
             if (fs & SWP_MOVE) {
                 to.x = x;

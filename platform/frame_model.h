@@ -1,24 +1,20 @@
 // The standard frame's rules, shared by both window layers: what its client last heard of its
-// size and place, its state with the place a restore returns to, and what WinQueryWindowPos
-// answers. Each layer keeps one FrameModel per frame and provides the Layer* calls below.
+// size and place, its state with the place a restore returns to, the bounds it is kept within,
+// and what WinQueryWindowPos answers. Each layer keeps one FrameModel per frame and provides the
+// Layer* calls below.
 #pragma once
 
-#include "platform/pmtypes.h"
+#include <vector>
 
-// A rectangle of the screen in the old coordinates: origin at the screen's lower-left corner.
-struct FrameRect {
-    LONG x;
-    LONG y;
-    LONG cx;
-    LONG cy;
-    bool operator==(const FrameRect&) const = default;
-};
+#include "platform/frame_bounds.h"
+#include "platform/pmtypes.h"
 
 // The frame as the window system has it now.
 struct FrameShape {
     FrameRect outer;  // decorations included
     SIZEL client;
-    bool normal;  // shown neither minimized nor maximized
+    SIZEL decorations;  // how much wider and taller the outer rectangle is than the client
+    bool normal;        // shown neither minimized nor maximized
 };
 
 struct FrameModel {
@@ -46,6 +42,8 @@ struct FrameModel {
     // goes here alone, and the next return to the normal state takes it.
     FrameRect restoreRect;
     bool restorePending;
+    // While the frame is put back within its bounds: what that brings is told, not bounded again.
+    bool fitting;
 };
 
 // Provided by the window layer that keeps the model.
@@ -56,6 +54,8 @@ void LayerPlaceFrame(HWND frame, const FrameRect& outer);
 void LayerTakeFrameState(HWND frame, bool minimized, bool maximized);
 // The rectangle a maximized frame fills.
 FrameRect LayerWorkArea();
+// The area each screen leaves to windows.
+std::vector<FrameRect> LayerScreenAreas();
 // The client is about to hear of its new size: its drawing surface takes that size first.
 void LayerClientResizing(HWND client, SIZEL size);
 // Shows or hides the frame.
@@ -66,13 +66,12 @@ void LayerRaiseFrame(HWND frame);
 // A fresh model for a frame and its client; nothing placed, nothing told.
 FrameModel NewFrameModel(HWND frame, HWND client, bool moveNotify);
 
-// Raises WM_SIZE and then WM_MOVE for what changed since they were last told; nothing while a
-// change is under way or before the first placement.
+// Raises WM_SIZE and then WM_MOVE for what changed since they were last told, and a move for an
+// outer rectangle that changed alone (the window system may tell its decorations late); nothing
+// while a change is under way or before the first placement. A normal frame that the window
+// system made larger than its screen or smaller than the smallest frame is first put back
+// within its bounds (FrameFit), so that the client never hears of that size nor draws at it.
 void FrameReport(FrameModel& model);
-
-// The window system may tell the size of its decorations late: if the outer rectangle is not
-// the one the client last heard of, the client hears of a move, so that it can look again.
-void FrameRecheck(FrameModel& model);
 
 // One change of the frame by a layer call: what it changes is told once, when the outermost
 // change ends. A handler that destroys the frame meanwhile leaves nothing to tell.
@@ -88,11 +87,11 @@ class FrameChange {
     HWND frame;
 };
 
-// Places the frame: at once while it is normal or minimized, as its restore place while it is
-// maximized, so that the window system goes on showing it maximized.
+// Places the frame within its bounds (FrameFit): at once while it is normal or minimized, as its
+// restore place while it is maximized, so that the window system goes on showing it maximized.
 void FramePlace(FrameModel& model, const FrameRect& outer);
-// WinSetWindowPos on the frame. A size change alone keeps the lower-left corner where it is;
-// sizes below one pixel are one pixel. The first placement or showing makes the frame's
+// WinSetWindowPos on the frame. A size change alone keeps the lower-left corner where it is,
+// as far as the bounds allow. The first placement or showing makes the frame's
 // notifications due; the state flags then act as the system commands.
 void FrameSetWindowPos(FrameModel& model, HWND insertBehind, SHORT x, SHORT y, SHORT cx, SHORT cy,
                        USHORT fs);

@@ -2,6 +2,7 @@
 // again once they are known, the old bottom-left screen coordinates, the menu bar's row, and the
 // window-system side of the frame model.
 #include <algorithm>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -79,6 +80,15 @@ void ApplyPendingPlacement(FrameState& frame, bool lastChance) {
     QtLayoutFrame(frame);
 }
 
+// The height the menu bar takes above the client at the frame's width, 0 while it is hidden.
+int MenuRow(const FrameState& frame) {
+    if (!frame.menuBar || frame.menuBar->isHidden()) {
+        return 0;
+    }
+    const int height = frame.menuBar->heightForWidth(frame.widget->width());
+    return height >= 0 ? height : frame.menuBar->sizeHint().height();
+}
+
 FrameState* FrameWithWidget(HWND hwnd) {
     FrameState* frame = QtFrameOf(hwnd);
     return frame != nullptr && frame->widget ? frame : nullptr;
@@ -95,16 +105,14 @@ void QtLayoutFrame(FrameState& frame) {
         return;
     }
     const QSize size = frame.widget->size();
-    int menuHeight = 0;
-    if (frame.menuBar && !frame.menuBar->isHidden()) {
-        menuHeight = frame.menuBar->heightForWidth(size.width());
-        if (menuHeight < 0) {
-            menuHeight = frame.menuBar->sizeHint().height();
-        }
-        menuHeight = std::min(menuHeight, size.height());
+    const int menuRow = MenuRow(frame);
+    const int menuHeight = std::min(menuRow, size.height());
+    if (menuRow > 0) {
         frame.menuBar->setGeometry(0, 0, size.width(), menuHeight);
     }
     frame.clientWidget->setGeometry(0, menuHeight, size.width(), size.height() - menuHeight);
+    // The window manager stops an interactive resize at the smallest client.
+    frame.widget->setMinimumSize(int(FRAME_MIN_CLIENT.cx), int(FRAME_MIN_CLIENT.cy) + menuRow);
 }
 
 void QtFrameResized(FrameState& frame) {
@@ -125,7 +133,7 @@ void QtFrameExposed(FrameState& frame) {
 
 void QtFrameSettled(FrameState& frame) {
     ApplyPendingPlacement(frame, true);
-    FrameRecheck(frame.model);
+    FrameReport(frame.model);
 }
 
 FrameShape LayerMeasureFrame(HWND hwnd) {
@@ -134,10 +142,13 @@ FrameShape LayerMeasureFrame(HWND hwnd) {
         return FrameShape{};
     }
     const QSize client = frame->clientWidget ? frame->clientWidget->size() : QSize(0, 0);
+    const QMargins margins = CurrentMargins(*frame);
+    const SIZEL decorations{margins.left() + margins.right(),
+                            margins.top() + margins.bottom() + MenuRow(*frame)};
     const bool normal =
         !(frame->widget->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
     return FrameShape{ToFrameRect(QtFrameOuterRect(*frame)), SIZEL{client.width(), client.height()},
-                      normal};
+                      decorations, normal};
 }
 
 void LayerPlaceFrame(HWND hwnd, const FrameRect& outer) {
@@ -150,6 +161,14 @@ void LayerPlaceFrame(HWND hwnd, const FrameRect& outer) {
 FrameRect LayerWorkArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return ToFrameRect(screen != nullptr ? screen->availableGeometry() : QRect());
+}
+
+std::vector<FrameRect> LayerScreenAreas() {
+    std::vector<FrameRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.push_back(ToFrameRect(screen->availableGeometry()));
+    }
+    return areas;
 }
 
 void LayerClientResizing(HWND client, SIZEL size) {

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_surface.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -69,7 +71,13 @@ void QtResizeSurface(HDC hdc, QSize size) {
     if (surface->painter.isActive()) {
         surface->painter.end();
     }
+    const qsizetype released = surface->image.sizeInBytes();
     surface->image = ImageOfSize(size);
+    // The allocator keeps the pages of a freed image for later allocations; after a shrink no
+    // image needs them, so they go back to the system.
+    if (released > surface->image.sizeInBytes()) {
+        malloc_trim(0);
+    }
     BeginPainting(*surface);
 }
 

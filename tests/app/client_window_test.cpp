@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "app/client_window.h"
 #include "app/commands.h"
@@ -21,6 +22,7 @@
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_log.h"
+#include "tests/fakepm/fake_profile.h"
 
 namespace {
 
@@ -216,6 +218,58 @@ TEST_F(ClientWindowTest, APlacementThatChangesNothingLeavesTheLayoutToTheShowing
     WinSetWindowPos(FAKE_HWND_FRAME, HWND_TOP, 0, 0, 400, 300, SWP_SIZE);
     EXPECT_EQ(fakeGpi.regions.size(), 1u);
     EXPECT_EQ(layout.clientRect.xRight, 400 - 2 * FAKE_BORDER);
+}
+
+// A record that would hide the window or make it huge is placed within the frame's bounds on
+// the fake's screen; the exit saves the window as it stood, and the next start, placed from
+// that, changes nothing more.
+TEST_F(ClientWindowTest, ABadStoredPlaceHealsAfterOneRun) {
+    constexpr LONG FRAMED_CY = 2 * FAKE_BORDER + FAKE_TITLEBAR_CY + FAKE_MENU_CY;
+    constexpr LONG SMALLEST_CX = FRAME_MIN_CLIENT.cx + 2 * FAKE_BORDER;
+    constexpr LONG SMALLEST_CY = FRAME_MIN_CLIENT.cy + FRAMED_CY;
+    constexpr LONG BARE_CY = FRAME_MIN_CLIENT.cy + 2 * FAKE_BORDER;
+    struct Case {
+        const char* name;
+        SWP stored;
+        USHORT flags;
+        FrameRect healed;
+    };
+    const Case cases[] = {
+        {"one pixel", {15, 1, 1, 4, 4, 0, 0}, 0, {4, 4, SMALLEST_CX, SMALLEST_CY}},
+        {"no height", {15, 0, 350, 4, 4, 0, 0}, 0, {4, 4, 350, SMALLEST_CY}},
+        {"negative", {15, -5, -5, 4, 4, 0, 0}, 0, {4, 4, SMALLEST_CX, SMALLEST_CY}},
+        {"too low", {15, 20, 350, 4, 4, 0, 0}, 0, {4, 4, 350, SMALLEST_CY}},
+        {"one pixel without controls",
+         {15, 1, 1, 4, 4, 0, 0},
+         DF_HIDE_FRAME,
+         {4, 4, SMALLEST_CX, BARE_CY}},
+        {"largest, lowest", {15, 32767, 32767, -32768, -32768, 0, 0}, 0, FAKE_SCREEN},
+        {"off the screen", {15, 200, 350, 32767, -32768, 0, 0}, 0, {0, 568, 350, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsRecord record = DefaultRecord();
+        record.windowPos = c.stored;
+        record.displayFlags = c.flags;
+        StoreRecord(record);
+        for (const char* run : {"the first run", "the next run"}) {
+            SCOPED_TRACE(run);
+            const size_t writesBefore = ProfileWrites();
+            CreateMainWindow();
+            EXPECT_EQ(LayerMeasureFrame(FAKE_HWND_FRAME).outer, c.healed);
+            DestroyMainWindow();
+            const SWP saved = StoredRecord().windowPos;
+            EXPECT_EQ((FrameRect{saved.x, saved.y, saved.cx, saved.cy}), c.healed);
+            EXPECT_EQ(saved.fs, SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW);
+            EXPECT_EQ(ProfileWrites() - writesBefore, run == std::string("the first run") ? 1u : 0u)
+                << "a healed record is not written again";
+            // The next start of the program: its state gone, the store kept.
+            const std::string kept = FakeStoredOptions();
+            TearDown();
+            SetUp();
+            FakeStoreOptions(kept);
+        }
+    }
 }
 
 TEST_F(ClientWindowTest, DestructionStopsAndAwaitsTheSamplerBeforeSaving) {

@@ -84,7 +84,7 @@ TEST_F(FrameContract, PlacementsAndQueriesAreInBottomLeftCoordinates) {
     struct Case {
         SHORT x, y, cx, cy;
     };
-    for (const Case c : {Case{4, 4, 350, 200}, Case{100, 300, 640, 480}, Case{0, 0, 120, 90}}) {
+    for (const Case c : {Case{4, 4, 350, 200}, Case{100, 200, 640, 480}, Case{0, 0, 200, 120}}) {
         WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, PLACE);
         ASSERT_TRUE(SettleUntil([&] {
             return RectOf(Pos()) == FrameRect{c.x, c.y, c.cx, c.cy};
@@ -107,6 +107,47 @@ TEST_F(FrameContract, PlacementsAndQueriesAreInBottomLeftCoordinates) {
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 300, 150, PLACE);
     Settle();
     EXPECT_TRUE(Sequence({WM_SIZE, WM_MOVE}).empty());
+}
+
+// Stored records that would hide the frame or cost the memory of a huge client, placed as the
+// start-up places them: both layers keep the frame within the same bounds of their screen.
+TEST_F(FrameContract, APlacementIsKeptWithinTheFramesBoundsOnItsScreen) {
+    CreatePlacedFrame();
+    struct Case {
+        const char* name;
+        SHORT x, y, cx, cy;
+    };
+    const Case cases[] = {
+        {"one pixel", 4, 4, 1, 1},
+        {"nothing", 4, 4, 0, 0},
+        {"negative", 4, 4, -40, -40},
+        {"too low", 4, 4, 350, 20},
+        {"too narrow", 4, 4, 2, 200},
+        {"largest, lowest", -32768, -32768, 32767, 32767},
+        {"largest, highest", 32767, 32767, 32767, 32767},
+        {"far off to the right", 32767, 4, 350, 200},
+        {"title bar above the screen", 4, 32767, 350, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, PLACE);
+        const FrameShape shape = LayerMeasureFrame(frame);
+        const FrameRect expected =
+            FrameFit(FrameRect{c.x, c.y, c.cx, c.cy}, shape.decorations, LayerScreenAreas());
+        ASSERT_TRUE(SettleUntil([&] { return RectOf(Pos()) == expected; }))
+            << Pos().cx << "x" << Pos().cy << " at " << Pos().x << "," << Pos().y;
+        const FrameRect screen = LayerScreenAreas().at(0);
+        EXPECT_LE(expected.cx, screen.cx);
+        EXPECT_LE(expected.cy, screen.cy);
+        EXPECT_GE(expected.x + expected.cx, screen.x + FRAME_GRAB_CX);
+        EXPECT_LE(expected.x, screen.x + screen.cx - FRAME_GRAB_CX);
+        EXPECT_LE(expected.y + expected.cy, screen.y + screen.cy);
+        EXPECT_GE(expected.y + expected.cy, screen.y + FRAME_GRAB_CY);
+        const SIZEL told = SizeOf(Last(WM_SIZE));
+        EXPECT_GE(told.cx, FRAME_MIN_CLIENT.cx) << "the client is at least the smallest";
+        EXPECT_GE(told.cy, FRAME_MIN_CLIENT.cy);
+        EXPECT_EQ(Pos().fs, NORMAL_FS);
+    }
 }
 
 TEST_F(FrameContract, AMinimizeAndItsRestoreEachTellSizeAndMoveWithTheClientsOwnSize) {

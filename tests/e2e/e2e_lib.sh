@@ -110,6 +110,18 @@ extents() {
     LEFT=${LEFT:-0} RIGHT=${RIGHT:-0} TOP=${TOP:-0} BOTTOM=${BOTTOM:-0}
 }
 
+# The window's outer rectangle, decorations included, as OUTER_X, OUTER_TOP, OUTER_W, OUTER_H
+# and, with the record's origin at the screen's lower-left corner, OUTER_BOTTOM.
+outer_geometry() {
+    geometry
+    extents
+    OUTER_X=$((X - LEFT))
+    OUTER_TOP=$((Y - TOP))
+    OUTER_W=$((WIDTH + LEFT + RIGHT))
+    OUTER_H=$((HEIGHT + TOP + BOTTOM))
+    OUTER_BOTTOM=$((screen_height - OUTER_TOP - OUTER_H))
+}
+
 # The window manager's state of the window.
 maximized() { xprop -id "$window" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ'; }
 undecorated() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0'; }

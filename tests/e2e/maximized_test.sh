@@ -8,18 +8,12 @@ source "$(dirname "$0")/e2e_lib.sh" "$@"
 # The record's rectangle is the window's outer one, decorations included, with the origin at
 # the screen's lower-left corner, and its flags say maximized exactly when the window is.
 expect_record_matches_window() {
-    local step=$1 outer_x outer_y outer_w outer_h bottom
-    geometry
-    extents
+    local step=$1
+    outer_geometry
     read_record
-    outer_x=$((X - LEFT))
-    outer_y=$((Y - TOP))
-    outer_w=$((WIDTH + LEFT + RIGHT))
-    outer_h=$((HEIGHT + TOP + BOTTOM))
-    bottom=$((screen_height - outer_y - outer_h))
-    echo "$step: window ${outer_w}x${outer_h} at $outer_x,$bottom; record fs $FS" \
+    echo "$step: window ${OUTER_W}x${OUTER_H} at $OUTER_X,$OUTER_BOTTOM; record fs $FS" \
         "${CX}x${CY} at $RX,$RY, flags $FLAGS"
-    [ "$RX,$RY,$CX,$CY" = "$outer_x,$bottom,$outer_w,$outer_h" ] ||
+    [ "$RX,$RY,$CX,$CY" = "$OUTER_X,$OUTER_BOTTOM,$OUTER_W,$OUTER_H" ] ||
         fail "$step: the record's place is not the window's"
     if maximized; then
         [ "$FS" -eq $((0x80F)) ] || fail "$step: maximized on screen, record fs $FS"

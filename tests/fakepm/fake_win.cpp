@@ -141,11 +141,13 @@ void AddWindow(HWND hwnd, HWND parent, USHORT id) {
 FrameShape LayerMeasureFrame(HWND) {
     const FrameRect outer =
         fakeWin.frame.maximized && !fakeWin.frame.minimized ? FAKE_SCREEN : fakeWin.normalRect;
-    LONG cy = outer.cy - 2 * FAKE_BORDER;
-    cy -= FakeAttached(FAKE_HWND_TITLEBAR) ? FAKE_TITLEBAR_CY : 0;
-    cy -= FakeAttached(FAKE_HWND_MENU) ? FAKE_MENU_CY : 0;
-    const LONG cx = outer.cx - 2 * FAKE_BORDER;
-    return FrameShape{outer, SIZEL{std::max<LONG>(cx, 0), std::max<LONG>(cy, 0)},
+    const SIZEL decorations{2 * FAKE_BORDER,
+                            2 * FAKE_BORDER +
+                                (FakeAttached(FAKE_HWND_TITLEBAR) ? FAKE_TITLEBAR_CY : 0) +
+                                (FakeAttached(FAKE_HWND_MENU) ? FAKE_MENU_CY : 0)};
+    const SIZEL client{std::max<LONG>(outer.cx - decorations.cx, 0),
+                       std::max<LONG>(outer.cy - decorations.cy, 0)};
+    return FrameShape{outer, client, decorations,
                       !fakeWin.frame.minimized && !fakeWin.frame.maximized};
 }
 
@@ -158,6 +160,10 @@ void LayerTakeFrameState(HWND, bool, bool) {}
 
 FrameRect LayerWorkArea() {
     return FAKE_SCREEN;
+}
+
+std::vector<FrameRect> LayerScreenAreas() {
+    return {FAKE_SCREEN};
 }
 
 void LayerClientResizing(HWND, SIZEL) {}

@@ -55,8 +55,8 @@ inline constexpr HMQ FAKE_HMQ = 0x20;
 inline constexpr HWND FAKE_DIALOG_HWND_FIRST = 0x7000;
 
 // Frame geometry: a sizing border all round; the title bar and the menu each take a row while
-// attached, so the client grows when they are detached. A maximized frame fills the screen; a
-// minimized one keeps its place and its client's size.
+// attached, so the client grows when they are detached. The one screen leaves all of itself to
+// windows, and a maximized frame fills it; a minimized one keeps its place and its client's size.
 inline constexpr SHORT FAKE_BORDER = 4;
 inline constexpr SHORT FAKE_TITLEBAR_CY = 20;
 inline constexpr SHORT FAKE_MENU_CY = 20;

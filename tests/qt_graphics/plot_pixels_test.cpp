@@ -32,7 +32,7 @@ constexpr USHORT BOTH_GRIDS = DF_HORZ_GRID | DF_VERT_GRID;
 // Page to device as any linear mapping onto the client rounds it: to the nearest pixel.
 int Column(int64_t pageX) {
     const int64_t w = layout.clientRect.xRight;
-    return int((2 * pageX * w + layout.pageSize.cx) / (2 * layout.pageSize.cx));
+    return int((2 * int64_t(pageX) * w + layout.pageSize.cx) / (2 * int64_t(layout.pageSize.cx)));
 }
 
 // Points far above the plot lie far above the client: their rows are cut to int's range.

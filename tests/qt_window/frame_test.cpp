@@ -12,9 +12,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/frame_bounds.h"
 #include "platform/pmgpi.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_frame.h"
+#include "platform/qt/qt_surface.h"
 #include "platform/qt/qt_windows.h"
 #include "tests/qt_window/window_test_support.h"
 
@@ -69,7 +71,7 @@ TEST_F(FrameTest, PlacementAndQueryRoundTripInBottomLeftCoordinates) {
     struct Case {
         SHORT x, y, cx, cy;
     };
-    for (const Case c : {Case{4, 4, 350, 200}, Case{100, 300, 640, 480}, Case{0, 0, 120, 90}}) {
+    for (const Case c : {Case{4, 4, 350, 200}, Case{100, 200, 640, 480}, Case{0, 0, 200, 120}}) {
         WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, PLACE);
         const SWP swp = Pos();
         EXPECT_EQ(int(swp.x), c.x);
@@ -85,6 +87,38 @@ TEST_F(FrameTest, PlacementAndQueryRoundTripInBottomLeftCoordinates) {
     }
     EXPECT_EQ(Count(WM_SIZE), 2) << "the first case has the size of before";
     EXPECT_EQ(Count(WM_MOVE), 3);
+}
+
+// As a window manager that ignores the size hints, or a script, might resize the window.
+TEST_F(FrameTest, AResizeByTheWindowSystemOutOfBoundsIsTakenBackBeforeTheClientHearsOfIt) {
+    const HDC hdc = WinOpenWindowDC(client);
+    ASSERT_NE(hdc, 0u);
+    const QSize screen = FrameWidget()->screen()->availableGeometry().size();
+    for (const QSize asked : {QSize(5000, 5000), QSize(10, 10), QSize(5000, 120)}) {
+        SCOPED_TRACE(asked.width());
+        ClearMessages();
+        FrameWidget()->windowHandle()->resize(asked);
+        ASSERT_TRUE(ProcessUntil([&] {
+            const QSize now = FrameWidget()->windowHandle()->frameGeometry().size();
+            return now != asked && now.width() <= screen.width() &&
+                   now.height() <= screen.height() &&
+                   ClientWidget()->width() >= FRAME_MIN_CLIENT.cx &&
+                   ClientWidget()->height() >= FRAME_MIN_CLIENT.cy;
+        })) << FrameWidget()->windowHandle()->frameGeometry().width()
+            << "x" << FrameWidget()->windowHandle()->frameGeometry().height();
+        for (const Message& message : testClient.messages) {
+            if (message.msg == WM_SIZE) {
+                EXPECT_LE(SHORT1FROMMP(message.mp2), screen.width());
+                EXPECT_LE(SHORT2FROMMP(message.mp2), screen.height());
+                EXPECT_GE(SHORT1FROMMP(message.mp2), FRAME_MIN_CLIENT.cx);
+                EXPECT_GE(SHORT2FROMMP(message.mp2), FRAME_MIN_CLIENT.cy);
+            }
+        }
+        const QImage* image = QtSurfaceImage(hdc);
+        ASSERT_NE(image, nullptr);
+        EXPECT_LE(image->width(), screen.width());
+        EXPECT_LE(image->height(), screen.height());
+    }
 }
 
 TEST_F(FrameTest, DetachingAllControlsDropsDecorationsAndMenuAndTheClientTakesTheSpace) {
