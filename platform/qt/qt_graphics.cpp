@@ -139,24 +139,37 @@ void FreeSpace(HPS hps) {
 }
 
 // Round to nearest of numerator / denominator (denominator > 0), ties upward, for any sign.
-int64_t RoundedQuotient(__int128 numerator, __int128 denominator) {
-    const __int128 twice = 2 * numerator + denominator;
-    const __int128 divisor = 2 * denominator;
-    __int128 quotient = twice / divisor;
+template <typename Wide>
+int64_t RoundedQuotient(Wide numerator, Wide denominator) {
+    const Wide twice = 2 * numerator + denominator;
+    const Wide divisor = 2 * denominator;
+    Wide quotient = twice / divisor;
     if (twice % divisor != 0 && twice < 0) {
         --quotient;
     }
-    return int64_t(std::clamp<__int128>(quotient, -DEVICE_LIMIT, DEVICE_LIMIT));
+    return int64_t(std::clamp<Wide>(quotient, -DEVICE_LIMIT, DEVICE_LIMIT));
+}
+
+// value * multiplier / divisor, rounded. Every point of every curve goes through here, so the
+// 128-bit division, many times slower, is kept for products that 64 bits cannot hold.
+int64_t ScaledRounded(int64_t value, int64_t multiplier, int64_t divisor) {
+    constexpr int64_t SAFE = int64_t(1) << 60;
+    int64_t product = 0;
+    if (!__builtin_mul_overflow(value, multiplier, &product) && product > -SAFE && product < SAFE &&
+        divisor < SAFE) {
+        return RoundedQuotient<int64_t>(product, divisor);
+    }
+    return RoundedQuotient<__int128>(__int128(value) * multiplier, divisor);
 }
 
 // The page maps linearly onto the viewport: page 0 to its low edge, the page extent to its
 // high edge.
 LONG PageToDevice(int64_t page, LONG pageExtent, LONG low, LONG high) {
-    return LONG(low + RoundedQuotient(__int128(page) * (int64_t(high) - low), pageExtent));
+    return LONG(low + ScaledRounded(page, int64_t(high) - low, pageExtent));
 }
 
 LONG DeviceToPage(LONG device, LONG pageExtent, LONG low, LONG high) {
-    return LONG(RoundedQuotient(__int128(int64_t(device) - low) * pageExtent, int64_t(high) - low));
+    return LONG(ScaledRounded(int64_t(device) - low, pageExtent, int64_t(high) - low));
 }
 
 POINTL PageToDevice(const PresentationSpace& ps, int64_t x, int64_t y) {
