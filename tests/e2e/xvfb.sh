@@ -1,0 +1,37 @@
+# Sourced by the scripts that run the monitor under Xvfb: start_xvfb SCREEN LOG starts a server
+# on a display number of its own, exports DISPLAY and sets xvfb_pid. Other people may start X
+# servers on the same machine at the same time, so a number is not taken for free because it
+# looks free: the server is started on it, and only a server that could claim its socket
+# answers. The numbers tried run from CORVANE_FIRST_DISPLAY (default 90) through
+# CORVANE_LAST_DISPLAY (default the first + 99).
+start_xvfb() {
+    local screen=$1 log=$2
+    local first=${CORVANE_FIRST_DISPLAY:-90}
+    local last=${CORVANE_LAST_DISPLAY:-$((first + 99))}
+    local ready n waited
+    ready=$(mktemp)
+    for ((n = first; n <= last; n++)); do
+        if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then
+            continue
+        fi
+        : >"$ready"
+        # With a display number, -displayfd writes it once this server accepts connections;
+        # a server that finds the number taken exits without writing.
+        Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$ready" >"$log" 2>&1 &
+        xvfb_pid=$!
+        waited=0
+        while kill -0 "$xvfb_pid" 2>/dev/null && [ ! -s "$ready" ] && [ $waited -lt 200 ]; do
+            sleep 0.05
+            waited=$((waited + 1))
+        done
+        if [ -s "$ready" ]; then
+            rm -f "$ready"
+            export DISPLAY=":$n"
+            return 0
+        fi
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    done
+    rm -f "$ready"
+    return 1
+}
