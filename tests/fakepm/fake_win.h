@@ -96,6 +96,9 @@ struct FakeWinState {
     FakeRect normalRect{};
     bool minimized = false;
     bool maximized = false;
+    // Other windows cover the program's: WinIsWindowShowing answers FALSE, as it does while the
+    // frame is minimized, whatever handle it is asked about, since the fake shows one window.
+    bool covered = false;
     SHORT reportedClientCx = 0;
     SHORT reportedClientCy = 0;
     FakeRect reportedFrame{};

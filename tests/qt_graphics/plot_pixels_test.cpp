@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "app/pointer.h"
 #include "app/window_state.h"
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
+#include "history/timer_tick.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_surface.h"
+#include "sampler/sample_exchange.h"
 #include "settings/options.h"
 #include "tests/qt_graphics/monitor_setup.h"
 #include "tests/qt_graphics/recording_client.h"
@@ -252,6 +255,71 @@ TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
                 << i << (history.historyFull ? " scrolling" : " filling");
         }
         EXPECT_TRUE(history.historyFull);
+    }
+}
+
+// One tick of the update timer, carrying the counts the sampler measured in that second.
+void Tick(ULONG swap, ULONG discard) {
+    exchange.latestDelta[0] = swap;
+    exchange.latestDelta[1] = discard;
+    exchange.elapsedSeconds = USHORT(exchange.elapsedSeconds + 1);
+    TimerTick();
+}
+
+// While nobody sees the window the intervals draw nothing and leave the picture as it stood;
+// the repaint when it is seen again shows exactly what drawing all along would have, and the
+// intervals after it go on from there.
+TEST_F(PlotPixels, AWindowSeenAgainShowsWhatDrawingAllAlongWouldHave) {
+    const struct {
+        const char* name;
+        int unseenFrom, seenAgainAt, end;
+    } cases[] = {
+        {"filling", 10, 40, 60},
+        {"becoming full and scrolling", 90, 140, 170},
+        {"scrolling", 120, 125, 140},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage reference[2];
+        for (const bool unseenForAWhile : {false, true}) {
+            RecordingClient shown;
+            StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
+            settings.options.secondsPerPoint = 1;
+            ResetSampleExchange();
+            exchange.awaitingFirstSample = 0;
+            ResetPointerState();
+            SyncElapsedSeconds();
+            QImage lastSeen;
+            int invalidations = 0;
+            for (int t = 0; t < c.end; ++t) {
+                if (unseenForAWhile && t == c.unseenFrom) {
+                    SetStubShowing(false);
+                    lastSeen = SurfaceImage(Surface()).copy();
+                    invalidations = StubInvalidations();
+                }
+                if (t == c.seenAgainAt) {
+                    if (unseenForAWhile) {
+                        ASSERT_EQ(SurfaceImage(Surface()), lastSeen) << "drawn while unseen";
+                        EXPECT_GT(StubInvalidations(), invalidations);
+                        SetStubShowing(true);
+                        shown.show();
+                        QCoreApplication::processEvents();
+                        ASSERT_GT(shown.paints, 0);
+                        EXPECT_EQ(shown.blitted, QRect(0, 0, 350, 200));
+                        EXPECT_EQ(SurfaceImage(Surface()), reference[0]);
+                    } else {
+                        reference[0] = SurfaceImage(Surface()).copy();
+                    }
+                }
+                Tick(WaveValue(t, 0), WaveValue(t, 1));
+            }
+            EXPECT_EQ(history.fillPos, std::min(c.end, HISTORY_POINTS - 1));
+            if (unseenForAWhile) {
+                EXPECT_EQ(SurfaceImage(Surface()), reference[1]);
+            } else {
+                reference[1] = SurfaceImage(Surface()).copy();
+            }
+        }
     }
 }
 

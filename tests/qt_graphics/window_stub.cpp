@@ -9,12 +9,14 @@ namespace {
 
 QWidget* stubClient;
 int invalidations;
+bool clientShowing = true;
 
 }  // namespace
 
 void ResetWindowStub() {
     stubClient = nullptr;
     invalidations = 0;
+    clientShowing = true;
 }
 
 void SetStubClient(QWidget* widget) {
@@ -23,6 +25,14 @@ void SetStubClient(QWidget* widget) {
 
 int StubInvalidations() {
     return invalidations;
+}
+
+void SetStubShowing(bool showing) {
+    clientShowing = showing;
+}
+
+BOOL WinIsWindowShowing(HWND hwnd) {
+    return hwnd == STUB_CLIENT && clientShowing ? TRUE : FALSE;
 }
 
 QWidget* QtClientWidget(HWND hwnd) {
