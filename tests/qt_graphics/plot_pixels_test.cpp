@@ -454,31 +454,39 @@ QRect CurveBounds() {
     return QRect(QPoint(left - 1, h - 1 - top - 1), QPoint(right + 1, h - 1 - bottom + 1));
 }
 
-TEST_F(PlotPixels, AnIntervalBlitsOnlyTheCurvesOrThePlot) {
+// An interval blits no more than the rectangle its curves touched, the old ones it erased and
+// the new ones it drew: while filling and while scrolling, when the grids and the box are drawn
+// again everywhere but change only what the erased curves had covered.
+TEST_F(PlotPixels, AnIntervalBlitsNoMoreThanItsCurvesTouched) {
     RecordingClient shown;
     StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
     shown.show();
     QCoreApplication::processEvents();
     ASSERT_GT(shown.paints, 0);
 
-    // Filling: old and new curves lie within the bounds of the new ones.
-    RunIntervals(10);
-    shown.blitted = QRect();
-    RunInterval(30, 60);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(shown.blitted.isEmpty());
-    EXPECT_TRUE(CurveBounds().contains(shown.blitted))
-        << shown.blitted.x() << "," << shown.blitted.y();
+    for (const int before : {10, 100, 5}) {
+        SCOPED_TRACE(before);
+        RunIntervals(before);
+        shown.blitted = QRect();
+        const QRect old = CurveBounds();
+        RunInterval(30, 60);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(shown.blitted.isEmpty());
+        EXPECT_TRUE((old | CurveBounds()).contains(shown.blitted))
+            << shown.blitted.x() << "," << shown.blitted.y() << " " << shown.blitted.width() << "x"
+            << shown.blitted.height();
+    }
+    EXPECT_TRUE(history.historyFull);
 
-    // Scrolling: grids and box are redrawn, all inside the clip region.
-    RunIntervals(100);
-    shown.blitted = QRect();
-    RunInterval(30, 60);
+    // Flat curves that stay where they are change a strip along them, not the plot.
+    for (int i = 0; i < HISTORY_POINTS; ++i) {
+        RunInterval(0, 0);
+    }
     QCoreApplication::processEvents();
-    const Box box = PlotBox();
-    const QRect plot(QPoint(0, 199 - box.top), QPoint(box.right, 199));
-    EXPECT_TRUE(plot.contains(shown.blitted));
-    EXPECT_LT(shown.blitted.width() * shown.blitted.height(), 350 * 200);
+    shown.blitted = QRect();
+    RunInterval(0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_LE(shown.blitted.height(), 3);
 
     // A full repaint inside the paint event asks for no second one.
     shown.paints = 0;
