@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/qt_bridge.h"
@@ -12,6 +13,7 @@ namespace {
 // Surface of handle i + 1 at index i. A surface lives as long as the process; a widget has at
 // most one. QPainter cannot move, hence the indirection.
 std::vector<std::unique_ptr<QtSurface>> surfaces;
+int blitsHeld = 0;
 
 void BeginPainting(QtSurface& surface) {
     surface.penSet = false;
@@ -125,7 +127,27 @@ void QtSurfaceTouched(QtSurface& surface, const QRect& rect) {
     if (surface.widget->testAttribute(Qt::WA_WState_InPaintEvent)) {
         return;
     }
+    if (blitsHeld > 0) {
+        surface.heldBlit |= rect;
+        return;
+    }
     surface.widget->update(rect);
+}
+
+void QtHoldBlits() {
+    ++blitsHeld;
+}
+
+// Every release blits what is held, also an inner one: a timer message delivered inside the
+// modal loop of another message's box shows its drawing at once.
+void QtReleaseBlits() {
+    blitsHeld = std::max(blitsHeld - 1, 0);
+    for (const std::unique_ptr<QtSurface>& surface : surfaces) {
+        const QRect held = std::exchange(surface->heldBlit, QRect());
+        if (!held.isEmpty() && !surface->widget.isNull()) {
+            surface->widget->repaint(held);
+        }
+    }
 }
 
 void QtSurfaceUsePen(QtSurface& surface, const QPen& pen) {
@@ -153,6 +175,7 @@ void QtSurfaceUseClip(QtSurface& surface, bool clipOn, const QRect& clipRect) {
 
 void ResetQtSurfaces() {
     surfaces.clear();
+    blitsHeld = 0;
 }
 
 const QImage* QtSurfaceImage(HDC hdc) {

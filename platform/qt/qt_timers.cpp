@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "platform/pmwin.h"
+#include "platform/qt/qt_surface.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
@@ -38,7 +39,9 @@ TimerEntry* NewEntry(HWND hwnd, USHORT id, QWidget* owner) {
             entry.timer->setTimerType(Qt::PreciseTimer);
             QObject::connect(entry.timer, &QTimer::timeout, entry.timer, [hwnd, id] {
                 if (QtWindowAt(hwnd) != nullptr) {
+                    QtHoldBlits();
                     WinSendMsg(hwnd, WM_TIMER, MPFROMSHORT(id), 0);
+                    QtReleaseBlits();
                 }
             });
             return &entry;

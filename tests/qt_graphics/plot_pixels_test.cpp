@@ -498,6 +498,43 @@ TEST_F(PlotPixels, AnIntervalBlitsNoMoreThanItsCurvesTouched) {
     EXPECT_EQ(shown.blitted, QRect(0, 0, 350, 200));
 }
 
+// While blits are held, as the window layer holds them for a timer message, what an interval
+// draws reaches the widget in one paint of all it touched when they are released, and leaves
+// nothing for a later paint event. Every release blits, an inner one too.
+TEST_F(PlotPixels, HeldBlitsArePaintedOnceAtEachRelease) {
+    RecordingClient shown;
+    StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
+    shown.show();
+    QCoreApplication::processEvents();
+    RunIntervals(110);
+    QCoreApplication::processEvents();
+    shown.paints = 0;
+    shown.blitted = QRect();
+
+    const QRect old = CurveBounds();
+    QtHoldBlits();
+    QtHoldBlits();
+    RunInterval(30, 60);
+    EXPECT_EQ(shown.paints, 0);
+    QtReleaseBlits();
+    EXPECT_EQ(shown.paints, 1);
+    EXPECT_FALSE(shown.blitted.isEmpty());
+    EXPECT_TRUE((old | CurveBounds()).contains(shown.blitted));
+
+    RunInterval(90, 10);
+    EXPECT_EQ(shown.paints, 1);
+    QtReleaseBlits();
+    EXPECT_EQ(shown.paints, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.paints, 2);
+
+    // Released, drawing asks for a paint event again.
+    RunInterval(40, 20);
+    EXPECT_EQ(shown.paints, 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.paints, 3);
+}
+
 TEST_F(PlotPixels, PicturesOfTypicalStates) {
     const struct {
         const char* name;
