@@ -39,18 +39,9 @@ if [ ! -x "$floor" ]; then
     cmake --build "$build/bench/qt-floor" >/dev/null
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 . "$here/../tests/e2e/xvfb.sh"
 start_xvfb 1920x1080x24 "$work/xvfb.log" || fail "Xvfb did not start"
 xserver=$xvfb_pid
-pids+=("$xserver")
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY

@@ -8,20 +8,11 @@ program=$1
 pictures=$2
 mkdir -p "$pictures"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xvfb.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-. "$(dirname "$0")/xvfb.sh"
 start_xvfb 1024x768x24 "$work/xvfb.log" || fail "Xvfb did not start"
-pids+=("$xvfb_pid")
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)

@@ -1,9 +1,20 @@
-# Sourced by the scripts that run the monitor under Xvfb: start_xvfb SCREEN LOG starts a server
-# on a display number of its own, exports DISPLAY and sets xvfb_pid. Other people may start X
-# servers on the same machine at the same time, so a number is not taken for free because it
-# looks free: the server is started on it, and only a server that could claim its socket
-# answers. The numbers tried run from CORVANE_FIRST_DISPLAY (default 90) through
-# CORVANE_LAST_DISPLAY (default the first + 99).
+# Sourced by the scripts that run programs under an X server of their own. It gives them a
+# scratch folder, $work, and a list of processes to end, pids, both cleaned up at exit; and
+# start_xvfb SCREEN LOG, which starts the server on a display number of its own, exports
+# DISPLAY, sets xvfb_pid and adds it to pids. Other people may start X servers on the same
+# machine at the same time, so a number is not taken for free because it looks free: the server
+# is started on it, and only a server that could claim its socket answers. The numbers tried
+# run from CORVANE_FIRST_DISPLAY (default 90) through CORVANE_LAST_DISPLAY (default the first
+# + 99).
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
 start_xvfb() {
     local screen=$1 log=$2
     local first=${CORVANE_FIRST_DISPLAY:-90}
@@ -27,6 +38,7 @@ start_xvfb() {
         if [ -s "$ready" ]; then
             rm -f "$ready"
             export DISPLAY=":$n"
+            pids+=("$xvfb_pid")
             return 0
         fi
         kill "$xvfb_pid" 2>/dev/null || true
