@@ -15,6 +15,7 @@
 #include "tests/qt_graphics/monitor_setup.h"
 #include "tests/qt_graphics/offscreen_environment.h"
 #include "tests/qt_graphics/recording_client.h"
+#include "tests/qt_graphics/window_stub.h"
 #ifdef CORVANE_COUNT_ALLOCATIONS
 #include "tests/qt_graphics/allocation_count.h"
 #endif
@@ -95,7 +96,7 @@ void OneIntervalShown(benchmark::State& state) {
 #endif
         QtHoldBlits();
         RunInterval(Wave(i, 0), Wave(i, 1));
-        QtReleaseBlits();
+        QtReleaseBlits(StubWholePictureHeld);
         QCoreApplication::processEvents();
 #ifdef CORVANE_COUNT_ALLOCATIONS
         allocations += double(StopCountingAllocations());

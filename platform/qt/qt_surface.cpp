@@ -1,7 +1,13 @@
 #include "platform/qt/qt_surface.h"
 
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QLatin1String>
+#include <QPaintDevice>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,6 +34,54 @@ void BeginPainting(QtSurface& surface) {
     surface.painter.setRenderHint(QPainter::Antialiasing, false);
     surface.painter.setRenderHint(QPainter::TextAntialiasing, false);
     surface.painter.setFont(QtDefaultFont());
+}
+
+// Copies rect of the surface's image into the backing store of the widget's window and shows
+// it there without painting the widget: what its paint event would blit, without Qt's painting
+// of a widget, which costs several times the drawing of an interval. Only on X11 (and the
+// offscreen platform of the tests), where the backing store is one image that keeps what it was
+// given; and only where that image holds the same pixels as the surface, unscaled, and the
+// client's whole picture is in the backing store already. False, with nothing done, otherwise.
+bool CopyToBackingStore(const QtSurface& surface, const QRect& rect,
+                        bool (*wholePictureHeld)(const QWidget*)) {
+    static const bool oneImage = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                                 QGuiApplication::platformName() == QLatin1String("offscreen");
+    QWidget* widget = surface.widget;
+    QWidget* top = widget->window();
+    QWindow* native = top->windowHandle();
+    QBackingStore* store = widget->backingStore();
+    if (!oneImage || store == nullptr || native == nullptr || !native->isExposed() ||
+        native->devicePixelRatio() != 1.0 || !widget->isVisible() || !wholePictureHeld(widget)) {
+        return false;
+    }
+    const QRect source = rect & surface.image.rect() & widget->rect();
+    if (source.isEmpty()) {
+        return true;
+    }
+    const QRect target = source.translated(widget->mapTo(top, QPoint(0, 0)));
+    if (!QRect(QPoint(0, 0), store->size()).contains(target)) {
+        return false;
+    }
+    store->beginPaint(target);
+    QPaintDevice* device = store->paintDevice();
+    auto* image = device != nullptr && device->devType() == QInternal::Image
+                      ? static_cast<QImage*>(device)
+                      : nullptr;
+    const bool plain = image != nullptr && image->format() == surface.image.format() &&
+                       image->rect().contains(target);
+    if (plain) {
+        const size_t bytes = size_t(source.width()) * sizeof(QRgb);
+        for (int row = 0; row < source.height(); ++row) {
+            std::memcpy(image->scanLine(target.y() + row) + target.x() * sizeof(QRgb),
+                        surface.image.constScanLine(source.y() + row) + source.x() * sizeof(QRgb),
+                        bytes);
+        }
+    }
+    store->endPaint();
+    if (plain) {
+        store->flush(target, native);
+    }
+    return plain;
 }
 
 QImage ImageOfSize(QSize size) {
@@ -140,11 +194,12 @@ void QtHoldBlits() {
 
 // Every release blits what is held, also an inner one: a timer message delivered inside the
 // modal loop of another message's box shows its drawing at once.
-void QtReleaseBlits() {
+void QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client)) {
     blitsHeld = std::max(blitsHeld - 1, 0);
     for (const std::unique_ptr<QtSurface>& surface : surfaces) {
         const QRect held = std::exchange(surface->heldBlit, QRect());
-        if (!held.isEmpty() && !surface->widget.isNull()) {
+        if (!held.isEmpty() && !surface->widget.isNull() &&
+            !CopyToBackingStore(*surface, held, wholePictureHeld)) {
             surface->widget->repaint(held);
         }
     }

@@ -50,7 +50,9 @@ void QtSurfaceTouched(QtSurface& surface, const QRect& rect);
 // blits while it delivers a timer message, whose interval drawing thus reaches the screen before
 // the message has been handled.
 void QtHoldBlits();
-void QtReleaseBlits();
+// wholePictureHeld answers whether a client's surface holds its whole picture; only then is
+// what was drawn copied straight to the screen, otherwise the client is painted as usual.
+void QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client));
 
 // Sets the painter's pen colour and clip (clipOn false: none) if they differ from the current.
 void QtSurfaceUsePen(QtSurface& surface, const QPen& pen);

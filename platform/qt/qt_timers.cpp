@@ -8,6 +8,7 @@
 
 #include "platform/pmwin.h"
 #include "platform/qt/qt_surface.h"
+#include "platform/qt/qt_window_showing.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
@@ -30,6 +31,10 @@ TimerEntry* Find(HWND hwnd, USHORT id) {
     return nullptr;
 }
 
+bool WholePictureHeld(const QWidget* client) {
+    return !QtClientInvalid(client);
+}
+
 // A stopped timer keeps its Qt timer for the next start: a timer is often stopped from its
 // own tick, where the timer must live on.
 TimerEntry* NewEntry(HWND hwnd, USHORT id, QWidget* owner) {
@@ -41,7 +46,7 @@ TimerEntry* NewEntry(HWND hwnd, USHORT id, QWidget* owner) {
                 if (QtWindowAt(hwnd) != nullptr) {
                     QtHoldBlits();
                     WinSendMsg(hwnd, WM_TIMER, MPFROMSHORT(id), 0);
-                    QtReleaseBlits();
+                    QtReleaseBlits(WholePictureHeld);
                 }
             });
             return &entry;

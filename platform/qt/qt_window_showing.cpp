@@ -1,3 +1,5 @@
+#include "platform/qt/qt_window_showing.h"
+
 #include <QWidget>
 #include <QWindow>
 
@@ -15,4 +17,9 @@ BOOL WinIsWindowShowing(HWND hwnd) {
     const QWidget* top = entry->widget->window();
     const QWindow* native = top->windowHandle();
     return !top->isMinimized() && native != nullptr && native->isExposed() ? TRUE : FALSE;
+}
+
+bool QtClientInvalid(const QWidget* client) {
+    const FrameState* frame = QtFrameOfWidget(client);
+    return frame != nullptr && frame->clientWidget == client && frame->clientInvalid;
 }

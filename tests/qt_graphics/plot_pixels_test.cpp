@@ -3,6 +3,7 @@
 // redraw leaves, and what it asks the widget to blit.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
@@ -499,40 +500,54 @@ TEST_F(PlotPixels, AnIntervalBlitsNoMoreThanItsCurvesTouched) {
 }
 
 // While blits are held, as the window layer holds them for a timer message, what an interval
-// draws reaches the widget in one paint of all it touched when they are released, and leaves
-// nothing for a later paint event. Every release blits, an inner one too.
-TEST_F(PlotPixels, HeldBlitsArePaintedOnceAtEachRelease) {
+// draws reaches the window's backing store when they are released, copied there from the
+// surface without a paint event, and leaves nothing for a later one; every release does so, an
+// inner one too. A client that waits for its whole repaint is painted as usual instead.
+TEST_F(PlotPixels, HeldBlitsReachTheBackingStoreAtEachRelease) {
     RecordingClient shown;
     StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
     shown.show();
     QCoreApplication::processEvents();
     RunIntervals(110);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(StubWholePictureHeld(&shown));
+    const auto onScreen = [&] {
+        return static_cast<const QImage*>(shown.backingStore()->paintDevice())->copy();
+    };
+    ASSERT_EQ(onScreen(), SurfaceImage(Surface()));
     shown.paints = 0;
-    shown.blitted = QRect();
 
-    const QRect old = CurveBounds();
     QtHoldBlits();
     QtHoldBlits();
     RunInterval(30, 60);
-    EXPECT_EQ(shown.paints, 0);
-    QtReleaseBlits();
-    EXPECT_EQ(shown.paints, 1);
-    EXPECT_FALSE(shown.blitted.isEmpty());
-    EXPECT_TRUE((old | CurveBounds()).contains(shown.blitted));
+    EXPECT_NE(onScreen(), SurfaceImage(Surface()));
+    QtReleaseBlits(StubWholePictureHeld);
+    EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
 
     RunInterval(90, 10);
-    EXPECT_EQ(shown.paints, 1);
-    QtReleaseBlits();
-    EXPECT_EQ(shown.paints, 2);
+    EXPECT_NE(onScreen(), SurfaceImage(Surface()));
+    QtReleaseBlits(StubWholePictureHeld);
+    EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
     QCoreApplication::processEvents();
-    EXPECT_EQ(shown.paints, 2);
+    EXPECT_EQ(shown.paints, 0);
+
+    // Invalid: the release paints the client, whole, at once.
+    WinInvalidateRect(STUB_CLIENT, nullptr, FALSE);
+    QtHoldBlits();
+    RunInterval(40, 20);
+    QtReleaseBlits(StubWholePictureHeld);
+    EXPECT_EQ(shown.paints, 1);
+    EXPECT_TRUE(StubWholePictureHeld(&shown));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
 
     // Released, drawing asks for a paint event again.
-    RunInterval(40, 20);
-    EXPECT_EQ(shown.paints, 2);
+    shown.paints = 0;
+    RunInterval(50, 30);
+    EXPECT_EQ(shown.paints, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(shown.paints, 3);
+    EXPECT_EQ(shown.paints, 1);
+    EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
 }
 
 TEST_F(PlotPixels, PicturesOfTypicalStates) {

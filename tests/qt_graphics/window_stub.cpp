@@ -9,6 +9,7 @@ namespace {
 
 QWidget* stubClient;
 int invalidations;
+int paintedInvalidations;
 bool clientShowing = true;
 
 }  // namespace
@@ -16,6 +17,7 @@ bool clientShowing = true;
 void ResetWindowStub() {
     stubClient = nullptr;
     invalidations = 0;
+    paintedInvalidations = 0;
     clientShowing = true;
 }
 
@@ -25,6 +27,14 @@ void SetStubClient(QWidget* widget) {
 
 int StubInvalidations() {
     return invalidations;
+}
+
+void StubPaintedWhole() {
+    paintedInvalidations = invalidations;
+}
+
+bool StubWholePictureHeld(const QWidget* client) {
+    return client == stubClient && paintedInvalidations == invalidations;
 }
 
 void SetStubShowing(bool showing) {

@@ -14,5 +14,9 @@ void ResetWindowStub();
 // QtClientWidget(STUB_CLIENT) answers widget from now on.
 void SetStubClient(QWidget* widget);
 int StubInvalidations();
+// The client has been painted whole after the invalidations so far; until then
+// StubWholePictureHeld answers false for it, as the window layer does for an invalid client.
+void StubPaintedWhole();
+bool StubWholePictureHeld(const QWidget* client);
 // What WinIsWindowShowing answers for the client.
 void SetStubShowing(bool showing);
