@@ -36,11 +36,24 @@ void BeginPainting(QtSurface& surface) {
     surface.painter.setFont(QtDefaultFont());
 }
 
+// The surface is opaque RGB32, 0xffRRGGBB in each 32-bit word: the same words are the same
+// pixels in an image with alpha, premultiplied or not, as X11 backing stores often are.
+bool SamePixels(const QImage& store, const QImage& surface) {
+    switch (store.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return surface.format() == QImage::Format_RGB32;
+        default:
+            return false;
+    }
+}
+
 // Copies rect of the surface's image into the backing store of the widget's window and shows
 // it there without painting the widget: what its paint event would blit, without Qt's painting
 // of a widget, which costs several times the drawing of an interval. Only on X11 (and the
 // offscreen platform of the tests), where the backing store is one image that keeps what it was
-// given; and only where that image holds the same pixels as the surface, unscaled, and the
+// given; and only where that image holds pixels as the surface does, unscaled, and the
 // client's whole picture is in the backing store already. False, with nothing done, otherwise.
 bool CopyToBackingStore(const QtSurface& surface, const QRect& rect,
                         bool (*wholePictureHeld)(const QWidget*)) {
@@ -67,8 +80,8 @@ bool CopyToBackingStore(const QtSurface& surface, const QRect& rect,
     auto* image = device != nullptr && device->devType() == QInternal::Image
                       ? static_cast<QImage*>(device)
                       : nullptr;
-    const bool plain = image != nullptr && image->format() == surface.image.format() &&
-                       image->rect().contains(target);
+    const bool plain =
+        image != nullptr && SamePixels(*image, surface.image) && image->rect().contains(target);
     if (plain) {
         const size_t bytes = size_t(source.width()) * sizeof(QRgb);
         for (int row = 0; row < source.height(); ++row) {
