@@ -96,12 +96,12 @@ void OneIntervalShown(benchmark::State& state) {
 #endif
         QtHoldBlits();
         RunInterval(Wave(i, 0), Wave(i, 1));
-        QtReleaseBlits(StubWholePictureHeld);
+        const QRect shown = QtReleaseBlits(StubWholePictureHeld) | client.blitted;
         QCoreApplication::processEvents();
 #ifdef CORVANE_COUNT_ALLOCATIONS
         allocations += double(StopCountingAllocations());
 #endif
-        blitted += double(client.blitted.width()) * client.blitted.height();
+        blitted += double(shown.width()) * shown.height();
         ++i;
     }
     const double intervals = double(state.iterations());

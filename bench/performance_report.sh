@@ -53,7 +53,7 @@ for w, h in ((350, 200), (3840, 2160)):
     for filling, what in ((0, "scrolling"), (1, "filling")):
         t, run = time(f"OneIntervalShown/w:{w}/h:{h}/filling:{filling}")
         allocations = run.get("allocs")
-        extra = f", {allocations:.0f} allocations, all in Qt's painting of the widget" if allocations is not None else ""
+        extra = f", {allocations:.0f} allocations, all inside Qt" if allocations is not None else ""
         print(f"| one interval shown, {what}, {w} x {h} | {t:.1f} us, blits "
               f"{100 * run['blit_share']:.1f}% of the client{extra} | no more than the curves touched |")
 PY

@@ -10,6 +10,7 @@
 #                                                  minutes, VmRSS once a minute
 #
 # BUILD holds corvane and bench/corvane_first_map; the Qt floor is built into BUILD/bench/qt-floor.
+# CORVANE_BEFORE names another build of the monitor to run beside it (before-5s, before-1s).
 # Before the runs, the monitor and the Qt floor are started STARTS times each (default 9) for the
 # time to their first window.
 # The X server takes a display number from CORVANE_FIRST_DISPLAY (default 90) on, which the
@@ -75,10 +76,10 @@ launch() {
     export XDG_CONFIG_HOME="$work/config-$name"
     rm -rf "$XDG_CONFIG_HOME"
     case $name in
-    corvane-5s) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 5 0 ;;
-    corvane-1s) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 1 0 ;;
-    corvane-5s-min) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 5 0x10 ;;
-    corvane-1s-min) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 1 0x10 ;;
+    *-5s) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 5 0 ;;
+    *-1s) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 1 0 ;;
+    *-5s-min) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 5 0x10 ;;
+    *-1s-min) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 1 0x10 ;;
     esac
     read -r pid map_ms < <("$build/bench/corvane_first_map" "$@" 2>/dev/null || true)
     [ -n "${pid:-}" ] || fail "$name did not start"
@@ -107,6 +108,7 @@ stop() {
 command_of() {
     case $1 in
     corvane*) echo "$build/corvane" ;;
+    before*) echo "$CORVANE_BEFORE" ;;
     xload) echo "xload -update 1" ;;
     qt-floor) echo "$floor" ;;
     esac
@@ -149,7 +151,9 @@ for _ in $(seq "${STARTS:-9}"); do
     done
 done
 
-read -r -a names <<<"${PROGRAMS:-corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor}"
+default="corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor"
+[ -z "${CORVANE_BEFORE:-}" ] || default="$default before-5s before-1s"
+read -r -a names <<<"${PROGRAMS:-$default}"
 results="$work/results"
 printf '%-15s %5s %8s %12s %7s %7s %4s %9s %7s\n' program round map_ms cpu_ms_min rss_MB \
     hwm_MB thr x_ms_min window
@@ -187,11 +191,12 @@ FILENAME == ARGV[1] { start[$1] = start[$1] " " $2; starts = ++count[$1]; next }
 { cpu[$1] = cpu[$1] " " $4; rss[$1] = rss[$1] " " $5; map[$1] = map[$1] " " $3; runs[$1] = runs[$1] " " $4 }
 END {
     s["corvane-5s"] = median(start["corvane-5s"]); s["qt-floor"] = median(start["qt-floor"])
-    split("corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor", order, " ")
+    programs = split("corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor before-5s before-1s", order, " ")
     printf "| program | CPU ms per minute (runs) | median | RSS MB | first window ms |\n"
     printf "|---|---|---|---|---|\n"
-    for (k = 1; k <= 6; k++) {
+    for (k = 1; k <= programs; k++) {
         p = order[k]
+        if (!(p in cpu)) continue
         c[p] = median(cpu[p]); r[p] = median(rss[p]); m[p] = median(map[p])
         gsub(/^ /, "", runs[p]); gsub(/ /, " / ", runs[p])
         printf "| %s | %s | %.1f | %.1f | %.0f |\n", p, runs[p], c[p], r[p], m[p]
@@ -202,6 +207,10 @@ END {
     printf "| CPU minimized / visible, 5 s per point | %.2f | at most 0.5 |\n", c["corvane-5s-min"] / c["corvane-5s"]
     printf "| CPU minimized / visible, 1 s per point | %.2f | at most 0.5 |\n", c["corvane-1s-min"] / c["corvane-1s"]
     printf "| RSS, 1 s per point / Qt floor | %.2f | at most 1.0 |\n", r["corvane-1s"] / r["qt-floor"]
+    if ("before-5s" in cpu) {
+        printf "| CPU before this change / xload, 5 s per point | %.2f | |\n", c["before-5s"] / c["xload"]
+        printf "| CPU before this change / xload, 1 s per point | %.2f | |\n", c["before-1s"] / c["xload"]
+    }
     printf "| first window / Qt floor, medians of %d starts each | %.2f (%.0f / %.0f ms) | at most 1.0 |\n",
         starts, s["corvane-5s"] / s["qt-floor"], s["corvane-5s"], s["qt-floor"]
 }' "$starts" "$results"

@@ -207,15 +207,20 @@ void QtHoldBlits() {
 
 // Every release blits what is held, also an inner one: a timer message delivered inside the
 // modal loop of another message's box shows its drawing at once.
-void QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client)) {
+QRect QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client)) {
     blitsHeld = std::max(blitsHeld - 1, 0);
+    QRect blitted;
     for (const std::unique_ptr<QtSurface>& surface : surfaces) {
         const QRect held = std::exchange(surface->heldBlit, QRect());
-        if (!held.isEmpty() && !surface->widget.isNull() &&
-            !CopyToBackingStore(*surface, held, wholePictureHeld)) {
+        if (held.isEmpty() || surface->widget.isNull()) {
+            continue;
+        }
+        if (!CopyToBackingStore(*surface, held, wholePictureHeld)) {
             surface->widget->repaint(held);
         }
+        blitted |= held;
     }
+    return blitted;
 }
 
 void QtSurfaceUsePen(QtSurface& surface, const QPen& pen) {

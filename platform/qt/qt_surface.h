@@ -52,7 +52,8 @@ void QtSurfaceTouched(QtSurface& surface, const QRect& rect);
 void QtHoldBlits();
 // wholePictureHeld answers whether a client's surface holds its whole picture; only then is
 // what was drawn copied straight to the screen, otherwise the client is painted as usual.
-void QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client));
+// Answers the rectangle blitted, of all surfaces together, in image coordinates.
+QRect QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client));
 
 // Sets the painter's pen colour and clip (clipOn false: none) if they differ from the current.
 void QtSurfaceUsePen(QtSurface& surface, const QPen& pen);

@@ -516,13 +516,16 @@ TEST_F(PlotPixels, HeldBlitsReachTheBackingStoreAtEachRelease) {
     };
     ASSERT_EQ(onScreen(), SurfaceImage(Surface()));
     shown.paints = 0;
+    const QRect old = CurveBounds();
 
     QtHoldBlits();
     QtHoldBlits();
     RunInterval(30, 60);
     EXPECT_NE(onScreen(), SurfaceImage(Surface()));
-    QtReleaseBlits(StubWholePictureHeld);
+    const QRect blitted = QtReleaseBlits(StubWholePictureHeld);
     EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
+    EXPECT_FALSE(blitted.isEmpty());
+    EXPECT_TRUE((old | CurveBounds()).contains(blitted));
 
     RunInterval(90, 10);
     EXPECT_NE(onScreen(), SurfaceImage(Surface()));
