@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The real monitor beside xload and the smallest Qt program of its kind, in one X server with a
 # window manager, one program at a time, in rounds (A B C ... A B C ...): for each run the time
-# to its first mapped window, the CPU it used over SECONDS after a settling time of 5 s (all its
-# threads, as the scheduler counts them), VmRSS and VmHWM, its threads and the X server's CPU
-# meanwhile; then the medians over the rounds and the ratios the monitor is held to.
+# to its first mapped window, the CPU it used over SECONDS_PER_RUN after a settling time of 5 s (all its
+# threads, as the scheduler counts them), VmRSS and VmHWM, its threads, the X server's CPU and
+# the machine's paging meanwhile; then the medians over the rounds and the ratios the monitor is
+# held to. A run that saw paging (more than QUIET_PAGING pages a second, default 1000) drew
+# busier curves than an idle machine gives: it is marked with a star and left out of the medians
+# of a program that has quiet runs.
 #
-#   side_by_side.sh BUILD QT_FLOOR_SOURCE          the comparison (SECONDS=60, ROUNDS=2)
+#   side_by_side.sh BUILD QT_FLOOR_SOURCE          the comparison (SECONDS_PER_RUN=60, ROUNDS=2)
 #   side_by_side.sh BUILD QT_FLOOR_SOURCE --long M the monitor alone at 1 s per point for M
 #                                                  minutes, VmRSS once a minute
 #
@@ -65,6 +68,13 @@ PY
 # Nanoseconds on a CPU, all threads of a process.
 cpu_ns() {
     cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'
+}
+
+# Pages swapped out and clean pages reclaimed so far, machine-wide: what the monitor plots.
+# Other work that makes the kernel page during a run makes the monitor draw more than an idle
+# machine does, so each run says how much paging it saw.
+paging() {
+    awk '$1 == "pswpout" || $1 == "pgsteal_file" {s += $2} END {printf "%.0f", s}' /proc/vmstat
 }
 
 status_kb() { awk -v key="$2:" '$1 == key {print $2}' /proc/"$1"/status; }
@@ -155,8 +165,8 @@ default="corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor"
 [ -z "${CORVANE_BEFORE:-}" ] || default="$default before-5s before-1s"
 read -r -a names <<<"${PROGRAMS:-$default}"
 results="$work/results"
-printf '%-15s %5s %8s %12s %7s %7s %4s %9s %7s\n' program round map_ms cpu_ms_min rss_MB \
-    hwm_MB thr x_ms_min window
+printf '%-15s %5s %8s %12s %7s %7s %4s %9s %7s %9s\n' program round map_ms cpu_ms_min rss_MB \
+    hwm_MB thr x_ms_min window paging/s
 for round in $(seq "$rounds"); do
     for name in "${names[@]}"; do
         # shellcheck disable=SC2046
@@ -164,42 +174,53 @@ for round in $(seq "$rounds"); do
         sleep 5
         c0=$(cpu_ns "$pid")
         x0=$(cpu_ns "$xserver")
+        p0=$(paging)
         sleep "$seconds"
         c1=$(cpu_ns "$pid")
         x1=$(cpu_ns "$xserver")
+        p1=$(paging)
         window=$(window_state "$pid")
         rss=$(status_kb "$pid" VmRSS)
         hwm=$(status_kb "$pid" VmHWM)
         threads=$(status_kb "$pid" Threads)
         stop "$pid"
         awk -v n="$name" -v r="$round" -v m="$map_ms" -v c="$((c1 - c0))" -v s="$seconds" \
-            -v rss="$rss" -v hwm="$hwm" -v t="$threads" -v x="$((x1 - x0))" -v w="$window" 'BEGIN {
-            printf "%-15s %5s %8s %12.1f %7.1f %7.1f %4s %9.1f %7s\n", n, r, m, c / 1e6 * 60 / s,
-                rss / 1024, hwm / 1024, t, x / 1e6 * 60 / s, w }' | tee -a "$results"
+            -v rss="$rss" -v hwm="$hwm" -v t="$threads" -v x="$((x1 - x0))" -v w="$window" \
+            -v pg="$((p1 - p0))" 'BEGIN {
+            printf "%-15s %5s %8s %12.1f %7.1f %7.1f %4s %9.1f %7s %9.0f\n", n, r, m,
+                c / 1e6 * 60 / s, rss / 1024, hwm / 1024, t, x / 1e6 * 60 / s, w, pg / s }' |
+            tee -a "$results"
     done
 done
 
 # Medians over the rounds, then the ratios.
 echo
-awk '
+awk -v quiet="${QUIET_PAGING:-1000}" '
 function median(list, n,   i, j, t, a) {
     n = split(list, a, " ")
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
 FILENAME == ARGV[1] { start[$1] = start[$1] " " $2; starts = ++count[$1]; next }
-{ cpu[$1] = cpu[$1] " " $4; rss[$1] = rss[$1] " " $5; map[$1] = map[$1] " " $3; runs[$1] = runs[$1] " " $4 }
+{
+    busy = $10 > quiet
+    runs[$1] = runs[$1] " " $4 (busy ? "*" : "")
+    group = busy ? "busy" : "quiet"
+    cpu[$1, group] = cpu[$1, group] " " $4; rss[$1, group] = rss[$1, group] " " $5
+    seen[$1] = 1
+}
 END {
     s["corvane-5s"] = median(start["corvane-5s"]); s["qt-floor"] = median(start["qt-floor"])
     programs = split("corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor before-5s before-1s", order, " ")
-    printf "| program | CPU ms per minute (runs) | median | RSS MB | first window ms |\n"
-    printf "|---|---|---|---|---|\n"
+    printf "| program | CPU ms per minute (runs) | median | RSS MB |\n"
+    printf "|---|---|---|---|\n"
     for (k = 1; k <= programs; k++) {
         p = order[k]
-        if (!(p in cpu)) continue
-        c[p] = median(cpu[p]); r[p] = median(rss[p]); m[p] = median(map[p])
+        if (!(p in seen)) continue
+        group = ((p, "quiet") in cpu) ? "quiet" : "busy"
+        c[p] = median(cpu[p, group]); r[p] = median(rss[p, group])
         gsub(/^ /, "", runs[p]); gsub(/ /, " / ", runs[p])
-        printf "| %s | %s | %.1f | %.1f | %.0f |\n", p, runs[p], c[p], r[p], m[p]
+        printf "| %s | %s | %.1f | %.1f |\n", p, runs[p], c[p], r[p]
     }
     printf "\n| ratio | measured | goal |\n|---|---|---|\n"
     printf "| CPU, 5 s per point / xload | %.2f | at most 1.0 |\n", c["corvane-5s"] / c["xload"]
@@ -207,7 +228,7 @@ END {
     printf "| CPU minimized / visible, 5 s per point | %.2f | at most 0.5 |\n", c["corvane-5s-min"] / c["corvane-5s"]
     printf "| CPU minimized / visible, 1 s per point | %.2f | at most 0.5 |\n", c["corvane-1s-min"] / c["corvane-1s"]
     printf "| RSS, 1 s per point / Qt floor | %.2f | at most 1.0 |\n", r["corvane-1s"] / r["qt-floor"]
-    if ("before-5s" in cpu) {
+    if ("before-5s" in seen) {
         printf "| CPU before this change / xload, 5 s per point | %.2f | |\n", c["before-5s"] / c["xload"]
         printf "| CPU before this change / xload, 1 s per point | %.2f | |\n", c["before-1s"] / c["xload"]
     }
