@@ -10,7 +10,7 @@
 #
 #   side_by_side.sh BUILD QT_FLOOR_SOURCE          the comparison (SECONDS_PER_RUN=60, ROUNDS=2)
 #   side_by_side.sh BUILD QT_FLOOR_SOURCE --long M the monitor alone at 1 s per point for M
-#                                                  minutes, VmRSS once a minute
+#                                                  minutes, VmRSS and paging once a minute
 #
 # BUILD holds corvane and bench/corvane_first_map; the Qt floor is built into BUILD/bench/qt-floor.
 # CORVANE_BEFORE names another build of the monitor to run beside it (before-5s, before-1s).
@@ -126,11 +126,14 @@ command_of() {
 
 if [ -n "$long" ]; then
     launch corvane-1s "$build/corvane"
-    echo "minute rss_MB"
-    first="" last="" low="" high=""
+    echo "minute rss_MB paging/s"
+    first="" last="" low="" high="" pages=$(paging)
     for minute in $(seq 0 "$long"); do
         rss=$(status_kb "$pid" VmRSS)
-        printf '%6s %7.1f\n' "$minute" "$(echo "$rss" | awk '{print $1 / 1024}')"
+        now=$(paging)
+        awk -v m="$minute" -v r="$rss" -v p="$((now - pages))" 'BEGIN {
+            printf "%6s %7.1f %9.0f\n", m, r / 1024, p / 60 }'
+        pages=$now
         first=${first:-$rss}
         last=$rss
         low=$(( ${low:-$rss} < rss ? ${low:-$rss} : rss ))
