@@ -1,6 +1,6 @@
 // What drawing costs through the Qt graphics layer: a full repaint of a small and a 4K client,
-// one interval's erase, advance and redraw, and the area an interval makes the widget blit
-// compared with the client's.
+// one interval's erase, advance and redraw, and what an interval makes the widget blit, compared
+// with the client's area, and allocate.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,10 +10,12 @@
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
+#include "platform/qt/qt_surface.h"
 #include "settings/options.h"
 #include "tests/qt_graphics/monitor_setup.h"
 #include "tests/qt_graphics/offscreen_environment.h"
 #include "tests/qt_graphics/recording_client.h"
+#include "tests/qt_graphics/window_stub.h"
 #ifdef CORVANE_COUNT_ALLOCATIONS
 #include "tests/qt_graphics/allocation_count.h"
 #endif
@@ -62,9 +64,9 @@ void OneInterval(benchmark::State& state) {
 }
 BENCHMARK(OneInterval)->Args({350, 200})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
-// On a shown widget: the interval's drawing, then the event processing that blits it. Scrolling
-// redraws grids and box, so the whole plot is blitted; while the history fills, only the
-// curves' bounding rectangle is.
+// On a shown widget, as the update timer's message runs it: the interval's drawing with blits
+// held, and the one paint that blits what it changed when they are released. Only the pixels
+// the curves touched are blitted, filling or scrolling.
 void OneIntervalShown(benchmark::State& state) {
     RecordingClient client;
     const int width = int(state.range(0)), height = int(state.range(1));
@@ -92,12 +94,14 @@ void OneIntervalShown(benchmark::State& state) {
 #ifdef CORVANE_COUNT_ALLOCATIONS
         StartCountingAllocations();
 #endif
+        QtHoldBlits();
         RunInterval(Wave(i, 0), Wave(i, 1));
+        const QRect shown = QtReleaseBlits(StubWholePictureHeld) | client.blitted;
         QCoreApplication::processEvents();
 #ifdef CORVANE_COUNT_ALLOCATIONS
         allocations += double(StopCountingAllocations());
 #endif
-        blitted += double(client.blitted.width()) * client.blitted.height();
+        blitted += double(shown.width()) * shown.height();
         ++i;
     }
     const double intervals = double(state.iterations());

@@ -6,9 +6,11 @@
 
 #include "app/message.h"
 #include "app/pointer.h"
+#include "app/window_state.h"
 #include "draw/paint.h"
 #include "history/graph_history.h"
 #include "platform/doscalls.h"
+#include "platform/pmwin.h"
 #include "sampler/sample_exchange.h"
 #include "settings/options.h"
 
@@ -36,7 +38,12 @@ bool CountersUnavailable() {
 
 void CloseInterval(USHORT secondsPerPoint) {
     history.tickCount = 0;
-    EraseGraphs();
+    // Nothing is drawn that nobody can see: the history goes on, and the client is repainted
+    // whole, as the history stands then, once it is seen again.
+    const bool seen = WinIsWindowShowing(window.hwndClient) != FALSE;
+    if (seen) {
+        EraseGraphs();
+    }
     // After a reset in mid-interval the sum holds more than secondsPerPoint seconds, so the
     // average may pass 32 bits; it stands at the largest count then.
     for (uint64_t& accum : history.intervalAccum) {
@@ -59,7 +66,11 @@ void CloseInterval(USHORT secondsPerPoint) {
     }
     history.lastElapsedSeconds = elapsed;
 
-    DrawGraphs();
+    if (seen) {
+        DrawGraphs();
+    } else {
+        WinInvalidateRect(window.hwndClient, nullptr, FALSE);
+    }
     for (uint64_t& accum : history.intervalAccum) {
         accum = 0;
     }

@@ -31,6 +31,9 @@ BOOL WinSetWindowText(HWND hwnd, const char* text);
 BOOL WinSetWindowPos(HWND hwnd, HWND insertBehind, SHORT x, SHORT y, SHORT cx, SHORT cy, USHORT fs);
 BOOL WinQueryWindowPos(HWND hwnd, SWP* swp);
 BOOL WinShowWindow(HWND hwnd, BOOL show);
+// Whether any of the window can be seen now: FALSE while it or its frame is hidden or minimized,
+// or the window system reports it not exposed, and for a handle that names no window.
+BOOL WinIsWindowShowing(HWND hwnd);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 

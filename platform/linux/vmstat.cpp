@@ -6,33 +6,42 @@
 
 namespace {
 
-// Calls visit(name, value) for each "name number" line; lines without a number are skipped.
-template <typename Visit>
-void ForEachCounter(std::string_view text, Visit visit) {
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+// The low 32 bits of the number after a counter's name: rest is blanks and then only digits.
+bool LineValue(std::string_view rest, ULONG* value) {
+    const size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    ULONG number = 0;
+    for (const char digit : rest.substr(start)) {
+        if (digit < '0' || digit > '9') {
+            return false;
+        }
+        // Unsigned arithmetic keeps exactly the low 32 bits of numbers of any length.
+        number = number * 10 + ULONG(digit - '0');
+    }
+    *value = number;
+    return true;
+}
 
-        size_t space = line.find(' ');
+// Calls visit(name, rest) for each line that has a name and a blank after it, rest being the
+// line from that blank on, until visit answers true. The sampler reads the file every second:
+// only the lines whose name the caller wants have their digits looked at.
+template <typename Visit>
+void ForEachCounterLine(std::string_view text, Visit visit) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t newline = text.find('\n', start);
+        const size_t end = newline == std::string_view::npos ? text.size() : newline;
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t space = line.find(' ');
         if (space == std::string_view::npos || space == 0) {
             continue;
         }
-        size_t valueStart = line.find_first_not_of(' ', space);
-        if (valueStart == std::string_view::npos) {
-            continue;
+        if (visit(line.substr(0, space), line.substr(space))) {
+            return;
         }
-        std::string_view digits = line.substr(valueStart);
-        if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
-            continue;
-        }
-        std::string_view name = line.substr(0, space);
-        // Unsigned arithmetic keeps exactly the low 32 bits of numbers of any length.
-        ULONG value = 0;
-        for (char digit : digits) {
-            value = value * 10 + ULONG(digit - '0');
-        }
-        visit(name, value);
     }
 }
 
@@ -40,11 +49,9 @@ void ForEachCounter(std::string_view text, Visit visit) {
 
 bool FindVmstatValue(std::string_view text, std::string_view name, ULONG* value) {
     bool found = false;
-    ForEachCounter(text, [&](std::string_view lineName, ULONG lineValue) {
-        if (!found && lineName == name) {
-            *value = lineValue;
-            found = true;
-        }
+    ForEachCounterLine(text, [&](std::string_view lineName, std::string_view rest) {
+        found = lineName == name && LineValue(rest, value);
+        return found;
     });
     return found;
 }
@@ -59,11 +66,14 @@ bool ParseDiscardCounter(std::string_view text, ULONG* value) {
     }
     bool found = false;
     ULONG sum = 0;
-    ForEachCounter(text, [&](std::string_view name, ULONG lineValue) {
-        if (name.starts_with("pgsteal_kswapd") || name.starts_with("pgsteal_direct")) {
+    ForEachCounterLine(text, [&](std::string_view name, std::string_view rest) {
+        ULONG lineValue = 0;
+        if ((name.starts_with("pgsteal_kswapd") || name.starts_with("pgsteal_direct")) &&
+            LineValue(rest, &lineValue)) {
             sum += lineValue;
             found = true;
         }
+        return false;
     });
     if (found) {
         *value = sum;

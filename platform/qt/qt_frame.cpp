@@ -160,6 +160,11 @@ std::vector<QWidget*> QtClientWidgets() {
     return clients;
 }
 
+bool QtClientInvalid(const QWidget* client) {
+    const FrameState* frame = QtFrameOfWidget(client);
+    return frame != nullptr && frame->clientWidget == client && frame->clientInvalid;
+}
+
 void QtCloseFrames() {
     for (FrameState& frame : frames) {
         if (frame.model.frame != 0) {

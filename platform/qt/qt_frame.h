@@ -26,6 +26,9 @@ std::vector<QWidget*> QtClientWidgets();
 void QtCloseFrames();
 // WinShowWindow of a frame.
 void QtShowFrame(HWND frame, bool show);
+// After an invalidation or a new size, until the client has validated a WM_PAINT: the client
+// waits for the WM_PAINT that draws it whole.
+bool QtClientInvalid(const QWidget* client);
 // The client has drawn what it owed: the default processing of WM_PAINT.
 void QtValidateClient(HWND client);
 // Whether the window system's own reports of the frame's state are still held against the

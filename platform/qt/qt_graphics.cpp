@@ -2,8 +2,6 @@
 
 #include <QColor>
 #include <QFontMetricsF>
-#include <QLine>
-#include <QList>
 #include <QPen>
 #include <QPolygon>
 #include <QString>
@@ -16,6 +14,7 @@
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
+#include "platform/qt/qt_lines.h"
 #include "platform/qt/qt_surface.h"
 
 namespace {
@@ -36,7 +35,6 @@ struct PresentationSpace {
     LONG color;
     POINTL position;
     QPolygon devicePoints;
-    QList<QLine> deviceLines;
 };
 
 struct Region {
@@ -106,7 +104,6 @@ HPS NewSpace(bool screen, HDC hdc, SIZEL page) {
         spaces.emplace_back();
         free = spaces.end() - 1;
         free->devicePoints.reserve(POLYLINE_RESERVE);
-        free->deviceLines.reserve(POLYLINE_RESERVE);
     }
     // A reused slot keeps its point and line buffers.
     free->inUse = true;
@@ -140,14 +137,13 @@ POINTL ModelToDevice(const PresentationSpace& ps, const POINTL& model) {
                         int64_t(model.y) + ps.translation.y);
 }
 
-// The surface a presentation space draws on, with the painter set to its colour and clip;
-// nullptr when there is nothing to draw on.
+// The surface a presentation space draws on, with the clip set for it; nullptr when there is
+// nothing to draw on.
 QtSurface* Prepare(const PresentationSpace& ps) {
     QtSurface* surface = QtSurfaceAt(ps.hdc);
     if (surface == nullptr || !surface->painter.isActive()) {
         return nullptr;
     }
-    QtSurfaceUsePen(*surface, PenOf(ColorSlot(ps.color)));
     const Region* clip = RegionAt(ps.clip);
     QtSurfaceUseClip(*surface, clip != nullptr,
                      clip != nullptr ? QtImageRectOf(*surface, clip->rect) : QRect());
@@ -160,33 +156,21 @@ QRect Visible(const QtSurface& surface, const QRect& rect) {
 }
 
 // Draws from the current position through device points already placed in devicePoints[1..].
-// Each segment is a line of its own with both end pixels: Qt leaves the square cap off the
-// inner ends of a polyline, so a segment would cover other pixels as a curve's last than inside
-// it. Erasing a growing curve relies on a curve one point longer covering every pixel of the
-// shorter one.
+// Each segment is a line of its own with both end pixels, so a curve one point longer covers
+// every pixel of the shorter one, which erasing a growing curve relies on. Only the pixels the
+// lines changed are blitted: once the graphs scroll, the grids and the box are drawn again over
+// themselves, and change only what the erased curves had covered.
 void DrawDevicePolyline(QtSurface& surface, PresentationSpace& ps, int count) {
     const QPoint* points = ps.devicePoints.constData();
-    int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
-    ps.deviceLines.clear();
-    for (int i = 1; i < count; ++i) {
-        if (points[i] == points[i - 1]) {
-            continue;
-        }
-        ps.deviceLines.append(QLine(points[i - 1], points[i]));
-        left = std::min(left, points[i].x());
-        right = std::max(right, points[i].x());
-        top = std::min(top, points[i].y());
-        bottom = std::max(bottom, points[i].y());
+    const LineCanvas canvas =
+        QtLineCanvas(surface.image, surface.clipOn ? surface.clipRect : surface.image.rect());
+    const QRgb color = COLORS[ColorSlot(ps.color)].rgb;
+    ChangedPixels changed;
+    QtDrawSegment(canvas, points[0], points[std::min(1, count - 1)], color, changed);
+    for (int i = 2; i < count; ++i) {
+        QtDrawSegment(canvas, points[i - 1], points[i], color, changed);
     }
-    // Qt draws nothing for a line of no length; the platform shows its one pixel.
-    if (ps.deviceLines.isEmpty()) {
-        surface.painter.drawPoint(points[0]);
-    } else {
-        surface.painter.drawLines(ps.deviceLines.constData(), int(ps.deviceLines.size()));
-    }
-    // One pixel of slack on every side for the square caps.
-    const QRect touched(QPoint(left - 1, top - 1), QPoint(right + 1, bottom + 1));
-    QtSurfaceTouched(surface, Visible(surface, touched));
+    QtSurfaceTouched(surface, changed.Rect());
 }
 
 void PlaceDevicePoint(const QtSurface& surface, PresentationSpace& ps, int index,
@@ -418,6 +402,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
     const QFontMetricsF font(QtDefaultFont());
     const double advance = font.horizontalAdvance(string);
     if (QtSurface* surface = Prepare(*ps)) {
+        QtSurfaceUsePen(*surface, PenOf(ColorSlot(ps->color)));
         const POINTL device = ModelToDevice(*ps, *point);
         // The baseline runs along the bottom edge of the device row, so the letters stand on it.
         const QPoint baseline(device.x, surface->image.height() - device.y);

@@ -2,9 +2,16 @@
 
 #include <malloc.h>
 
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QLatin1String>
+#include <QPaintDevice>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/qt_bridge.h"
@@ -14,6 +21,7 @@ namespace {
 // Surface of handle i + 1 at index i. A surface lives as long as the process; a widget has at
 // most one. QPainter cannot move, hence the indirection.
 std::vector<std::unique_ptr<QtSurface>> surfaces;
+int blitsHeld = 0;
 
 void BeginPainting(QtSurface& surface) {
     surface.penSet = false;
@@ -28,6 +36,67 @@ void BeginPainting(QtSurface& surface) {
     surface.painter.setRenderHint(QPainter::Antialiasing, false);
     surface.painter.setRenderHint(QPainter::TextAntialiasing, false);
     surface.painter.setFont(QtDefaultFont());
+}
+
+// The surface is opaque RGB32, 0xffRRGGBB in each 32-bit word: the same words are the same
+// pixels in an image with alpha, premultiplied or not, as X11 backing stores often are.
+bool SamePixels(const QImage& store, const QImage& surface) {
+    switch (store.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return surface.format() == QImage::Format_RGB32;
+        default:
+            return false;
+    }
+}
+
+// Copies rect of the surface's image into the backing store of the widget's window and shows
+// it there without painting the widget: what its paint event would blit, without Qt's painting
+// of a widget, which costs several times the drawing of an interval. Only on X11 (and the
+// offscreen platform of the tests), where the backing store is one image that keeps what it was
+// given; and only where that image holds pixels as the surface does, unscaled, and the
+// client's whole picture is in the backing store already. False, with nothing done, otherwise.
+bool CopyToBackingStore(const QtSurface& surface, const QRect& rect,
+                        bool (*wholePictureHeld)(const QWidget*)) {
+    static const bool oneImage = QGuiApplication::platformName() == QLatin1String("xcb") ||
+                                 QGuiApplication::platformName() == QLatin1String("offscreen");
+    QWidget* widget = surface.widget;
+    QWidget* top = widget->window();
+    QWindow* native = top->windowHandle();
+    QBackingStore* store = widget->backingStore();
+    if (!oneImage || store == nullptr || native == nullptr || !native->isExposed() ||
+        native->devicePixelRatio() != 1.0 || !widget->isVisible() || !wholePictureHeld(widget)) {
+        return false;
+    }
+    const QRect source = rect & surface.image.rect() & widget->rect();
+    if (source.isEmpty()) {
+        return true;
+    }
+    const QRect target = source.translated(widget->mapTo(top, QPoint(0, 0)));
+    if (!QRect(QPoint(0, 0), store->size()).contains(target)) {
+        return false;
+    }
+    store->beginPaint(target);
+    QPaintDevice* device = store->paintDevice();
+    auto* image = device != nullptr && device->devType() == QInternal::Image
+                      ? static_cast<QImage*>(device)
+                      : nullptr;
+    const bool plain =
+        image != nullptr && SamePixels(*image, surface.image) && image->rect().contains(target);
+    if (plain) {
+        const size_t bytes = size_t(source.width()) * sizeof(QRgb);
+        for (int row = 0; row < source.height(); ++row) {
+            std::memcpy(image->scanLine(target.y() + row) + target.x() * sizeof(QRgb),
+                        surface.image.constScanLine(source.y() + row) + source.x() * sizeof(QRgb),
+                        bytes);
+        }
+    }
+    store->endPaint();
+    if (plain) {
+        store->flush(target, native);
+    }
+    return plain;
 }
 
 QImage ImageOfSize(QSize size) {
@@ -133,7 +202,33 @@ void QtSurfaceTouched(QtSurface& surface, const QRect& rect) {
     if (surface.widget->testAttribute(Qt::WA_WState_InPaintEvent)) {
         return;
     }
+    if (blitsHeld > 0) {
+        surface.heldBlit |= rect;
+        return;
+    }
     surface.widget->update(rect);
+}
+
+void QtHoldBlits() {
+    ++blitsHeld;
+}
+
+// Every release blits what is held, also an inner one: a timer message delivered inside the
+// modal loop of another message's box shows its drawing at once.
+QRect QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client)) {
+    blitsHeld = std::max(blitsHeld - 1, 0);
+    QRect blitted;
+    for (const std::unique_ptr<QtSurface>& surface : surfaces) {
+        const QRect held = std::exchange(surface->heldBlit, QRect());
+        if (held.isEmpty() || surface->widget.isNull()) {
+            continue;
+        }
+        if (!CopyToBackingStore(*surface, held, wholePictureHeld)) {
+            surface->widget->repaint(held);
+        }
+        blitted |= held;
+    }
+    return blitted;
 }
 
 void QtSurfaceUsePen(QtSurface& surface, const QPen& pen) {
@@ -161,6 +256,7 @@ void QtSurfaceUseClip(QtSurface& surface, bool clipOn, const QRect& clipRect) {
 
 void ResetQtSurfaces() {
     surfaces.clear();
+    blitsHeld = 0;
 }
 
 const QImage* QtSurfaceImage(HDC hdc) {

@@ -20,6 +20,8 @@ struct QtSurface {
     QRgb penColor;
     bool clipOn;
     QRect clipRect;
+    // What was drawn while blits were held, to be blitted when they are released.
+    QRect heldBlit;
 };
 
 // The one font of every presentation space: DejaVu Sans Mono 10 pt, unsmoothed like the lines.
@@ -39,8 +41,19 @@ inline QPoint QtImagePointOf(const QtSurface& surface, LONG x, LONG y) {
 }
 
 // Drawing touched this image rectangle: the widget is asked to blit it, unless it is painting
-// right now, in which case the blit that ends its paint event already covers it.
+// right now, in which case the blit that ends its paint event already covers it, or blits are
+// held.
 void QtSurfaceTouched(QtSurface& surface, const QRect& rect);
+// Between these two calls (they nest) what drawing touches is collected per surface; a release
+// blits it at once, each surface in one paint of the union of what it touched, instead of asking
+// for paint events that a later pass of the event loop would deliver. The window layer holds
+// blits while it delivers a timer message, whose interval drawing thus reaches the screen before
+// the message has been handled.
+void QtHoldBlits();
+// wholePictureHeld answers whether a client's surface holds its whole picture; only then is
+// what was drawn copied straight to the screen, otherwise the client is painted as usual.
+// Answers the rectangle blitted, of all surfaces together, in image coordinates.
+QRect QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client));
 
 // Sets the painter's pen colour and clip (clipOn false: none) if they differ from the current.
 void QtSurfaceUsePen(QtSurface& surface, const QPen& pen);

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include "platform/pmwin.h"
+#include "platform/qt/qt_frame.h"
+#include "platform/qt/qt_surface.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
@@ -29,6 +31,10 @@ TimerEntry* Find(HWND hwnd, USHORT id) {
     return nullptr;
 }
 
+bool WholePictureHeld(const QWidget* client) {
+    return !QtClientInvalid(client);
+}
+
 // A stopped timer keeps its Qt timer for the next start: a timer is often stopped from its
 // own tick, where the timer must live on.
 TimerEntry* NewEntry(HWND hwnd, USHORT id, QWidget* owner) {
@@ -38,7 +44,9 @@ TimerEntry* NewEntry(HWND hwnd, USHORT id, QWidget* owner) {
             entry.timer->setTimerType(Qt::PreciseTimer);
             QObject::connect(entry.timer, &QTimer::timeout, entry.timer, [hwnd, id] {
                 if (QtWindowAt(hwnd) != nullptr) {
+                    QtHoldBlits();
                     WinSendMsg(hwnd, WM_TIMER, MPFROMSHORT(id), 0);
+                    QtReleaseBlits(WholePictureHeld);
                 }
             });
             return &entry;

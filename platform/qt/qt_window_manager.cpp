@@ -13,6 +13,7 @@
 #include "platform/qt/qt_display_probe.h"
 #include "platform/qt/qt_end_signals.h"
 #include "platform/qt/qt_frame.h"
+#include "platform/qt/qt_light_paths.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_pointers.h"
 #include "platform/qt/qt_readout.h"
@@ -78,6 +79,7 @@ HAB WinInitialize(USHORT) {
         std::fprintf(stderr, "corvane: %s\n", problem.c_str());
         return 0;
     }
+    QtPreferLightPaths();
     ownApplication = QtStartApplication(argc, argv);
     // The loop ends by WM_QUIT alone: a message box closing while the frame is hidden must not
     // end it.

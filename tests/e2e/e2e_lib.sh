@@ -7,52 +7,25 @@ PROGRAM=$1
 pictures=$2
 mkdir -p "$pictures"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 screen_width=1024
 screen_height=768
 
-# A display of our own: the first from CORVANE_E2E_DISPLAY (90 unless set) that an X server of
-# ours can take. Xvfb writes its display number to -displayfd once it listens and gives up when
-# another server holds that number, so runs side by side never share a display.
+# A display of our own under openbox, which owns the screen once it has set its
+# supporting-check window.
 start_display() {
-    local first=${CORVANE_E2E_DISPLAY:-90} n xvfb
-    for n in $(seq "$first" $((first + 99))); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        : >"$work/displayfd"
-        Xvfb ":$n" -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
-            3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-        xvfb=$!
-        for _ in $(seq 100); do
-            [ -s "$work/displayfd" ] && break
-            kill -0 "$xvfb" 2>/dev/null || break
-            sleep 0.05
-        done
-        if [ -s "$work/displayfd" ]; then
-            pids+=("$xvfb")
-            export DISPLAY=":$n"
-            openbox >"$work/openbox.log" 2>&1 &
-            pids+=($!)
-            # openbox owns the screen once it has set its supporting-check window.
-            for _ in $(seq 100); do
-                xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
-                sleep 0.05
-            done
-            fail "openbox did not start on $DISPLAY"
-        fi
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
+    start_xvfb "${screen_width}x${screen_height}x24" "$work/xvfb.log" ||
+        fail "no free display from :${CORVANE_E2E_DISPLAY:-90} on"
+    openbox >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+        sleep 0.05
     done
-    fail "no free display from :$first on"
+    fail "openbox did not start on $DISPLAY"
 }
 
 start_display

@@ -424,6 +424,11 @@ BOOL WinShowWindow(HWND hwnd, BOOL show) {
     return TRUE;
 }
 
+BOOL WinIsWindowShowing(HWND hwnd) {
+    fakeLog.Add("WinIsWindowShowing", {LONG(hwnd)});
+    return fakeWin.frame.minimized || fakeWin.covered ? FALSE : TRUE;
+}
+
 BOOL WinSetFocus(HWND desktop, HWND hwnd) {
     fakeLog.Add("WinSetFocus", {LONG(desktop), LONG(hwnd)});
     if (FakeIsDialogHandle(hwnd)) {

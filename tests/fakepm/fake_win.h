@@ -97,6 +97,9 @@ struct FakeWinState {
     FrameRect shellPosition{};
     // The frame's outer rectangle when it is not maximized.
     FrameRect normalRect{};
+    // Other windows cover the program's: WinIsWindowShowing answers FALSE, as it does while the
+    // frame is minimized, whatever handle it is asked about, since the fake shows one window.
+    bool covered = false;
     std::vector<USHORT> updateFrameMasks;
     HWND focus = 0;
 

@@ -156,6 +156,51 @@ TEST_F(TimerTickTest, PointsFollowTheMeasuredSecondsAcrossTheWrap) {
     }
 }
 
+// Nothing is drawn that nobody sees: the history goes on and the client is marked for a whole
+// repaint instead, and once the window is seen again the intervals draw as before.
+TEST_F(TimerTickTest, AnIntervalNobodySeesKeepsTheHistoryAndLeavesThePictureToTheRepaint) {
+    const struct {
+        const char* name;
+        bool minimized;
+        bool covered;
+    } cases[] = {{"minimized", true, false}, {"covered", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        settings.options.secondsPerPoint = 1;
+        SetDeltas(5, 6);
+        exchange.elapsedSeconds = 1;
+        TimerTick();
+        fakeWin.frame.minimized = c.minimized;
+        fakeWin.covered = c.covered;
+        fakeLog.Clear();
+
+        for (USHORT t = 2; t <= 4; ++t) {
+            SetDeltas(10 * t, t);
+            exchange.elapsedSeconds = t;
+            TimerTick();
+        }
+        EXPECT_EQ(DrawingCalls(), 0u);
+        EXPECT_EQ(fakeLog.Count("WinIsWindowShowing"), 3u);
+        ASSERT_EQ(fakeLog.Count("WinInvalidateRect"), 3u);
+        EXPECT_EQ(fakeLog.calls.back().op, "WinInvalidateRect");
+        EXPECT_EQ(fakeLog.calls.back().args, (std::vector<LONG>{LONG(window.hwndClient), 0, 0}));
+        EXPECT_EQ(history.fillPos, 4);
+        for (int k = 1; k < 4; ++k) {
+            EXPECT_EQ(history.values[0][k], 10u * (k + 1));
+            EXPECT_EQ(history.values[1][k], ULONG(k + 1));
+        }
+
+        fakeWin.frame.minimized = false;
+        fakeWin.covered = false;
+        fakeLog.Clear();
+        exchange.elapsedSeconds = 5;
+        TimerTick();
+        EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{4, 4, 5, 5}));
+        EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 0u);
+    }
+}
+
 TEST_F(TimerTickTest, TicksBeforeTheFirstSampleChangeNothing) {
     settings.options.secondsPerPoint = 1;
     exchange.awaitingFirstSample = 1;

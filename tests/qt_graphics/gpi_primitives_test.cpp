@@ -77,6 +77,9 @@ TEST_F(GpiTest, PageMapsLinearlyOntoTheViewportWithYUp) {
         {{600, 85001}, {0, 0, 500, 400}, {600, 85001}, {500, 400}},
         {{50, 50}, {10, 20, 110, 220}, {25, 25}, {60, 120}},
         {{350, 200}, {0, 0, 350, 200}, {349, 199}, {349, 199}},
+        // Products past 64 bits: far beyond any client, cut to the layer's device range.
+        {{1, 1}, {0, 0, 2000000000, 2000000000}, {2000000000, -2000000000}, {1 << 28, -(1 << 28)}},
+        {{3, 7}, {0, 0, 2000000000, 2000000000}, {-2000000000, 5}, {-(1 << 28), 1 << 28}},
     };
     const HDC hdc = OpenTestSurface(350, 200);
     for (const MappingCase& c : cases) {

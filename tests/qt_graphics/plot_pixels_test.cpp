@@ -3,6 +3,7 @@
 // redraw leaves, and what it asks the widget to blit.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
@@ -13,12 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "app/pointer.h"
 #include "app/window_state.h"
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
+#include "history/timer_tick.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_surface.h"
+#include "sampler/sample_exchange.h"
 #include "settings/options.h"
 #include "tests/qt_graphics/monitor_setup.h"
 #include "tests/qt_graphics/recording_client.h"
@@ -257,6 +261,71 @@ TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
     }
 }
 
+// One tick of the update timer, carrying the counts the sampler measured in that second.
+void Tick(ULONG swap, ULONG discard) {
+    exchange.latestDelta[0] = swap;
+    exchange.latestDelta[1] = discard;
+    exchange.elapsedSeconds = USHORT(exchange.elapsedSeconds + 1);
+    TimerTick();
+}
+
+// While nobody sees the window the intervals draw nothing and leave the picture as it stood;
+// the repaint when it is seen again shows exactly what drawing all along would have, and the
+// intervals after it go on from there.
+TEST_F(PlotPixels, AWindowSeenAgainShowsWhatDrawingAllAlongWouldHave) {
+    const struct {
+        const char* name;
+        int unseenFrom, seenAgainAt, end;
+    } cases[] = {
+        {"filling", 10, 40, 60},
+        {"becoming full and scrolling", 90, 140, 170},
+        {"scrolling", 120, 125, 140},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage reference[2];
+        for (const bool unseenForAWhile : {false, true}) {
+            RecordingClient shown;
+            StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
+            settings.options.secondsPerPoint = 1;
+            ResetSampleExchange();
+            exchange.awaitingFirstSample = 0;
+            ResetPointerState();
+            SyncElapsedSeconds();
+            QImage lastSeen;
+            int invalidations = 0;
+            for (int t = 0; t < c.end; ++t) {
+                if (unseenForAWhile && t == c.unseenFrom) {
+                    SetStubShowing(false);
+                    lastSeen = SurfaceImage(Surface()).copy();
+                    invalidations = StubInvalidations();
+                }
+                if (t == c.seenAgainAt) {
+                    if (unseenForAWhile) {
+                        ASSERT_EQ(SurfaceImage(Surface()), lastSeen) << "drawn while unseen";
+                        EXPECT_GT(StubInvalidations(), invalidations);
+                        SetStubShowing(true);
+                        shown.show();
+                        QCoreApplication::processEvents();
+                        ASSERT_GT(shown.paints, 0);
+                        EXPECT_EQ(shown.blitted, QRect(0, 0, 350, 200));
+                        EXPECT_EQ(SurfaceImage(Surface()), reference[0]);
+                    } else {
+                        reference[0] = SurfaceImage(Surface()).copy();
+                    }
+                }
+                Tick(WaveValue(t, 0), WaveValue(t, 1));
+            }
+            EXPECT_EQ(history.fillPos, std::min(c.end, HISTORY_POINTS - 1));
+            if (unseenForAWhile) {
+                EXPECT_EQ(SurfaceImage(Surface()), reference[1]);
+            } else {
+                reference[1] = SurfaceImage(Surface()).copy();
+            }
+        }
+    }
+}
+
 // The rows of the label column that hold ink, as runs from bottom to top: the bottom of each
 // run is a label's baseline row (digits have no descenders). The top label is centred on the
 // plot's top edge; the title, which may reach into the column, stands higher.
@@ -388,31 +457,39 @@ QRect CurveBounds() {
     return QRect(QPoint(left - 1, h - 1 - top - 1), QPoint(right + 1, h - 1 - bottom + 1));
 }
 
-TEST_F(PlotPixels, AnIntervalBlitsOnlyTheCurvesOrThePlot) {
+// An interval blits no more than the rectangle its curves touched, the old ones it erased and
+// the new ones it drew: while filling and while scrolling, when the grids and the box are drawn
+// again everywhere but change only what the erased curves had covered.
+TEST_F(PlotPixels, AnIntervalBlitsNoMoreThanItsCurvesTouched) {
     RecordingClient shown;
     StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
     shown.show();
     QCoreApplication::processEvents();
     ASSERT_GT(shown.paints, 0);
 
-    // Filling: old and new curves lie within the bounds of the new ones.
-    RunIntervals(10);
-    shown.blitted = QRect();
-    RunInterval(30, 60);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(shown.blitted.isEmpty());
-    EXPECT_TRUE(CurveBounds().contains(shown.blitted))
-        << shown.blitted.x() << "," << shown.blitted.y();
+    for (const int before : {10, 100, 5}) {
+        SCOPED_TRACE(before);
+        RunIntervals(before);
+        shown.blitted = QRect();
+        const QRect old = CurveBounds();
+        RunInterval(30, 60);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(shown.blitted.isEmpty());
+        EXPECT_TRUE((old | CurveBounds()).contains(shown.blitted))
+            << shown.blitted.x() << "," << shown.blitted.y() << " " << shown.blitted.width() << "x"
+            << shown.blitted.height();
+    }
+    EXPECT_TRUE(history.historyFull);
 
-    // Scrolling: grids and box are redrawn, all inside the clip region.
-    RunIntervals(100);
-    shown.blitted = QRect();
-    RunInterval(30, 60);
+    // Flat curves that stay where they are change a strip along them, not the plot.
+    for (int i = 0; i < HISTORY_POINTS; ++i) {
+        RunInterval(0, 0);
+    }
     QCoreApplication::processEvents();
-    const Box box = PlotBox();
-    const QRect plot(QPoint(0, 199 - box.top), QPoint(box.right, 199));
-    EXPECT_TRUE(plot.contains(shown.blitted));
-    EXPECT_LT(shown.blitted.width() * shown.blitted.height(), 350 * 200);
+    shown.blitted = QRect();
+    RunInterval(0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_LE(shown.blitted.height(), 3);
 
     // A full repaint inside the paint event asks for no second one.
     shown.paints = 0;
@@ -422,6 +499,60 @@ TEST_F(PlotPixels, AnIntervalBlitsOnlyTheCurvesOrThePlot) {
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.paints, 1);
     EXPECT_EQ(shown.blitted, QRect(0, 0, 350, 200));
+}
+
+// While blits are held, as the window layer holds them for a timer message, what an interval
+// draws reaches the window's backing store when they are released, copied there from the
+// surface without a paint event, and leaves nothing for a later one; every release does so, an
+// inner one too. A client that waits for its whole repaint is painted as usual instead.
+TEST_F(PlotPixels, HeldBlitsReachTheBackingStoreAtEachRelease) {
+    RecordingClient shown;
+    StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
+    shown.show();
+    QCoreApplication::processEvents();
+    RunIntervals(110);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(StubWholePictureHeld(&shown));
+    const auto onScreen = [&] {
+        return static_cast<const QImage*>(shown.backingStore()->paintDevice())->copy();
+    };
+    ASSERT_EQ(onScreen(), SurfaceImage(Surface()));
+    shown.paints = 0;
+    const QRect old = CurveBounds();
+
+    QtHoldBlits();
+    QtHoldBlits();
+    RunInterval(30, 60);
+    EXPECT_NE(onScreen(), SurfaceImage(Surface()));
+    const QRect blitted = QtReleaseBlits(StubWholePictureHeld);
+    EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
+    EXPECT_FALSE(blitted.isEmpty());
+    EXPECT_TRUE((old | CurveBounds()).contains(blitted));
+
+    RunInterval(90, 10);
+    EXPECT_NE(onScreen(), SurfaceImage(Surface()));
+    QtReleaseBlits(StubWholePictureHeld);
+    EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.paints, 0);
+
+    // Invalid: the release paints the client, whole, at once.
+    WinInvalidateRect(STUB_CLIENT, nullptr, FALSE);
+    QtHoldBlits();
+    RunInterval(40, 20);
+    QtReleaseBlits(StubWholePictureHeld);
+    EXPECT_EQ(shown.paints, 1);
+    EXPECT_TRUE(StubWholePictureHeld(&shown));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
+
+    // Released, drawing asks for a paint event again.
+    shown.paints = 0;
+    RunInterval(50, 30);
+    EXPECT_EQ(shown.paints, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.paints, 1);
+    EXPECT_EQ(onScreen(), SurfaceImage(Surface()));
 }
 
 TEST_F(PlotPixels, PicturesOfTypicalStates) {

@@ -9,9 +9,9 @@
 #include "tests/qt_graphics/window_stub.h"
 
 void RecordingClient::paintEvent(QPaintEvent* event) {
-    if (StubInvalidations() != paintedInvalidations) {
-        paintedInvalidations = StubInvalidations();
+    if (!StubWholePictureHeld(this)) {
         PaintClient(ClipRegion);
+        StubPaintedWhole();
     }
     ++paints;
     blitted |= event->rect();

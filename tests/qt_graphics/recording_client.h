@@ -13,7 +13,4 @@ class RecordingClient : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-
-  private:
-    int paintedInvalidations = 0;
 };

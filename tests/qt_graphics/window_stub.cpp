@@ -9,12 +9,16 @@ namespace {
 
 QWidget* stubClient;
 int invalidations;
+int paintedInvalidations;
+bool clientShowing = true;
 
 }  // namespace
 
 void ResetWindowStub() {
     stubClient = nullptr;
     invalidations = 0;
+    paintedInvalidations = 0;
+    clientShowing = true;
 }
 
 void SetStubClient(QWidget* widget) {
@@ -36,6 +40,26 @@ HPS WinGetPS(HWND hwnd) {
 
 BOOL WinReleasePS(HPS hps) {
     return QtReleaseScreenPS(hps);
+}
+
+void StubPaintedWhole() {
+    paintedInvalidations = invalidations;
+}
+
+bool StubWholePictureHeld(const QWidget* client) {
+    return client == stubClient && paintedInvalidations == invalidations;
+}
+
+void SetStubShowing(bool showing) {
+    clientShowing = showing;
+}
+
+BOOL WinIsWindowShowing(HWND hwnd) {
+    return hwnd == STUB_CLIENT && clientShowing ? TRUE : FALSE;
+}
+
+QWidget* QtClientWidget(HWND hwnd) {
+    return hwnd == STUB_CLIENT ? stubClient : nullptr;
 }
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL) {

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Prints, as Markdown for docs/performance.md, what the monitor costs on this machine: the
+# machine, one sampler cycle, the drawing, and the side-by-side run beside xload and the Qt floor
+# (bench/side_by_side.sh, SECONDS_PER_RUN and ROUNDS as there). Takes about a quarter of an hour
+# at the defaults. Usage: performance_report.sh BUILD QT_FLOOR_SOURCE
+set -euo pipefail
+build=$(readlink -f "$1")
+floorSource=$(readlink -f "$2")
+here=$(dirname "$(readlink -f "$0")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
+qt=$(pkg-config --modversion Qt6Core 2>/dev/null || echo "6")
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on ${cpu:-an unknown CPU} ($(nproc) CPUs), Linux" \
+    "$(uname -r), Debian $(cat /etc/debian_version 2>/dev/null || echo '?'), Qt $qt."
+echo
+
+"$build/bench/corvane_sampler_bench" --benchmark_format=json --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true >"$work/sampler.json" 2>/dev/null
+"$build/bench/corvane_bench" --benchmark_format=json --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true >"$work/drawing.json" 2>/dev/null
+python3 - "$work/sampler.json" "$work/drawing.json" <<'PY'
+import json, sys
+
+def medians(path):
+    found = {}
+    for run in json.load(open(path))["benchmarks"]:
+        if run.get("aggregate_name") == "median":
+            found[run["run_name"]] = run
+    return found
+
+sampler = medians(sys.argv[1])["SamplerCycleOnThisMachine"]
+drawing = medians(sys.argv[2])
+print("| sampler cycle, its second of sleep left out | measured |")
+print("|---|---|")
+print(f"| reads of /proc/vmstat per cycle | {sampler['file_reads']:.0f} |")
+print(f"| system calls to read it per cycle | {sampler['syscalls']:.0f} |")
+print(f"| microseconds per cycle | {sampler['real_time']:.1f} |")
+print()
+print("| drawing (offscreen, both grids, histories full) | measured | goal |")
+print("|---|---|---|")
+def time(name):
+    run = drawing[name]
+    return run["real_time"], run
+for size, goal in (("350/200", ""), ("3840/2160", "at most 5 ms")):
+    t, _ = time(f"PaintClientAt/{size}")
+    print(f"| full repaint {size.replace('/', ' x ')} | {t / 1000:.2f} ms | {goal} |")
+for size in ("350/200", "3840/2160"):
+    t, _ = time(f"OneInterval/{size}")
+    print(f"| one interval, erase, advance and draw, {size.replace('/', ' x ')} | {t:.1f} us | |")
+for w, h in ((350, 200), (3840, 2160)):
+    for filling, what in ((0, "scrolling"), (1, "filling")):
+        t, run = time(f"OneIntervalShown/w:{w}/h:{h}/filling:{filling}")
+        allocations = run.get("allocs")
+        extra = f", {allocations:.0f} allocations, all inside Qt" if allocations is not None else ""
+        print(f"| one interval shown, {what}, {w} x {h} | {t:.1f} us, blits "
+              f"{100 * run['blit_share']:.1f}% of the client{extra} | no more than the curves touched |")
+PY
+echo
+"$here/side_by_side.sh" "$build" "$floorSource" | tee "$work/side_by_side.txt" >&2
+sed -n '/^$/,$p' "$work/side_by_side.txt"

@@ -1,0 +1,36 @@
+// Solid one-pixel lines written straight into an RGB32 image, cut to a clip rectangle, with the
+// bounds of the pixels they actually changed: what a curve, a grid or a box outline draws.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+
+// Where lines go: the image's pixels and the part of the image they may change.
+struct LineCanvas {
+    QRgb* bits;
+    int64_t stride;  // pixels from one row to the next
+    QRect area;
+};
+
+// The smallest rectangle holding every pixel a drawing changed; empty while none changed.
+struct ChangedPixels {
+    int left = 1;
+    int top = 1;
+    int right = 0;
+    int bottom = 0;
+
+    QRect Rect() const { return QRect(QPoint(left, top), QPoint(right, bottom)); }
+};
+
+// The canvas of image inside clip (image coordinates).
+LineCanvas QtLineCanvas(QImage& image, const QRect& clip);
+
+// The segment from a to b in image coordinates, both end pixels included, where it lies inside
+// the canvas area, in color. Which pixels a segment covers depends on its two ends alone, not on
+// the clip or on the segments drawn before it: drawing the same segments again in another
+// colour covers exactly the same pixels. Ends may lie far outside the image.
+void QtDrawSegment(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color,
+                   ChangedPixels& changed);
