@@ -12,6 +12,7 @@
 #include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_frame_state.h"
+#include "platform/qt/qt_message_box.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ class FrameWidget : public QWidget {
             if (FrameState* frame = QtFrameOfWidget(this)) {
                 QtFrameStateChanged(*frame);
             }
+        }
+        // A window manager that maps the frame again puts it above the boxes beside it.
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+            QtRaiseStandingBoxes(this);
         }
     }
     void closeEvent(QCloseEvent* event) override {

@@ -4,12 +4,18 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
+#include <vector>
 
 #include "platform/pmwin.h"
+#include "platform/qt/qt_message_box.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
+
+// The non-modal boxes that stand; a box leaves the list when it is gone.
+std::vector<QPointer<QMessageBox>> standing;
 
 // Room the window manager's title bar takes beside the caption: icon and buttons.
 constexpr int TITLE_BAR_CONTROLS_PX = 110;
@@ -48,10 +54,20 @@ void ShowNonModal(HWND owner, const char* text, const char* caption, USHORT wind
     QObject::connect(box, &QMessageBox::finished, [owner, windowId] {
         QtCallProc(owner, WM_MSGBOXDISMISS, MPFROMSHORT(windowId), MPFROMSHORT(MBID_OK));
     });
+    std::erase_if(standing, [](const QPointer<QMessageBox>& gone) { return gone.isNull(); });
+    standing.emplace_back(box);
     box->show();
 }
 
 }  // namespace
+
+void QtRaiseStandingBoxes(const QWidget* owner) {
+    for (const QPointer<QMessageBox>& box : standing) {
+        if (box != nullptr && box->isVisible() && box->parentWidget() == owner) {
+            box->raise();
+        }
+    }
+}
 
 USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, USHORT windowId,
                      USHORT style) {
