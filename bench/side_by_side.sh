@@ -10,7 +10,8 @@
 #
 #   side_by_side.sh BUILD QT_FLOOR_SOURCE          the comparison (SECONDS_PER_RUN=60, ROUNDS=2)
 #   side_by_side.sh BUILD QT_FLOOR_SOURCE --long M the monitor alone at 1 s per point for M
-#                                                  minutes, VmRSS and paging once a minute
+#                                                  minutes, VmRSS, paging and windows shown
+#                                                  once a minute
 #
 # BUILD holds corvane and bench/corvane_first_map; the Qt floor is built into BUILD/bench/qt-floor.
 # CORVANE_BEFORE names another build of the monitor to run beside it (before-5s, before-1s).
@@ -126,13 +127,16 @@ command_of() {
 
 if [ -n "$long" ]; then
     launch corvane-1s "$build/corvane"
-    echo "minute rss_MB paging/s"
+    # A second of 65,000 pages or more brings a report box, which stands until it is closed: a
+    # window more, and its memory.
+    echo "minute rss_MB paging/s windows"
     first="" last="" low="" high="" pages=$(paging)
     for minute in $(seq 0 "$long"); do
         rss=$(status_kb "$pid" VmRSS)
         now=$(paging)
-        awk -v m="$minute" -v r="$rss" -v p="$((now - pages))" 'BEGIN {
-            printf "%6s %7.1f %9.0f\n", m, r / 1024, p / 60 }'
+        windows=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)
+        awk -v m="$minute" -v r="$rss" -v p="$((now - pages))" -v w="$windows" 'BEGIN {
+            printf "%6s %7.1f %9.0f %7s\n", m, r / 1024, p / 60, w }'
         pages=$now
         first=${first:-$rss}
         last=$rss
