@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Prints, as Markdown for docs/performance.md, what the monitor costs on this machine: the
-# machine, one sampler cycle, the drawing, and the side-by-side run beside xload and the Qt floor
-# (bench/side_by_side.sh, SECONDS_PER_RUN and ROUNDS as there). Takes about a quarter of an hour
-# at the defaults. Usage: performance_report.sh BUILD QT_FLOOR_SOURCE
+# machine, one sampler cycle, the drawing, what a bare once-a-second wake costs here, and the
+# side-by-side run beside xload and the Qt floor (bench/side_by_side.sh, SECONDS_PER_RUN and
+# ROUNDS as there). Takes about a quarter of an hour at the defaults.
+# Usage: performance_report.sh BUILD QT_FLOOR_SOURCE
 set -euo pipefail
 build=$(readlink -f "$1")
 floorSource=$(readlink -f "$2")
@@ -57,6 +58,13 @@ for w, h in ((350, 200), (3840, 2160)):
         print(f"| one interval shown, {what}, {w} x {h} | {t:.1f} us, blits "
               f"{100 * run['blit_share']:.1f}% of the client{extra} | no more than the curves touched |")
 PY
+echo
+read -r wakeMicros readMicros < <("$build/bench/corvane_wake_floor" 30)
+echo "| this machine's floor, no toolkit, no drawing (bench/wake_floor.cpp) | CPU |"
+echo "|---|---|"
+echo "| a thread that wakes once a second | $wakeMicros us a second |"
+echo "| a thread that wakes once a second and reads /proc/vmstat | $readMicros us a second |"
+awk -v w="$wakeMicros" -v r="$readMicros" 'BEGIN { printf "| the two, as the monitor'"'"'s window and sampler tick | %.1f ms per minute |\n", (w + r) * 60 / 1000 }'
 echo
 "$here/side_by_side.sh" "$build" "$floorSource" | tee "$work/side_by_side.txt" >&2
 sed -n '/^$/,$p' "$work/side_by_side.txt"
