@@ -14,6 +14,8 @@
 #                                                  once a minute
 #
 # BUILD holds corvane and bench/corvane_first_map; the Qt floor is built into BUILD/bench/qt-floor.
+# Where BUILD also holds bench/corvane_qt_timer, an empty Qt window with a one-second timer
+# (qt-timer) runs too: what Qt's own event loop costs for the monitor's window tick.
 # CORVANE_BEFORE names another build of the monitor to run beside it (before-5s, before-1s).
 # Before the runs, the monitor and the Qt floor are started STARTS times each (default 9) for the
 # time to their first window.
@@ -122,6 +124,7 @@ command_of() {
     before*) echo "$CORVANE_BEFORE" ;;
     xload) echo "xload -update 1" ;;
     qt-floor) echo "$floor" ;;
+    qt-timer) echo "$build/bench/corvane_qt_timer" ;;
     esac
 }
 
@@ -169,6 +172,7 @@ for _ in $(seq "${STARTS:-9}"); do
 done
 
 default="corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor"
+[ ! -x "$build/bench/corvane_qt_timer" ] || default="$default qt-timer"
 [ -z "${CORVANE_BEFORE:-}" ] || default="$default before-5s before-1s"
 read -r -a names <<<"${PROGRAMS:-$default}"
 results="$work/results"
@@ -203,6 +207,10 @@ done
 # Medians over the rounds, then the ratios.
 echo
 awk -v quiet="${QUIET_PAGING:-1000}" '
+# A ratio of the figures of two programs, left out where either did not run.
+function row(what, top, bottom, goal) {
+    if (top > 0 && bottom > 0) printf "| %s | %.2f | %s |\n", what, top / bottom, goal
+}
 function median(list, n,   i, j, t, a) {
     n = split(list, a, " ")
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
@@ -218,7 +226,7 @@ FILENAME == ARGV[1] { start[$1] = start[$1] " " $2; starts = ++count[$1]; next }
 }
 END {
     s["corvane-5s"] = median(start["corvane-5s"]); s["qt-floor"] = median(start["qt-floor"])
-    programs = split("corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor before-5s before-1s", order, " ")
+    programs = split("corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor qt-timer before-5s before-1s", order, " ")
     printf "| program | CPU ms per minute (runs) | median | RSS MB |\n"
     printf "|---|---|---|---|\n"
     for (k = 1; k <= programs; k++) {
@@ -230,15 +238,15 @@ END {
         printf "| %s | %s | %.1f | %.1f |\n", p, runs[p], c[p], r[p]
     }
     printf "\n| ratio | measured | goal |\n|---|---|---|\n"
-    printf "| CPU, 5 s per point / xload | %.2f | at most 1.0 |\n", c["corvane-5s"] / c["xload"]
-    printf "| CPU, 1 s per point / xload | %.2f | at most 2.0 |\n", c["corvane-1s"] / c["xload"]
-    printf "| CPU minimized / visible, 5 s per point | %.2f | at most 0.5 |\n", c["corvane-5s-min"] / c["corvane-5s"]
-    printf "| CPU minimized / visible, 1 s per point | %.2f | at most 0.5 |\n", c["corvane-1s-min"] / c["corvane-1s"]
-    printf "| RSS, 1 s per point / Qt floor | %.2f | at most 1.0 |\n", r["corvane-1s"] / r["qt-floor"]
-    if ("before-5s" in seen) {
-        printf "| CPU before this change / xload, 5 s per point | %.2f | |\n", c["before-5s"] / c["xload"]
-        printf "| CPU before this change / xload, 1 s per point | %.2f | |\n", c["before-1s"] / c["xload"]
-    }
+    row("CPU, 5 s per point / xload", c["corvane-5s"], c["xload"], "at most 1.0")
+    row("CPU, 1 s per point / xload", c["corvane-1s"], c["xload"], "at most 2.0")
+    row("CPU minimized / visible, 5 s per point", c["corvane-5s-min"], c["corvane-5s"], "at most 0.5")
+    row("CPU minimized / visible, 1 s per point", c["corvane-1s-min"], c["corvane-1s"], "at most 0.5")
+    row("RSS, 1 s per point / Qt floor", r["corvane-1s"], r["qt-floor"], "at most 1.0")
+    row("CPU, an empty Qt window with a one-second timer / xload", c["qt-timer"], c["xload"], "")
+    row("CPU, 5 s per point / that empty Qt window", c["corvane-5s"], c["qt-timer"], "")
+    row("CPU before this change / xload, 5 s per point", c["before-5s"], c["xload"], "")
+    row("CPU before this change / xload, 1 s per point", c["before-1s"], c["xload"], "")
     printf "| first window / Qt floor, medians of %d starts each | %.2f (%.0f / %.0f ms) | at most 1.0 |\n",
         starts, s["corvane-5s"] / s["qt-floor"], s["corvane-5s"], s["qt-floor"]
 }' "$starts" "$results"
