@@ -2,7 +2,7 @@
 # Prints, as Markdown for docs/performance.md, what the monitor costs on this machine: the
 # machine, one sampler cycle, the drawing, what a bare once-a-second wake costs here, and the
 # side-by-side run beside xload and the Qt floor (bench/side_by_side.sh, SECONDS_PER_RUN and
-# ROUNDS as there). Takes about a quarter of an hour at the defaults.
+# ROUNDS as there). Takes about twenty minutes at the defaults.
 # Usage: performance_report.sh BUILD QT_FLOOR_SOURCE
 set -euo pipefail
 build=$(readlink -f "$1")
