@@ -30,6 +30,9 @@ inline constexpr USHORT UNAVAILABLE = 1;
 inline constexpr int64_t SNAPSHOT_NANOSECONDS = 32 * 1000000;
 // Stands for errno when the path names something other than a regular file.
 inline constexpr int NOT_REGULAR = -1;
+// Zones change their offset only at whole quarter hours of UTC (offsets and the local times
+// of their changes are whole quarter hours), so an offset holds for the rest of its quarter.
+inline constexpr time_t OFFSET_QUARTER_SECONDS = 15 * 60;
 
 struct InfoSegState {
     std::mutex lock;
@@ -45,6 +48,10 @@ struct InfoSegState {
     InfoSegReadCounts counts{};
     // Why the last read failed; empty after a good one.
     char error[256] = "";
+    // The local offset and the quarter hour it was found in; -1: none yet. The C library looks
+    // at /etc/localtime on every conversion, which a tick should not pay for.
+    time_t offsetQuarter = -1;
+    SHORT minutesWest = 0;
     // /proc/vmstat is a few kilobytes on current kernels.
     char buffer[16384];
 };
@@ -146,17 +153,19 @@ ULONG MonotonicMilliseconds() {
     return ULONG(uint64_t(MonotonicNanoseconds()) / 1000000);
 }
 
-// The offset of this moment's local time, summer time included.
-SHORT MinutesWestOfUtc() {
-    const time_t now = std::time(nullptr);
-    tm local{};
-    if (localtime_r(&now, &local) == nullptr) {
-        return 0;
-    }
-    return SHORT(-local.tm_gmtoff / 60);
-}
-
 }  // namespace
+
+SHORT InfoSegMinutesWestAt(time_t utc) {
+    std::lock_guard<std::mutex> hold(infoSeg.lock);
+    const time_t quarter = utc / OFFSET_QUARTER_SECONDS;
+    if (quarter != infoSeg.offsetQuarter) {
+        tm local{};
+        infoSeg.minutesWest =
+            localtime_r(&utc, &local) != nullptr ? SHORT(-local.tm_gmtoff / 60) : SHORT(0);
+        infoSeg.offsetQuarter = quarter;
+    }
+    return infoSeg.minutesWest;
+}
 
 void ResetInfoSeg(const char* vmstatPath) {
     std::lock_guard<std::mutex> hold(infoSeg.lock);
@@ -170,6 +179,8 @@ void ResetInfoSeg(const char* vmstatPath) {
     infoSeg.discard = 0;
     infoSeg.counts = InfoSegReadCounts{};
     infoSeg.error[0] = '\0';
+    infoSeg.offsetQuarter = -1;
+    infoSeg.minutesWest = 0;
 }
 
 void ExpireInfoSegSnapshot() {
@@ -219,7 +230,7 @@ UCHAR DosReadInfoSegByte(SEL seg, USHORT offset) {
 
 USHORT DosReadInfoSegUShort(SEL seg, USHORT offset) {
     if (seg == GLOBAL_SEG && offset == INFOSEG_TIMEZONE) {
-        return USHORT(MinutesWestOfUtc());
+        return USHORT(InfoSegMinutesWestAt(std::time(nullptr)));
     }
     return seg == LOCAL_SEG && offset == INFOSEG_LOCAL_PID ? USHORT(getpid()) : 0;
 }

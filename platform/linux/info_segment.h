@@ -2,6 +2,8 @@
 // can be pointed elsewhere, for tests of a missing or odd /proc/vmstat, and its reads counted.
 #pragma once
 
+#include <ctime>
+
 #include "platform/pmtypes.h"
 
 struct InfoSegReadCounts {
@@ -15,3 +17,6 @@ void ResetInfoSeg(const char* vmstatPath = "/proc/vmstat");
 // The next counter read reads the file, as it would once the snapshot is a tick old.
 void ExpireInfoSegSnapshot();
 InfoSegReadCounts InfoSegReads();
+// Minutes west of UTC of local time at that moment, summer time included, as the segment gives
+// it; found once per quarter hour of UTC.
+SHORT InfoSegMinutesWestAt(time_t utc);

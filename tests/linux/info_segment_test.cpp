@@ -215,4 +215,35 @@ TEST_F(InfoSegTest, ReadsWithinATickShareOneFileRead) {
     EXPECT_EQ(InfoSegReads().preads, 6u);
 }
 
+// The local offset follows summer time to the second it changes, though it is looked up only
+// once per quarter hour. Berlin went to summer time at 2026-03-29 01:00:00 UTC.
+TEST(InfoSegZoneTest, OffsetFollowsSummerTimeAtItsChange) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    ResetInfoSeg();
+    constexpr time_t change = 1774746000;
+    struct Case {
+        time_t utc;
+        SHORT minutesWest;
+    };
+    // In this order: a later moment of a quarter first, then an earlier one of the same
+    // quarter, across the change and back.
+    const Case cases[] = {
+        {change - 1, -60},    {change - 15 * 60, -60}, {change, -120},
+        {change + 899, -120}, {change - 1, -60},       {change + 24 * 3600, -120},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InfoSegMinutesWestAt(c.utc), c.minutesWest) << c.utc;
+    }
+    if (before != nullptr) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+    ResetInfoSeg();
+}
+
 }  // namespace
