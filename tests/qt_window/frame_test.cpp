@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "platform/frame_bounds.h"
 #include "platform/pmgpi.h"
@@ -18,6 +21,7 @@
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_surface.h"
 #include "platform/qt/qt_windows.h"
+#include "platform/worker_wake.h"
 #include "tests/qt_window/window_test_support.h"
 
 namespace {
@@ -381,6 +385,60 @@ TEST_F(FrameTest, TimersTickWithTheirIdUntilStopped) {
     ASSERT_EQ(WinStartTimer(hab, client, 2, 5), 2);
     ASSERT_TRUE(ProcessUntil([&] { return ids.size() >= 4; }));
     EXPECT_EQ(ids.back(), 2);
+}
+
+// A stand-in for the sampler: sleeps a period, works a while after each wake and only then
+// publishes, so its cycles are longer than the timer's period and drift against it.
+struct Worker {
+    static constexpr int64_t PERIOD_MS = 150;
+    static constexpr auto WORK = std::chrono::milliseconds(15);
+    std::atomic<int> published{0};
+    std::atomic<int64_t> publishedAt{0};
+    std::atomic<bool> stop{false};
+
+    void Run() {
+        while (!stop) {
+            const int64_t until = WakeClockNow() + PERIOD_MS * 1000000;
+            NoteWorkerSleep(until, uint32_t(PERIOD_MS));
+            std::this_thread::sleep_for(std::chrono::nanoseconds(until - WakeClockNow()));
+            std::this_thread::sleep_for(WORK);
+            publishedAt = WakeClockNow();
+            ++published;
+        }
+    }
+};
+
+// Each tick comes just after the thread's publication, waiting for it when the thread is still
+// at work, so every tick finds a new one. Without following, the ticks drift against the
+// cycles: some find nothing new, and most come long after the publication.
+TEST_F(FrameTest, ATimerOfTheSleepingThreadsPeriodTicksJustAfterEachPublication) {
+    ResetWorkerWake();
+    Worker worker;
+    std::thread thread([&] { worker.Run(); });
+    std::vector<int> seen;
+    std::vector<int64_t> lateness;
+    testClient.onMessage = [&](const Message& message, MRESULT&) {
+        if (message.msg == WM_TIMER) {
+            seen.push_back(worker.published);
+            lateness.push_back(WakeClockNow() - worker.publishedAt);
+        }
+        return false;
+    };
+    ASSERT_EQ(WinStartTimer(hab, client, 2, USHORT(Worker::PERIOD_MS)), 2);
+    const bool ticked = ProcessUntil([&] { return seen.size() >= 9; });
+    WinStopTimer(hab, client, 2);
+    worker.stop = true;
+    thread.join();
+    ResetWorkerWake();
+    ASSERT_TRUE(ticked);
+
+    // The first tick comes a plain period after the start, wherever the thread stands.
+    for (size_t i = 2; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i], seen[i - 1] + 1) << "tick " << i;
+    }
+    std::vector<int64_t> late(lateness.begin() + 2, lateness.end());
+    std::sort(late.begin(), late.end());
+    EXPECT_LT(late[late.size() / 2], 10 * 1000000) << "median nanoseconds after a publication";
 }
 
 TEST_F(FrameTest, SystemPointersShowOverTheClient) {
