@@ -1,10 +1,13 @@
 #include "platform/qt/qt_timers.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <array>
-#include <chrono>
+#include <cstdint>
 
 #include <QPointer>
-#include <QTimer>
+#include <QSocketNotifier>
 #include <QWidget>
 
 #include "platform/pmwin.h"
@@ -15,16 +18,22 @@
 
 namespace {
 
+// Each tick is armed for its own moment, which a Qt timer could do only by registering itself
+// anew, an allocation every tick; a timer file of the monotonic clock is set in place, to the
+// nanosecond.
 struct TimerEntry {
-    HWND hwnd;  // 0: free
-    USHORT id;
-    QPointer<QTimer> timer;  // the window's widget owns it; single-shot, armed for each tick
-    USHORT milliseconds;
-    TimerDue due;
+    HWND hwnd = 0;  // 0: free
+    USHORT id = 0;
+    int fd = -1;                         // the timer file, -1 when none
+    QPointer<QSocketNotifier> notifier;  // the window's widget owns it
+    bool armed = false;
+    USHORT milliseconds = 0;
+    TimerDue due{};
 };
 
 constexpr size_t MAX_TIMERS = 16;
-std::array<TimerEntry, MAX_TIMERS> timers{};
+constexpr int64_t NANOSECONDS_PER_SECOND = 1000000000;
+std::array<TimerEntry, MAX_TIMERS> timers;
 
 TimerEntry* Find(HWND hwnd, USHORT id) {
     for (TimerEntry& entry : timers) {
@@ -39,51 +48,78 @@ bool WholePictureHeld(const QWidget* client) {
     return !QtClientInvalid(client);
 }
 
-void Arm(QTimer& timer, int64_t now, int64_t at) {
-    const int64_t millisecond = 1000000;
-    timer.start(
-        std::chrono::milliseconds(at > now ? (at - now + millisecond - 1) / millisecond : 0));
+// A moment already past fires at once; 0 would disarm instead.
+void Arm(TimerEntry& entry, int64_t at) {
+    at = at > 0 ? at : 1;
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(at / NANOSECONDS_PER_SECOND);
+    when.it_value.tv_nsec = long(at % NANOSECONDS_PER_SECOND);
+    entry.armed = timerfd_settime(entry.fd, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
+}
+
+void Disarm(TimerEntry& entry) {
+    const itimerspec never{};
+    timerfd_settime(entry.fd, 0, &never, nullptr);
+    entry.armed = false;
 }
 
 // The next tick is armed before this one is delivered, as a periodic timer would be, so that
 // the window may stop or restart its timer from the tick.
 void Tick(HWND hwnd, USHORT id) {
     TimerEntry* entry = Find(hwnd, id);
-    if (entry == nullptr || !entry->timer || QtWindowAt(hwnd) == nullptr) {
+    if (entry == nullptr) {
+        return;
+    }
+    uint64_t expirations = 0;
+    if (read(entry->fd, &expirations, sizeof expirations) != ssize_t(sizeof expirations)) {
+        return;
+    }
+    entry->armed = false;
+    if (QtWindowAt(hwnd) == nullptr) {
         return;
     }
     const int64_t now = WakeClockNow();
     if (TickWaitsForWorker(now, entry->due.follows)) {
-        Arm(*entry->timer, now, now + TICK_RECHECK_NANOSECONDS);
+        Arm(*entry, now + TICK_RECHECK_NANOSECONDS);
         return;
     }
     entry->due = NextTimerDue(now, entry->due.at, entry->milliseconds);
-    Arm(*entry->timer, now, entry->due.at);
+    Arm(*entry, entry->due.at);
     QtHoldBlits();
     WinSendMsg(hwnd, WM_TIMER, MPFROMSHORT(id), 0);
     QtReleaseBlits(WholePictureHeld);
 }
 
-// A stopped timer keeps its Qt timer for the next start: a timer is often stopped from its
-// own tick, where the timer must live on.
+// A stopped timer keeps its file and notifier for the next start: a timer is often stopped
+// from its own tick.
 TimerEntry* NewEntry(HWND hwnd, USHORT id, QWidget* owner) {
     for (TimerEntry& entry : timers) {
-        if (entry.hwnd == 0) {
-            entry = TimerEntry{hwnd, id, new QTimer(owner), 0, TimerDue{}};
-            entry.timer->setTimerType(Qt::PreciseTimer);
-            entry.timer->setSingleShot(true);
-            QObject::connect(entry.timer, &QTimer::timeout, entry.timer,
-                             [hwnd, id] { Tick(hwnd, id); });
-            return &entry;
+        if (entry.hwnd != 0) {
+            continue;
         }
+        const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd < 0) {
+            return nullptr;
+        }
+        entry =
+            TimerEntry{hwnd,  id, fd,        new QSocketNotifier(fd, QSocketNotifier::Read, owner),
+                       false, 0,  TimerDue{}};
+        QObject::connect(entry.notifier, &QSocketNotifier::activated, entry.notifier,
+                         [hwnd, id] { Tick(hwnd, id); });
+        return &entry;
     }
     return nullptr;
 }
 
+// The notifier lets go of the file before the file is closed, so no later file that gets the
+// same number is watched in its place.
 void Free(TimerEntry& entry) {
-    if (entry.timer) {
-        entry.timer->stop();
-        entry.timer->deleteLater();
+    if (entry.notifier) {
+        entry.notifier->setEnabled(false);
+        entry.notifier->deleteLater();
+    }
+    if (entry.fd >= 0) {
+        close(entry.fd);
     }
     entry = TimerEntry{};
 }
@@ -96,7 +132,7 @@ USHORT WinStartTimer(HAB, HWND hwnd, USHORT timerId, USHORT milliseconds) {
         return 0;
     }
     TimerEntry* entry = Find(hwnd, timerId);
-    if (entry != nullptr && !entry->timer) {
+    if (entry != nullptr && !entry->notifier) {
         Free(*entry);
         entry = nullptr;
     }
@@ -108,19 +144,18 @@ USHORT WinStartTimer(HAB, HWND hwnd, USHORT timerId, USHORT milliseconds) {
     }
     // The first tick comes a whole period after the start; later ones may follow the program's
     // sleeping thread.
-    const int64_t now = WakeClockNow();
     entry->milliseconds = milliseconds;
-    entry->due = TimerDue{now + int64_t(milliseconds) * 1000000, 0};
-    Arm(*entry->timer, now, entry->due.at);
-    return timerId;
+    entry->due = TimerDue{WakeClockNow() + int64_t(milliseconds) * 1000000, 0};
+    Arm(*entry, entry->due.at);
+    return entry->armed ? timerId : 0;
 }
 
 BOOL WinStopTimer(HAB, HWND hwnd, USHORT timerId) {
     TimerEntry* entry = Find(hwnd, timerId);
-    if (entry == nullptr || !entry->timer || !entry->timer->isActive()) {
+    if (entry == nullptr || !entry->notifier || !entry->armed) {
         return FALSE;
     }
-    entry->timer->stop();
+    Disarm(*entry);
     return TRUE;
 }
 
