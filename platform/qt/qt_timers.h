@@ -1,5 +1,5 @@
-// Window timers inside the layer: one Qt timer per window and id; a timer whose period is the
-// sleep of the program's own thread ticks just after that thread wakes.
+// Window timers inside the layer: one timer file per window and id, watched by the event loop; a
+// timer whose period is the sleep of the program's own thread ticks just after that thread wakes.
 #pragma once
 
 #include "platform/pmtypes.h"
