@@ -1,6 +1,6 @@
 // When the program's own thread, the one that sleeps between measurements, next wakes: a window
-// timer of the same period ticks just after that wake, so the machine wakes once a period for
-// both, and every tick finds the measurement the thread has just published.
+// timer of the same period ticks just after that wake, so every tick finds the measurement the
+// thread has just published, and none finds the same one twice.
 #pragma once
 
 #include <cstdint>
