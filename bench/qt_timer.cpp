@@ -5,29 +5,28 @@
 // the monitor's sampler does: the least the monitor's two ticks cost on Qt.
 #include <fcntl.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <thread>
+
+#include "platform/linux/vmstat.h"
 
 namespace {
 
 void ReadEverySecond(timespec next) {
     const int fd = open("/proc/vmstat", O_RDONLY | O_CLOEXEC);
     std::array<char, 16384> buffer{};
+    std::string_view text;
     for (;;) {
         ++next.tv_sec;
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        size_t length = 0;
-        ssize_t got = 0;
-        while (fd >= 0 && length < buffer.size() &&
-               (got = pread(fd, buffer.data() + length, buffer.size() - length, off_t(length))) >
-                   0) {
-            length += size_t(got);
+        if (fd >= 0) {
+            ReadVmstat(fd, buffer.data(), buffer.size(), &text);
         }
     }
 }

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
+
+#include "platform/linux/vmstat.h"
 
 namespace {
 
@@ -30,20 +33,13 @@ void Wake() {
     }
 }
 
-// As the monitor reads it: from the start into one buffer, then once more to learn its end.
+// As the monitor reads it, with the monitor's own read.
 void WakeAndRead(int fd) {
     std::array<char, 16384> buffer{};
+    std::string_view text;
     while (!stopping.load()) {
         SleepOneSecond();
-        size_t length = 0;
-        ssize_t got = 0;
-        while ((got = pread(fd, buffer.data() + length, buffer.size() - length, off_t(length))) >
-               0) {
-            length += size_t(got);
-            if (length == buffer.size()) {
-                length = 0;
-            }
-        }
+        ReadVmstat(fd, buffer.data(), buffer.size(), &text);
     }
 }
 
