@@ -1,0 +1,59 @@
+// Counter sources of the platform layer: the kernel's running counters of paging and memory
+// pressure, asked for by name, read from this machine or from a node's exporter, each read
+// answered with the monotonic time it was made at.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pmtypes.h"
+
+using HCOUNTERS = uint32_t;
+
+// Counters one source can be asked for.
+inline constexpr ULONG MAX_COUNTERS = 8;
+
+// Counter names: the kernel's /proc/vmstat names, and the cumulative microseconds of memory
+// stall from /proc/pressure/memory ("some": at least one task waited; "full": all did).
+inline constexpr const char* COUNTER_PSWPOUT = "pswpout";
+inline constexpr const char* COUNTER_PSWPIN = "pswpin";
+inline constexpr const char* COUNTER_PGSTEAL_FILE = "pgsteal_file";
+inline constexpr const char* COUNTER_MEMORY_SOME = "memory_some";
+inline constexpr const char* COUNTER_MEMORY_FULL = "memory_full";
+
+// What a read found of one counter.
+inline constexpr USHORT COUNTER_PRESENT = 0;
+inline constexpr USHORT COUNTER_MISSING = 1;
+
+struct COUNTERVALUE {
+    // Cumulative since the source's start, in the source's own width (64 bits at most).
+    uint64_t value;
+    USHORT state;
+    // Which of the counter's readings gave the value: 0 the counter itself, 1 and on a stand-in
+    // (pgsteal_file on kernels before 5.8: every pgsteal_kswapd* and pgsteal_direct* line
+    // summed). Values of different origins are different series.
+    USHORT origin;
+};
+
+struct COUNTERREAD {
+    // CLOCK_MONOTONIC, nanoseconds, when the read was made.
+    int64_t monotonicNs;
+    // In the order the names were given when the source was opened.
+    COUNTERVALUE counters[MAX_COUNTERS];
+};
+
+// Opens a source of count named counters: source nullptr or "" is this machine, otherwise the
+// URL of a node's exporter. Nothing is read yet. Non-zero when the source cannot be used at all
+// (a bad URL, too many names), with the reason from DosQueryCounterError(0, ...).
+USHORT DosOpenCounters(const char* source, const char* const* names, ULONG count,
+                       HCOUNTERS* handle);
+// Reads every counter of the source once. 0 with read filled; a counter the source lacks is
+// COUNTER_MISSING, with its reason from DosQueryCounterMissing. Non-zero when nothing could be
+// read (the file is gone, the node does not answer), with the reason from DosQueryCounterError.
+// A later read tries again.
+USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read);
+// Why the last read of the source failed, in a sentence for the user naming the file or node,
+// cut to size - 1 characters; empty after a read that succeeded.
+void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size);
+// Why counter index was missing in the last read, likewise; empty when it was present.
+void DosQueryCounterMissing(HCOUNTERS handle, ULONG index, char* text, ULONG size);
+USHORT DosCloseCounters(HCOUNTERS handle);
