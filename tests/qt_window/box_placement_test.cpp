@@ -1,12 +1,20 @@
 // The boxes that stand beside the monitor: where the placement rule puts them for frames on a
-// screen.
-#include <gtest/gtest.h>
-
+// screen, and a real box on the offscreen platform beside its frame as the frame moves.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/qt/qt_box_placement.h"
+#include "platform/qt/qt_windows.h"
+#include "tests/qt_window/window_test_support.h"
 
 void PrintTo(const QRect& rect, std::ostream* out) {
     *out << rect.width() << "x" << rect.height() << "+" << rect.x() << "+" << rect.y();
@@ -109,5 +117,100 @@ const PlacementCase PLACEMENT_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Frames, BoxPlacementTest, ::testing::ValuesIn(PLACEMENT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class StandingBoxTest : public QtWindowTest {
+  protected:
+    void SetUp() override {
+        QtWindowTest::SetUp();
+        frame = CreateMainFrame(&client);
+        ASSERT_NE(frame, 0u);
+        // Bottom-left origin: the top is 100 pixels below the screen's top.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        WinSetWindowPos(frame, HWND_TOP, 20, SHORT(screen.height() - 100 - 250), 350, 250,
+                        SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FrameWidget()));
+    }
+    void TearDown() override {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget) != nullptr) {
+                widget->close();
+            }
+        }
+        QtWindowTest::TearDown();
+    }
+    QWidget* FrameWidget() const { return QtTopLevelOf(frame); }
+    static std::vector<QMessageBox*> StandingBoxes() {
+        std::vector<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible()) {
+                boxes.push_back(box);
+            }
+        }
+        return boxes;
+    }
+    static QRect Outer(const QWidget* widget) { return widget->windowHandle()->frameGeometry(); }
+
+    HWND frame = 0;
+    HWND client = 0;
+};
+
+TEST_F(StandingBoxTest, OpensBesideTheFrameAndFollowsItsMovesAndSize) {
+    ASSERT_EQ(WinMessageBox(HWND_DESKTOP, client, "Measurement exceeded max (65,000)",
+                            "List Message Box", 1, MB_NONMODAL),
+              0);
+    ASSERT_TRUE(ProcessUntil([] { return StandingBoxes().size() == 1; }));
+    QMessageBox* box = StandingBoxes().front();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto expectBeside = [&](const char* when) {
+        const QRect frameOuter = Outer(FrameWidget());
+        const QRect boxOuter = Outer(box);
+        EXPECT_EQ(boxOuter, QtBoxesBeside(frameOuter, {boxOuter.size()}, available).front())
+            << when;
+        EXPECT_FALSE(boxOuter.intersects(frameOuter)) << when;
+        EXPECT_TRUE(available.contains(boxOuter)) << when;
+    };
+    expectBeside("opened");
+    EXPECT_EQ(Outer(box).left(), Outer(FrameWidget()).right() + 1);
+
+    FrameWidget()->move(FrameWidget()->pos() + QPoint(60, 40));
+    ASSERT_TRUE(ProcessUntil([&] { return Outer(box).top() == Outer(FrameWidget()).top(); }));
+    expectBeside("moved");
+
+    // Wide enough to leave no room on the right or left: the box goes below.
+    FrameWidget()->resize(available.width() - 100, 200);
+    ASSERT_TRUE(ProcessUntil([&] { return Outer(box).top() > Outer(FrameWidget()).bottom(); }));
+    expectBeside("widened");
+}
+
+TEST_F(StandingBoxTest, TwoReportsStandOneBelowTheOther) {
+    WinMessageBox(HWND_DESKTOP, client, "Measurement exceeded max (65,000)", "List Message Box", 1,
+                  MB_NONMODAL);
+    WinMessageBox(HWND_DESKTOP, client, "Moving Average measured value 150", "List Message Box", 2,
+                  MB_NONMODAL);
+    ASSERT_TRUE(ProcessUntil([] { return StandingBoxes().size() == 2; }));
+    const QRect frameOuter = Outer(FrameWidget());
+    const QRect first = Outer(StandingBoxes()[0]);
+    const QRect second = Outer(StandingBoxes()[1]);
+    for (const QRect& box : {first, second}) {
+        EXPECT_FALSE(box.intersects(frameOuter));
+        EXPECT_EQ(box.left(), frameOuter.right() + 1);
+    }
+    EXPECT_FALSE(first.intersects(second));
+}
+
+// A modal box keeps the place its window system gives it, centred over its owner.
+TEST_F(StandingBoxTest, AModalBoxIsNotMovedBeside) {
+    QRect modal;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        modal = Outer(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    WinMessageBox(HWND_DESKTOP, frame, "Help Not Yet Available", "List Message Box", 0, 0);
+    EXPECT_TRUE(modal.intersects(Outer(FrameWidget())));
+}
 
 }  // namespace
