@@ -7,7 +7,6 @@
 
 inline constexpr const char* CLIENT_CLASS = "corvane";
 inline constexpr const char* SERIES_TITLE = "Swapping/Discarding";
-inline constexpr const char* GraphNames[GRAPH_COUNT] = {"~Swapping", "~Discarding"};
 
 inline constexpr size_t SAMPLER_STACK_SIZE = 2048;
 

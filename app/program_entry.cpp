@@ -1,9 +1,9 @@
 #include "app/program_entry.h"
 
 #include "app/client_window.h"
-#include "app/window_state.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
+#include "shell/window_state.h"
 
 void CreateMainWindow() {
     WinRegisterClass(window.hab, CLIENT_CLASS, CLIENTWNDPROC, CS_MOVENOTIFY, 0);

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "platform/doscalls.h"
-#include "platform/worker_wake.h"
 
 namespace {
 
@@ -17,11 +16,8 @@ inline constexpr USHORT NO_SUCH_THREAD = 2;
 // Slot n holds thread id n + 1. A slot frees itself when its entry returns, and may then be
 // given to a later thread.
 std::atomic<bool> slotRunning[THREAD_SLOTS];
-// Set on the threads of DosCreateThread, whose sleeps a window timer may follow.
-thread_local bool startedByProgram = false;
 
 void RunInSlot(void (*entry)(), size_t slot) {
-    startedByProgram = true;
     entry();
     // Release: whoever learns from DosSetPrty that the thread has ended sees all it wrote.
     slotRunning[slot].store(false, std::memory_order_release);
@@ -60,9 +56,6 @@ USHORT DosSetPrty(USHORT scope, USHORT, SHORT, TID tid) {
 }
 
 USHORT DosSleep(ULONG milliseconds) {
-    if (startedByProgram) {
-        NoteWorkerSleep(WakeClockNow() + int64_t(milliseconds) * 1000000, uint32_t(milliseconds));
-    }
     timespec remaining{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000};
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }

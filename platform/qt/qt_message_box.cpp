@@ -165,7 +165,7 @@ USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, US
         ShowNonModal(owner, text, caption, windowId);
         return 0;
     }
-    // Its own event loop keeps timers and paints reaching the windows behind it.
+    // Its own event loop keeps semaphore messages and paints reaching the windows behind it.
     QMessageBox box(QtTopLevelOf(owner));
     Compose(box, text, caption);
     box.exec();
