@@ -85,6 +85,14 @@ wait_for beside right || { report "moved"; fail "the box did not follow to the m
 report "resized and moved, on the right"
 import -window root "$pictures/report-box-right.png"
 
+# Without the frame controls the monitor's outer rectangle is its client's: the box stays beside.
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+key alt+f
+wait_for undecorated || fail "Alt+F left the decorations"
+wait_for beside right || { report "undecorated"; fail "the box did not stay beside the monitor"; }
+report "without frame controls, on the right"
+import -window root "$pictures/report-box-undecorated.png"
+
 # Closing it tells the monitor, which goes on: F3 ends it.
 # Keys sent to the box itself do not reach it; typed into the active window they do.
 xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
