@@ -40,9 +40,9 @@ struct ScaleLabel {
 };
 
 // The label of value on a scale up to axisMax in at most width characters, not padded. The
-// whole column is in digits where axisMax's digits fit; otherwise each value from 1000 on takes
-// its shortest exact form with k (10^3), M, G, T, P or E (10^18), or, where that does not fit,
-// that form rounded to the decimals that do. Any value fits 4 characters or more; in fewer, a
-// value that cannot fit (100,000 in 3, 500 in 2) keeps its shortest form, longer than width,
-// rather than one rounded beyond recognition.
+// whole column is in digits where axisMax's digits fit; otherwise each value from 1000 on is
+// written exactly in the largest unit it reaches, k (10^3), M, G, T, P or E (10^18): "200k",
+// "1.5M"; where that does not fit, rounded to the decimals that do. Any value fits 4 characters or
+// more; in fewer, a value that cannot fit (100,000 in 3, 500 in 2) keeps its shortest form, longer
+// than width, rather than one rounded beyond recognition.
 ScaleLabel ScaleLabelText(uint64_t value, uint64_t axisMax, int width);
