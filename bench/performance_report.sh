@@ -35,8 +35,8 @@ sampler = medians(sys.argv[1])["SamplerCycleOnThisMachine"]
 drawing = medians(sys.argv[2])
 print("| sampler cycle, its second of sleep left out | measured |")
 print("|---|---|")
-print(f"| reads of /proc/vmstat per cycle | {sampler['file_reads']:.0f} |")
-print(f"| system calls to read it per cycle | {sampler['syscalls']:.0f} |")
+print(f"| passes over /proc/vmstat per cycle | {sampler['file_reads']:.0f} |")
+print(f"| system calls to read it per cycle (its chunks and one that finds the end) | {sampler['syscalls']:.0f} |")
 print(f"| microseconds per cycle | {sampler['real_time']:.1f} |")
 print()
 print("| drawing (offscreen, both grids, histories full) | measured | goal |")
@@ -64,7 +64,7 @@ echo "| this machine's floor, no toolkit, no drawing (bench/wake_floor.cpp) | CP
 echo "|---|---|"
 echo "| a thread that wakes once a second | $wakeMicros us a second |"
 echo "| a thread that wakes once a second and reads /proc/vmstat | $readMicros us a second |"
-awk -v w="$wakeMicros" -v r="$readMicros" 'BEGIN { printf "| the two, as the monitor'"'"'s window and sampler tick | %.1f ms per minute |\n", (w + r) * 60 / 1000 }'
+awk -v w="$wakeMicros" -v r="$readMicros" 'BEGIN { printf "| the monitor'"'"'s shape at 5 s per point: a read each second, a window wake in five | %.1f ms per minute |\n", (r + w / 5) * 60 / 1000 }'
 echo
 "$here/side_by_side.sh" "$build" "$floorSource" | tee "$work/side_by_side.txt" >&2
 sed -n '/^$/,$p' "$work/side_by_side.txt"
