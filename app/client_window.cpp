@@ -75,6 +75,9 @@ void CheckInitialItems() {
     if (flags & DF_HIDE_LABELS) {
         SetItemChecked(IDM_HIDE_LABELS, true);
     }
+    if (flags & DF_AUTO_YMAX) {
+        SetItemChecked(IDM_AUTO_YMAX, true);
+    }
     const USHORT mode = SmoothingModeOf(Options());
     SetItemChecked(USHORT(IDM_SMOOTH_NONE + mode), true);
     if (mode >= SMOOTH_AVG15 && mode <= SMOOTH_AVG60) {

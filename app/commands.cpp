@@ -67,6 +67,13 @@ void ColorCommand(USHORT id) {
     InvalidateClient();
 }
 
+// The scale follows the points in view, or the fixed maximum again.
+void ToggleAutoMaximum() {
+    Options().displayFlags ^= DF_AUTO_YMAX;
+    SetItemChecked(IDM_AUTO_YMAX, (Options().displayFlags & DF_AUTO_YMAX) != 0);
+    LayoutPlot(ClipRegion);
+}
+
 void ToggleLabels() {
     Options().displayFlags ^= DF_HIDE_LABELS;
     SetItemChecked(IDM_HIDE_LABELS, (Options().displayFlags & DF_HIDE_LABELS) != 0);
@@ -143,8 +150,16 @@ void RunCommand(USHORT id, USHORT source) {
             StartStop();
             break;
         case IDM_YMAX:
+            // Choosing a fixed maximum ends the automatic one; the fixed one stays stored.
+            if (Options().displayFlags & DF_AUTO_YMAX) {
+                Options().displayFlags &= USHORT(~DF_AUTO_YMAX);
+                SetItemChecked(IDM_AUTO_YMAX, false);
+            }
             WinDlgBox(HWND_DESKTOP, window.hwndClient, YMAXDLGPROC, 0, IDD_YMAX, nullptr);
             LayoutPlot(ClipRegion);
+            break;
+        case IDM_AUTO_YMAX:
+            ToggleAutoMaximum();
             break;
         case IDM_TOGGLE_FRAME:
         case IDM_MINIMIZE:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "draw/paint.h"
+#include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
 #include "platform/pmwin.h"
@@ -69,7 +70,10 @@ void UpdateGraphs() {
         EraseGraphs();
     }
     CloseGatheredIntervals();
-    if (seen) {
+    // A new automatic maximum redraws everything on the new scale.
+    if (ScaleOutOfDate()) {
+        LayoutPlot(ClipRegion);
+    } else if (seen) {
         DrawGraphs();
     } else {
         WinInvalidateRect(window.hwndClient, nullptr, FALSE);

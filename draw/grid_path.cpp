@@ -5,7 +5,6 @@
 
 #include "draw/plot_layout.h"
 #include "resources/ids.h"
-#include "settings/options.h"
 
 POINTL hGridPath[GRID_PATH_POINTS];
 POINTL vGridPath[GRID_PATH_POINTS];
@@ -19,14 +18,14 @@ constexpr USHORT MAX_H_DIVISIONS = GRID_PATH_POINTS / 2;
 
 // Up the left edge to the first line, across, up the right edge to the next, back, ...: every
 // connecting run lies on the plot's edge, so the whole grid is one polyline from (0, 0).
-void BuildHorizontal(USHORT yAxisMax) {
+void BuildHorizontal(ULONG plotTop) {
     USHORT divisions = std::clamp<USHORT>(layout.hGridDivisions, 1, MAX_H_DIVISIONS);
-    // The lines must fall on whole units: the largest divisor of yAxisMax not above the count.
-    while (yAxisMax % divisions != 0) {
+    // The lines must fall on whole units: the largest divisor of plotTop not above the count.
+    while (plotTop % divisions != 0) {
         --divisions;
     }
     layout.hGridDivisions = divisions;
-    const LONG step = yAxisMax / divisions;
+    const LONG step = LONG(plotTop / divisions);
     hGridPath[0] = {0, step};
     for (int i = 1; i < 2 * divisions; ++i) {
         const LONG x = ((i - 1) / 2) % 2 == 0 ? PLOT_RIGHT : 0;
@@ -35,10 +34,10 @@ void BuildHorizontal(USHORT yAxisMax) {
 }
 
 // Along the bottom edge to x = 10, up, along the top edge to 20, down, ...
-void BuildVertical(USHORT yAxisMax) {
+void BuildVertical(ULONG plotTop) {
     vGridPath[0] = {VGRID_SPACING, 0};
     for (int i = 1; i < GRID_PATH_POINTS; ++i) {
-        const LONG y = ((i - 1) / 2) % 2 == 0 ? LONG(yAxisMax) : 0;
+        const LONG y = ((i - 1) / 2) % 2 == 0 ? LONG(plotTop) : 0;
         vGridPath[i] = {VGRID_SPACING * (i / 2 + 1), y};
     }
 }
@@ -52,8 +51,8 @@ void ResetGridPaths() {
 
 void BuildGridPath(USHORT kind) {
     if (kind == IDM_VERT_GRID) {
-        BuildVertical(settings.options.yAxisMax);
+        BuildVertical(layout.plotTop);
     } else {
-        BuildHorizontal(settings.options.yAxisMax);
+        BuildHorizontal(layout.plotTop);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
+#include "draw/scale_step.h"
 #include "history/graph_history.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
@@ -18,7 +19,8 @@ constexpr LONG PLOT_WIDTH = 100;
 constexpr LONG MATRIX_ELEMENTS = 9;
 // Units the title stands left of the centre of what the page leaves beside it.
 constexpr LONG TITLE_SHIFT = 3;
-// A label is at most 6 characters (yAxisMax 65000 gives labelDigits 7).
+// A label is at most 6 characters (yAxisMax 65000 gives labelDigits 7, as an automatic maximum
+// has).
 constexpr int LABEL_BUFFER = 16;
 
 void SetTranslation(LONG x, LONG y) {
@@ -73,26 +75,34 @@ void DrawTitle() {
     const LONG x = LONG(std::max<int64_t>(spare / 2 - TITLE_SHIFT, 0));
     const LONG halfHeight = (layout.graphCharHeight + 1) / 2;
     // The baseline stands at least one unit above the plot's top edge.
-    const LONG y =
-        LONG(layout.plotBottom) + settings.options.yAxisMax + std::max<LONG>(halfHeight, 1);
+    const LONG y = LONG(layout.plotBottom) + LONG(layout.plotTop) + std::max<LONG>(halfHeight, 1);
     const POINTL at{x, y};
     GpiCharStringAt(GraphPS, &at, count, window.TitleText);
 }
 
-// Each label is centred on its height: baseline half a character below it.
+// Each label is centred on its height: baseline half a character below it. A fixed maximum's
+// labels are its divisions in digits; an automatic maximum's are round values, shortened with
+// k, M, G where the column is too narrow for their digits.
 void DrawLabels() {
     const int width = std::clamp(int(layout.labelDigits) - 1, 0, LABEL_BUFFER - 1);
-    const ULONG top = settings.options.yAxisMax;
-    ULONG step = top / layout.hGridDivisions;
-    if (step == 0) {
-        step = 1;
-    }
-    POINTL at{layout.graphCharWidth / 2, LONG(layout.plotBottom) - layout.graphCharHeight / 2};
-    char text[LABEL_BUFFER];
-    for (ULONG value = 0; value <= top; value += step) {
-        std::snprintf(text, sizeof text, "%*lu", width, static_cast<unsigned long>(value));
+    const uint64_t top = layout.axisMax;
+    const bool automatic = (settings.options.displayFlags & DF_AUTO_YMAX) != 0;
+    const uint64_t step = std::max<uint64_t>(top / std::max<USHORT>(layout.hGridDivisions, 1), 1);
+    const LONG x = layout.graphCharWidth / 2;
+    const LONG baselineBelow = layout.graphCharHeight / 2;
+    // A label that cannot be made to fit keeps its shortest form, which may be longer.
+    char text[LABEL_BUFFER + SCALE_LABEL_SIZE];
+    for (uint64_t value = 0; value <= top; value += step) {
+        if (automatic) {
+            const ScaleLabel label = ScaleLabelText(value, top, width);
+            std::snprintf(text, sizeof text, "%*s", width, label.text);
+        } else {
+            std::snprintf(text, sizeof text, "%*llu", width,
+                          static_cast<unsigned long long>(value));
+        }
+        const POINTL at{x,
+                        LONG(layout.plotBottom) + LONG(value / layout.valueUnit) - baselineBelow};
         GpiCharStringAt(GraphPS, &at, width, text);
-        at.y += LONG(step);
     }
 }
 
@@ -112,7 +122,7 @@ void PaintClient(HRGN region) {
     }
     GpiSetLineType(GraphPS, LINETYPE_DEFAULT);
     DrawBox({layout.plotLeft, layout.plotBottom},
-            {LONG(layout.plotLeft) + PLOT_WIDTH, LONG(layout.plotBottom) + options.yAxisMax});
+            {LONG(layout.plotLeft) + PLOT_WIDTH, LONG(layout.plotBottom) + LONG(layout.plotTop)});
 
     // Model coordinates, clipped to the plot, for grids and curves.
     SelectClip(region);
@@ -134,7 +144,7 @@ void DrawGraphs() {
         // The scrolled curves no longer cover the grid and box pixels the erase cleared.
         GpiSetColor(GraphPS, settings.titleColorValue);
         DrawGrids();
-        DrawBox({0, 0}, {PLOT_WIDTH, settings.options.yAxisMax});
+        DrawBox({0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
     }
     DrawCurves(CurvePointCount());
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "draw/grid_path.h"
+#include "draw/scale_step.h"
+#include "history/graph_history.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
@@ -70,14 +72,14 @@ void LayoutHorizontal(uint64_t width, uint64_t charWidth) {
     layout.plotLeft = Saturate16(labelColumn * SCALE_ONE / xScale + 1);
 }
 
-void LayoutVertical(uint64_t height, uint64_t charHeight, USHORT yAxisMax) {
+void LayoutVertical(uint64_t height, uint64_t charHeight, ULONG plotTop) {
     const uint64_t margins = 4 * charHeight;
     // The scale is kept whole rather than cut to 16 bits, where the low bits would give an
-    // arbitrary, much larger margin. For a tiny yAxisMax in a tall client two character heights
+    // arbitrary, much larger margin. For a tiny plotTop in a tall client two character heights
     // are then less than one unit; the margin stays at one unit, as for the zero scale, because
     // with none the title would stand on the page's top edge and the 0 label be cut in half. A
     // client shorter than its margins gets the zero scale; its labels are suppressed anyway.
-    const uint64_t yScale = height > margins ? (height - margins) * SCALE_ONE / yAxisMax : 0;
+    const uint64_t yScale = height > margins ? (height - margins) * SCALE_ONE / plotTop : 0;
     const uint64_t bottom = yScale == 0 ? 1 : charHeight * 2 * SCALE_ONE / yScale;
     layout.plotBottom = bottom == 0 ? 1 : Saturate16(bottom);
 }
@@ -94,6 +96,37 @@ void ChooseDivisions(uint64_t height, uint64_t charHeight) {
     SetUnitMargins();
 }
 
+bool AutomaticMaximum() {
+    return (settings.options.displayFlags & DF_AUTO_YMAX) != 0;
+}
+
+uint64_t WantedAxisMax() {
+    return AutomaticMaximum() ? AutoAxisMax(LargestInView()) : settings.options.yAxisMax;
+}
+
+// The plot stays PLOT_TOP_LIMIT units high at most: an automatic maximum beyond it is counted
+// in units of a power of ten, which divides it, since it is one of 1, 2 or 5 times one.
+void ChooseScale() {
+    layout.axisMax = WantedAxisMax();
+    uint64_t unit = 1;
+    while (layout.axisMax / unit > PLOT_TOP_LIMIT) {
+        unit *= 10;
+    }
+    layout.valueUnit = ULONG(unit);
+    layout.plotTop = ULONG(layout.axisMax / unit);
+    SetCurveUnit(layout.valueUnit);
+}
+
+// With an automatic maximum the horizontal grid falls on the labels, whose step keeps them
+// round and in their column.
+void MatchDivisionsToLabels() {
+    if (!AutomaticMaximum() || layout.labelsSuppressed) {
+        return;
+    }
+    const uint64_t step = LabelStep(layout.axisMax, layout.hGridDivisions, layout.labelDigits - 1);
+    layout.hGridDivisions = USHORT(layout.axisMax / step);
+}
+
 }  // namespace
 
 void ResetPlotLayout() {
@@ -102,8 +135,13 @@ void ResetPlotLayout() {
     ClipRegion = 0;
 }
 
+bool ScaleOutOfDate() {
+    return AutomaticMaximum() && WantedAxisMax() != layout.axisMax;
+}
+
 void LayoutPlot(HRGN& region) {
     const OptionsRecord& options = settings.options;
+    ChooseScale();
     if (options.displayFlags & DF_HIDE_LABELS) {
         SetUnitMargins();
     } else {
@@ -111,10 +149,12 @@ void LayoutPlot(HRGN& region) {
         const uint64_t height = NonNegative(layout.clientRect.yTop);
         const uint64_t charWidth = NonNegative(layout.screenCharWidth);
         const uint64_t charHeight = NonNegative(layout.screenCharHeight);
-        layout.labelDigits = DecimalDigits(options.yAxisMax) + 2;
+        layout.labelDigits =
+            AutomaticMaximum() ? AUTO_LABEL_DIGITS : USHORT(DecimalDigits(options.yAxisMax) + 2);
         LayoutHorizontal(width, charWidth);
-        LayoutVertical(height, charHeight, options.yAxisMax);
+        LayoutVertical(height, charHeight, layout.plotTop);
         ChooseDivisions(height, charHeight);
+        MatchDivisionsToLabels();
     }
 
     if (GraphPS != 0) {
@@ -128,10 +168,12 @@ void LayoutPlot(HRGN& region) {
     }
 
     layout.pageSize.cx = LONG(layout.plotLeft) + layout.charWidthUnits + LONG(PLOT_WIDTH);
-    layout.pageSize.cy = 2 * LONG(layout.plotBottom) + options.yAxisMax + 1;
+    layout.pageSize.cy = 2 * LONG(layout.plotBottom) + LONG(layout.plotTop) + 1;
 
     GraphPS = GpiCreatePS(window.hab, window.ClientDC, &layout.pageSize, GRAPH_PS_OPTIONS);
     GpiSetPageViewport(GraphPS, &layout.clientRect);
+    // Curves above the scale run along the plot's top edge, where the clip region ends.
+    GpiSetClipCeiling(GraphPS, TRUE);
 
     if (options.displayFlags & DF_HORZ_GRID) {
         BuildGridPath(IDM_HORZ_GRID);
@@ -157,8 +199,7 @@ void BuildClipRegion(HRGN& region) {
     }
     POINTL corners[2] = {
         {0, 0},
-        {LONG(layout.plotLeft) + LONG(PLOT_WIDTH),
-         LONG(layout.plotBottom) + settings.options.yAxisMax},
+        {LONG(layout.plotLeft) + LONG(PLOT_WIDTH), LONG(layout.plotBottom) + LONG(layout.plotTop)},
     };
     GpiConvert(GraphPS, CVTC_PAGE, CVTC_DEVICE, 2, corners);
     // Region rectangles exclude their right and top bounds; the plot's edges, where the box
@@ -194,7 +235,7 @@ LONG PlotPositionAt(LONG x, LONG y) {
         return (2 * pageY * height + pageHeight) / (2 * pageHeight);
     };
     const int64_t bottom = layout.plotBottom;
-    if (y < deviceY(bottom) || y > deviceY(bottom + settings.options.yAxisMax)) {
+    if (y < deviceY(bottom) || y > deviceY(bottom + layout.plotTop)) {
         return -1;
     }
     // Twice the page x of column x, less twice the plot's left edge, rounded.

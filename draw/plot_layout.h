@@ -1,9 +1,17 @@
-// Plot geometry: page units chosen so the plot is 100 units wide and yAxisMax units high,
-// margins for title and labels, the presentation space all plot drawing goes through and the
-// region that clips curves and grids.
+// Plot geometry: the scale (the Y maximum, fixed or following the points in view), page units
+// chosen so the plot is 100 units wide and as many units high as the scale's top, margins for
+// title and labels, the presentation space all plot drawing goes through and the region that
+// clips curves and grids.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/pmtypes.h"
+
+// Label column of an automatic maximum: six characters and the margins, as for 65000.
+inline constexpr USHORT AUTO_LABEL_DIGITS = 7;
+// The plot's height in units at most: a larger maximum counts in units of a power of ten.
+inline constexpr uint64_t PLOT_TOP_LIMIT = 65000;
 
 struct PlotLayout {
     RECTL clientRect;
@@ -19,6 +27,12 @@ struct PlotLayout {
     MATRIXLF plotMatrix;
     LONG graphCharWidth;
     LONG graphCharHeight;
+    // The scale: pages per second at the plot's top edge; pages per second of one unit of the
+    // plot's height; that height in units. With a fixed maximum the unit is 1 and the height
+    // the maximum itself.
+    uint64_t axisMax;
+    ULONG valueUnit = 1;
+    ULONG plotTop;
 };
 
 extern PlotLayout layout;
@@ -29,6 +43,9 @@ extern HRGN ClipRegion;
 void ResetPlotLayout();
 
 void LayoutPlot(HRGN& region);
+// Whether the automatic maximum, as the points in view now ask for it, differs from the scale
+// laid out: the next interval then lays the plot out anew instead of drawing on.
+bool ScaleOutOfDate();
 // Replaces region by one covering, in device pixels, the client's lower-left corner up to and
 // including the plot's upper-right corner. Does nothing while no GraphPS exists.
 void BuildClipRegion(HRGN& region);

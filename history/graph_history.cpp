@@ -38,9 +38,13 @@ void ReportAverage(ULONG value) {
     ShowReport(REPORT_MOVING_AVERAGE, text);
 }
 
+LONG CurveHeight(ULONG value) {
+    return LONG(std::min<ULONG>(value / history.curveUnit, CURVE_CEILING));
+}
+
 void StorePoint(int graph, USHORT position, ULONG value) {
     history.values[graph][position] = value;
-    history.points[graph][position].y = LONG(std::min<ULONG>(value, CURVE_CEILING));
+    history.points[graph][position].y = CurveHeight(value);
 }
 
 }  // namespace
@@ -70,6 +74,29 @@ void StampNewestPoint(ULONG start, ULONG end) {
     const USHORT position = NewestPosition();
     history.spanStart[position] = start;
     history.spanEnd[position] = end;
+}
+
+ULONG LargestInView() {
+    ULONG largest = 0;
+    const LONG count = CurvePointCount();
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        for (LONG k = 0; k < count; ++k) {
+            largest = std::max(largest, history.values[g][k]);
+        }
+    }
+    return largest;
+}
+
+void SetCurveUnit(ULONG unit) {
+    if (unit == 0 || unit == history.curveUnit) {
+        return;
+    }
+    history.curveUnit = unit;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        for (int k = 0; k < HISTORY_POINTS; ++k) {
+            history.points[g][k].y = CurveHeight(history.values[g][k]);
+        }
+    }
 }
 
 void DeriveAverageWindow() {

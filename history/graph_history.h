@@ -12,13 +12,14 @@ inline constexpr int HISTORY_POINTS = 101;
 inline constexpr USHORT SmoothingSeconds[5] = {0, 15, 30, 60, 0xFFFF};
 inline constexpr USHORT AVERAGE_EXPONENTIAL = 0xFFFF;
 
-// A point's drawn height is its value cut here: far above any Y maximum (at most 65000), so
-// the part of a segment inside the plot is the one the true value gives, while page and
-// device coordinates stay far from overflowing.
+// A point's drawn height is its value in the scale's units, cut here: far above the plot's
+// height (at most 65000 units), so the part of a segment inside the plot is the one the true
+// value gives, while page and device coordinates stay far from overflowing.
 inline constexpr LONG CURVE_CEILING = LONG(1) << 30;
 
 struct GraphHistory {
-    // The polylines as drawn: x is the position, y the value cut at CURVE_CEILING.
+    // The polylines as drawn: x is the position, y the value in units of curveUnit pages per
+    // second, cut at CURVE_CEILING.
     POINTL points[GRAPH_COUNT][HISTORY_POINTS];
     // Each point's value in pages per second, as measured.
     ULONG values[GRAPH_COUNT][HISTORY_POINTS];
@@ -32,6 +33,9 @@ struct GraphHistory {
     // The value, in pages per second, of the interval that AdvanceHistory appends next.
     ULONG intervalValue[GRAPH_COUNT];
     USHORT averageWindow;
+    // Pages per second of one unit of the points' height: 1, or the power of ten that brings an
+    // automatic maximum beyond 65000 within the plot's units.
+    ULONG curveUnit = 1;
     // Set once a moving average above the report limit has been reported, until one at or
     // below it comes: one report per run.
     USHORT averageReported[GRAPH_COUNT];
@@ -60,3 +64,7 @@ void ResetHistory();
 void AdvanceHistory();
 // Gives the point just appended the span of time it stands for.
 void StampNewestPoint(ULONG start, ULONG end);
+// The largest value of the points in view, of all graphs; 0 while there are none.
+ULONG LargestInView();
+// Draws the points' heights anew in units of unit pages per second (not 0).
+void SetCurveUnit(ULONG unit);

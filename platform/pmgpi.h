@@ -23,6 +23,10 @@ LONG GpiSetClipRegion(HPS hps, HRGN region, HRGN* previous);
 BOOL GpiSetColor(HPS hps, LONG color);
 BOOL GpiSetMix(HPS hps, LONG mix);
 BOOL GpiSetLineType(HPS hps, LONG lineType);
+// While set, what a polyline draws above the selected clip region's top edge runs along that
+// edge instead of being cut: a curve above the scale rises to the plot's top row on its own
+// line and runs along it for as long as it stays above. Off in a new presentation space.
+BOOL GpiSetClipCeiling(HPS hps, BOOL ceiling);
 BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point);
 BOOL GpiQueryCurrentPosition(HPS hps, POINTL* point);
 LONG GpiPolyLine(HPS hps, LONG count, const POINTL* points);

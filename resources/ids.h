@@ -21,6 +21,7 @@ inline constexpr USHORT IDM_EXIT = 20;
 inline constexpr USHORT IDM_HIDE_LABELS = 21;
 inline constexpr USHORT IDM_SAVE_CONFIG = 22;
 inline constexpr USHORT IDM_QUIT_NO_SAVE = 23;
+inline constexpr USHORT IDM_AUTO_YMAX = 27;
 inline constexpr USHORT IDM_COLOR = 39;
 inline constexpr USHORT IDM_BACKGROUND = 40;
 inline constexpr USHORT IDM_GRAPH1 = 50;

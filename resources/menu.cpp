@@ -21,7 +21,7 @@ constexpr MenuItemTemplate Separator(uint8_t level) {
 constexpr const char* COLOR_ITEM_TEXTS[] = {"~Yellow", "~Green", "~Red",
                                             "B~lue",   "~Black", "~White"};
 
-constexpr size_t MAIN_MENU_ITEMS = 76;
+constexpr size_t MAIN_MENU_ITEMS = 77;
 
 constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     std::array<MenuItemTemplate, MAIN_MENU_ITEMS> items{};
@@ -38,6 +38,7 @@ constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     add(Text(2, "~Vertical Grid", IDM_VERT_GRID));
     add(Text(2, "~Horizontal Grid", IDM_HORZ_GRID));
     add(Text(2, "~Y Axis Maximum ...", IDM_YMAX));
+    add(Text(2, "Au~tomatic Y Maximum\tAlt+M", IDM_AUTO_YMAX));
     add(Text(2, "Hide ~Frame Controls", IDM_TOGGLE_FRAME));
     add(Text(2, "Hide ~Labels", IDM_HIDE_LABELS));
     add(Separator(2));

@@ -23,7 +23,8 @@ constexpr USHORT MIN_Y_AXIS_MAX = 1;
 constexpr USHORT MAX_Y_AXIS_MAX = 65000;
 constexpr UCHAR MAX_COLOR_INDEX = COLOR_COUNT - 1;
 
-// The bits of displayFlags that hold the five flags and the smoothing mode.
+// The bits of displayFlags that hold the five flags and the smoothing mode. The defaults clear
+// them and leave the others as they were read, the automatic maximum's among them.
 constexpr USHORT DF_KNOWN_BITS = 0x01FF;
 
 // The message for a failed read or write; a very long path in the reason is cut to fit.

@@ -18,6 +18,9 @@ inline constexpr USHORT DF_VERT_GRID = 0x0008;
 inline constexpr USHORT DF_MINIMIZED = 0x0010;
 inline constexpr USHORT DF_SMOOTHING = 0x01E0;
 inline constexpr int DF_SMOOTHING_SHIFT = 5;
+// The Y maximum follows the points in view; records written before it existed have the bit
+// clear, so they keep their fixed maximum.
+inline constexpr USHORT DF_AUTO_YMAX = 0x0200;
 
 enum SmoothingMode : USHORT {
     SMOOTH_NONE = 0,

@@ -32,6 +32,7 @@ struct PresentationSpace {
     RECTL viewport;
     POINTL translation;
     HRGN clip;
+    bool ceiling;
     LONG color;
     POINTL position;
     QPolygon devicePoints;
@@ -113,6 +114,7 @@ HPS NewSpace(bool screen, HDC hdc, SIZEL page) {
     free->viewport = RECTL{0, 0, page.cx, page.cy};
     free->translation = POINTL{0, 0};
     free->clip = 0;
+    free->ceiling = false;
     free->color = CLR_BLACK;
     free->position = POINTL{0, 0};
     return HPS(free - spaces.begin() + 1);
@@ -163,7 +165,8 @@ QRect Visible(const QtSurface& surface, const QRect& rect) {
 void DrawDevicePolyline(QtSurface& surface, PresentationSpace& ps, int count) {
     const QPoint* points = ps.devicePoints.constData();
     const LineCanvas canvas =
-        QtLineCanvas(surface.image, surface.clipOn ? surface.clipRect : surface.image.rect());
+        QtLineCanvas(surface.image, surface.clipOn ? surface.clipRect : surface.image.rect(),
+                     ps.ceiling && surface.clipOn);
     const QRgb color = COLORS[ColorSlot(ps.color)].rgb;
     ChangedPixels changed;
     QtDrawSegment(canvas, points[0], points[std::min(1, count - 1)], color, changed);
@@ -333,6 +336,15 @@ BOOL GpiSetMix(HPS hps, LONG mix) {
 
 BOOL GpiSetLineType(HPS hps, LONG lineType) {
     return SpaceAt(hps) != nullptr && lineType == LINETYPE_DEFAULT;
+}
+
+BOOL GpiSetClipCeiling(HPS hps, BOOL ceiling) {
+    PresentationSpace* ps = SpaceAt(hps);
+    if (ps == nullptr) {
+        return FALSE;
+    }
+    ps->ceiling = ceiling != FALSE;
+    return TRUE;
 }
 
 BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point) {

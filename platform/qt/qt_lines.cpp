@@ -74,28 +74,13 @@ void DrawStraight(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color,
     }
 }
 
-}  // namespace
-
-LineCanvas QtLineCanvas(QImage& image, const QRect& clip) {
-    return LineCanvas{reinterpret_cast<QRgb*>(image.bits()),
-                      image.bytesPerLine() / int64_t(sizeof(QRgb)), clip & image.rect()};
-}
-
 // A slanted segment is walked one pixel at a time along its longer axis, the major one; across
 // it, on the minor axis, step i of s lies at the exact line's position rounded to the nearest
 // pixel (halves upward): minorStart + floor((2 i minorChange + s) / 2s). Only the steps that
 // lie inside the canvas are walked, found from that formula, so a segment that ends far outside
 // the image costs no more than the part of it inside.
-void QtDrawSegment(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color,
-                   ChangedPixels& changed) {
+void DrawSlanted(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color, ChangedPixels& changed) {
     const QRect& area = canvas.area;
-    if (area.isEmpty()) {
-        return;
-    }
-    if (a.x() == b.x() || a.y() == b.y()) {
-        DrawStraight(canvas, a, b, color, changed);
-        return;
-    }
     const int64_t dx = int64_t(b.x()) - a.x();
     const int64_t dy = int64_t(b.y()) - a.y();
     const bool xMajor = std::abs(dx) >= std::abs(dy);
@@ -168,4 +153,83 @@ void QtDrawSegment(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color,
     if (firstChanged >= 0) {
         Grow(changed, pointAt(firstChanged), pointAt(lastChanged));
     }
+}
+
+// Where step i of the segment from a to b lies, as the slanted walk below places it: the major
+// coordinate moves one pixel a step, the minor one lies at the exact line's position rounded to
+// the nearest pixel, halves upward.
+QPoint StepPoint(QPoint a, QPoint b, int64_t i) {
+    const int64_t dx = int64_t(b.x()) - a.x();
+    const int64_t dy = int64_t(b.y()) - a.y();
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const int64_t majorChange = xMajor ? dx : dy;
+    const int64_t minorChange = xMajor ? dy : dx;
+    const int64_t steps = std::abs(majorChange);
+    const int64_t major = (xMajor ? a.x() : a.y()) + (majorChange < 0 ? -i : i);
+    const int64_t minor =
+        (xMajor ? a.y() : a.x()) + FloorQuotient(2 * i * minorChange + steps, 2 * steps);
+    return xMajor ? QPoint(int(major), int(minor)) : QPoint(int(minor), int(major));
+}
+
+// Under a ceiling: the steps above the top row form one run at one end of the segment, since the
+// rows of its steps only ever move one way; found by halving, they draw as the run of their
+// columns on the top row, and the rest of the segment as it is.
+void DrawUnderCeiling(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color,
+                      ChangedPixels& changed) {
+    const int top = canvas.area.top();
+    const int64_t steps =
+        std::max(std::abs(int64_t(b.x()) - a.x()), std::abs(int64_t(b.y()) - a.y()));
+    const bool aAbove = a.y() < top;
+    // The first step from the end that lies below the row that is itself above it, or the
+    // first step above, walking from the end that is below.
+    int64_t low = 0;
+    int64_t high = steps;
+    while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        const bool above = StepPoint(a, b, middle).y() < top;
+        if (above == aAbove) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    // Steps [0, low) are on a's side of the row, [low, steps] on b's.
+    const int64_t firstAbove = aAbove ? 0 : low;
+    const int64_t lastAbove = aAbove ? low - 1 : steps;
+    const QPoint from = StepPoint(a, b, firstAbove);
+    const QPoint to = StepPoint(a, b, lastAbove);
+    DrawStraight(canvas, QPoint(from.x(), top), QPoint(to.x(), top), color, changed);
+    DrawSlanted(canvas, a, b, color, changed);
+}
+
+}  // namespace
+
+LineCanvas QtLineCanvas(QImage& image, const QRect& clip, bool ceiling) {
+    return LineCanvas{reinterpret_cast<QRgb*>(image.bits()),
+                      image.bytesPerLine() / int64_t(sizeof(QRgb)), clip & image.rect(), ceiling};
+}
+
+void QtDrawSegment(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color,
+                   ChangedPixels& changed) {
+    const QRect& area = canvas.area;
+    if (area.isEmpty()) {
+        return;
+    }
+    const int top = area.top();
+    if (canvas.ceiling && (a.y() < top || b.y() < top)) {
+        if (a.y() < top && b.y() < top) {
+            DrawStraight(canvas, QPoint(a.x(), top), QPoint(b.x(), top), color, changed);
+        } else if (a.x() == b.x()) {
+            DrawStraight(canvas, a.y() < top ? QPoint(a.x(), top) : a,
+                         b.y() < top ? QPoint(b.x(), top) : b, color, changed);
+        } else {
+            DrawUnderCeiling(canvas, a, b, color, changed);
+        }
+        return;
+    }
+    if (a.x() == b.x() || a.y() == b.y()) {
+        DrawStraight(canvas, a, b, color, changed);
+        return;
+    }
+    DrawSlanted(canvas, a, b, color, changed);
 }

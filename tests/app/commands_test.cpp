@@ -133,7 +133,8 @@ TEST_F(CommandsTest, VerticalGridSwitchedOnAgainReachesTheNewMaximum) {
     CreateWith(0);
     Command(IDM_VERT_GRID);
     Command(IDM_VERT_GRID);
-    settings.options.yAxisMax = 1000;
+    fakeDialogs.script = {FakeType(IDD_YMAX_FIELD, "1000"), FakePress(IDD_YMAX_OK)};
+    Command(IDM_YMAX);
     Command(IDM_VERT_GRID);
     EXPECT_TRUE(FakeMenuChecked(IDM_VERT_GRID));
     EXPECT_EQ(vGridPath[1].y, 1000);

@@ -66,6 +66,9 @@ class DrawTest : public ::testing::Test {
         layout.plotMatrix = {MAKEFIXED_ONE, 0, 0, 0, MAKEFIXED_ONE, 0, 0, 0, 1};
 
         settings.options.yAxisMax = 100;
+        // The scale a layout of that maximum gives; tests that lay the plot out get it anew.
+        layout.axisMax = 100;
+        layout.plotTop = 100;
         settings.options.displayFlags = 0;
         settings.backgroundColorValue = BACKGROUND;
         settings.titleColorValue = TITLE;

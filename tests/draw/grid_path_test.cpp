@@ -53,7 +53,7 @@ class HorizontalCases : public DrawTest, public ::testing::WithParamInterface<Ho
 
 TEST_P(HorizontalCases, SerpentineClimbsByWholeSteps) {
     const HorizontalCase& c = GetParam();
-    settings.options.yAxisMax = c.yAxisMax;
+    layout.plotTop = c.yAxisMax;
     layout.hGridDivisions = c.divisionsBefore;
     BuildGridPath(IDM_HORZ_GRID);
 
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HorizontalCases, ::testing::ValuesIn(HORIZONTAL_C
                          });
 
 TEST_F(GridPathTest, BuildingTheHorizontalPathTwiceChangesNothing) {
-    settings.options.yAxisMax = 123;
+    layout.plotTop = 123;
     BuildGridPath(IDM_HORZ_GRID);
     const std::vector<POINTL> first = Path(hGridPath, GRID_PATH_POINTS);
     const USHORT divisions = layout.hGridDivisions;
@@ -103,7 +103,7 @@ TEST_F(GridPathTest, VerticalPathDrawsNineLinesAndEndsAtTheTopOfX90) {
     BuildGridPath(IDM_VERT_GRID);
     EXPECT_EQ(Path(vGridPath, GRID_PATH_POINTS), expected);
 
-    settings.options.yAxisMax = 65000;
+    layout.plotTop = 65000;
     BuildGridPath(IDM_VERT_GRID);
     for (const POINTL& p : Path(vGridPath, GRID_PATH_POINTS)) {
         EXPECT_TRUE(p.y == 0 || p.y == 65000);
@@ -112,7 +112,7 @@ TEST_F(GridPathTest, VerticalPathDrawsNineLinesAndEndsAtTheTopOfX90) {
 }
 
 TEST_F(GridPathTest, EachKindBuildsOnlyItsOwnPath) {
-    settings.options.yAxisMax = 97;
+    layout.plotTop = 97;
     BuildGridPath(IDM_VERT_GRID);
     EXPECT_EQ(layout.hGridDivisions, 10);
     EXPECT_EQ(hGridPath[0], (POINTL{0, 0}));

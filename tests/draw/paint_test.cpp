@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "history/graph_history.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -138,6 +139,60 @@ TEST_P(LabelCases, LabelsStepByTheDivisionsAndCentreOnTheirValues) {
     }
     EXPECT_EQ(texts, c.texts);
 }
+
+struct AutoLabelCase {
+    const char* name;
+    ULONG largest;
+    std::vector<std::string> texts;
+};
+
+class AutoLabelCases : public PaintTest, public ::testing::WithParamInterface<AutoLabelCase> {};
+
+// An automatic maximum's labels are round values that fit their six characters, shortened with
+// k, M and G where their digits do not, each at its height in the scale's units; the grid falls
+// on them.
+TEST_P(AutoLabelCases, LabelsAreRoundAndFitTheirColumn) {
+    const AutoLabelCase& c = GetParam();
+    SetFlag(DF_AUTO_YMAX, true);
+    SetFlag(DF_HORZ_GRID, true);
+    history.intervalValue[0] = c.largest;
+    AdvanceHistory();
+    Layout(350, 300);
+    fakeLog.Clear();
+    PaintClient(ClipRegion);
+
+    std::vector<std::string> texts;
+    const LONG baselineOfZero = LONG(layout.plotBottom) - layout.graphCharHeight / 2;
+    const auto labels = Labels();
+    for (size_t i = 0; i < labels.size(); ++i) {
+        texts.push_back(labels[i].text);
+        EXPECT_EQ(labels[i].args[2], 6);
+        const uint64_t value = layout.axisMax / layout.hGridDivisions * i;
+        EXPECT_EQ(labels[i].args[1], baselineOfZero + LONG(value / layout.valueUnit));
+    }
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(labels.size(), size_t(layout.hGridDivisions) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoLabelCases,
+    ::testing::Values(AutoLabelCase{"Seven",
+                                    7,
+                                    {"     0", "     1", "     2", "     3", "     4", "     5",
+                                     "     6", "     7", "     8", "     9", "    10"}},
+                      AutoLabelCase{"TwoHundredThousand",
+                                    150000,
+                                    {"     0", " 20000", " 40000", " 60000", " 80000", "100000",
+                                     "120000", "140000", "160000", "180000", "200000"}},
+                      AutoLabelCase{"AMillionAndAHalf",
+                                    1500000,
+                                    {"     0", "  200k", "  400k", "  600k", "  800k", "    1M",
+                                     "  1.2M", "  1.4M", "  1.6M", "  1.8M", "    2M"}},
+                      AutoLabelCase{"TheLargestCount",
+                                    UINT32_MAX,
+                                    {"     0", "  500M", "    1G", "  1.5G", "    2G", "  2.5G",
+                                     "    3G", "  3.5G", "    4G", "  4.5G", "    5G"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Rows, LabelCases, ::testing::ValuesIn(LABEL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "draw/grid_path.h"
 #include "draw/paint.h"
+#include "history/graph_history.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -105,6 +110,7 @@ TEST_F(LayoutTest, FirstLayoutCreatesThePresentationSpaceRegionAndInvalidates) {
     const std::vector<FakeCall> expected = {
         {"GpiCreatePS", {LONG(TEST_HAB), LONG(window.ClientDC), 115, 147, 0x5004}, ""},
         {"GpiSetPageViewport", {ps, 0, 0, 350, 200}, ""},
+        {"GpiSetClipCeiling", {ps, 1}, ""},
         {"GpiQueryFontMetrics", {ps, LONG(sizeof(FONTMETRICS))}, ""},
         {"GpiSetModelTransformMatrix", {ps, 13, 23}, ""},
         {"GpiConvert", {ps, CVTC_PAGE, CVTC_DEVICE, 2, 0, 0, 113, 123}, ""},
@@ -234,6 +240,78 @@ TEST_F(LayoutTest, StartUpStepsDoNothingWithoutAPresentationSpace) {
     EXPECT_NE(ClipRegion, first);
     EXPECT_EQ(fakeGpi.regions.size(), 1u);
     EXPECT_TRUE(fakeGpi.faults.empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct ScaleCase {
+    const char* name;
+    std::vector<ULONG> view;  // graph 0's points; graph 1 stays at 0
+    uint64_t axisMax;
+    ULONG valueUnit;
+    ULONG plotTop;
+};
+
+class AutomaticScaleCases : public DrawTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+// The automatic maximum is the round value above the largest point in view; beyond 65000 the
+// plot counts in units of a power of ten, so page and device coordinates stay as small as for a
+// fixed maximum, and the points' heights follow.
+TEST_P(AutomaticScaleCases, FollowTheLargestPointInView) {
+    const ScaleCase& c = GetParam();
+    SetFlag(DF_AUTO_YMAX, true);
+    SetFlag(DF_HORZ_GRID, true);
+    for (const ULONG value : c.view) {
+        history.intervalValue[0] = value;
+        AdvanceHistory();
+    }
+    Layout(350, 300);
+    EXPECT_EQ(layout.axisMax, c.axisMax);
+    EXPECT_EQ(layout.valueUnit, c.valueUnit);
+    EXPECT_EQ(layout.plotTop, c.plotTop);
+    EXPECT_EQ(layout.labelDigits, AUTO_LABEL_DIGITS);
+    EXPECT_EQ(layout.pageSize.cy, 2 * LONG(layout.plotBottom) + LONG(c.plotTop) + 1);
+    EXPECT_EQ(c.plotTop % layout.hGridDivisions, 0u);
+    EXPECT_EQ(hGridPath[2 * layout.hGridDivisions - 1].y, LONG(c.plotTop));
+    for (size_t k = 0; k < c.view.size(); ++k) {
+        EXPECT_EQ(history.points[0][k].y, LONG(c.view[k] / c.valueUnit)) << k;
+    }
+    EXPECT_FALSE(ScaleOutOfDate());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutomaticScaleCases,
+    ::testing::Values(ScaleCase{"Empty", {}, 10, 1, 10}, ScaleCase{"AllZero", {0, 0, 0}, 10, 1, 10},
+                      ScaleCase{"Seven", {3, 7}, 10, 1, 10},
+                      ScaleCase{"Above65000", {5, 65001}, 100000, 10, 10000},
+                      ScaleCase{"AMillion", {1000000, 20}, 1000000, 100, 10000},
+                      ScaleCase{"TheLargestCount", {UINT32_MAX}, 5000000000u, 100000, 50000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A spike that scrolls out takes the scale down with it; a fixed maximum stands whatever comes.
+TEST_F(LayoutTest, ASpikeThatScrollsOutTakesTheAutomaticScaleDown) {
+    SetFlag(DF_AUTO_YMAX, true);
+    history.intervalValue[0] = 4000;
+    AdvanceHistory();
+    Layout(350, 200);
+    EXPECT_EQ(layout.axisMax, 5000u);
+    history.intervalValue[0] = 30;
+    for (int i = 0; i < HISTORY_POINTS - 1; ++i) {
+        AdvanceHistory();
+        ASSERT_FALSE(ScaleOutOfDate()) << i;
+    }
+    AdvanceHistory();
+    EXPECT_TRUE(ScaleOutOfDate());
+    Layout(350, 200);
+    EXPECT_EQ(layout.axisMax, 50u);
+
+    SetFlag(DF_AUTO_YMAX, false);
+    settings.options.yAxisMax = 20;
+    Layout(350, 200);
+    EXPECT_EQ(layout.axisMax, 20u);
+    EXPECT_FALSE(ScaleOutOfDate());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ inline POINTL PlotPointOver(LONG k) {
     const int64_t h = layout.clientRect.yTop;
     const int64_t x =
         (2 * (layout.plotLeft + k) * w + layout.pageSize.cx) / (2 * layout.pageSize.cx);
-    const int64_t pageY = layout.plotBottom + settings.options.yAxisMax / 2;
+    const int64_t pageY = layout.plotBottom + LONG(layout.plotTop) / 2;
     const int64_t y = (2 * pageY * h + layout.pageSize.cy) / (2 * layout.pageSize.cy);
     return POINTL{LONG(x), LONG(y)};
 }

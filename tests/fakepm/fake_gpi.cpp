@@ -51,7 +51,7 @@ void AddPoints(std::vector<LONG>& args, LONG count, const POINTL* points) {
 HPS NewPS(HDC hdc, bool screen, SIZEL page, ULONG options) {
     const HPS hps = ++fakeGpi.nextPS;
     fakeGpi.spaces[hps] = FakePS{
-        hdc, screen, page, RECTL{0, 0, page.cx, page.cy}, options, IDENTITY, 0, 0, 0, 0, {0, 0}};
+        hdc, screen, page, RECTL{0, 0, page.cx, page.cy}, options, IDENTITY, 0, 0, 0, 0, 0, {0, 0}};
     return hps;
 }
 
@@ -264,6 +264,10 @@ BOOL GpiSetMix(HPS hps, LONG mix) {
 
 BOOL GpiSetLineType(HPS hps, LONG lineType) {
     return SetAttribute("GpiSetLineType", hps, lineType, &FakePS::lineType);
+}
+
+BOOL GpiSetClipCeiling(HPS hps, BOOL ceiling) {
+    return SetAttribute("GpiSetClipCeiling", hps, LONG(ceiling), &FakePS::ceiling);
 }
 
 BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point) {

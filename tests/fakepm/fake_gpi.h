@@ -35,6 +35,7 @@ struct FakePS {
     LONG color;
     LONG mix;
     LONG lineType;
+    LONG ceiling;
     POINTL position;
 };
 

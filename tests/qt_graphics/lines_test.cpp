@@ -115,6 +115,49 @@ TEST(Lines, EachSegmentCoversTheRoundedExactLineInsideTheClip) {
     }
 }
 
+// Under a ceiling a segment is its pixels as without a clip, each one above the clip's top row
+// moved down onto that row in its column: it rises to the row on its own line and runs along it
+// while it stays above.
+TEST(Lines, UnderACeilingWhatLiesAboveTheClipRunsAlongItsTopRow) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> nearX(-40, 100), nearY(-300, 80);
+    const QRect clips[] = {{0, 0, 64, 48}, {10, 5, 30, 20}, {0, 47, 64, 1}, {3, 10, 50, 30}};
+    for (int trial = 0; trial < 4000; ++trial) {
+        QPoint a(nearX(random), nearY(random));
+        QPoint b(nearX(random), nearY(random));
+        if (trial % 5 == 1) {
+            b = QPoint(a.x(), b.y());
+        } else if (trial % 5 == 2) {
+            b = QPoint(b.x(), a.y());
+        }
+        const QRect clip = clips[trial % 4] & QRect(0, 0, 64, 48);
+        QImage image = Blank();
+        const LineCanvas canvas = QtLineCanvas(image, clip, true);
+        ChangedPixels changed;
+        QtDrawSegment(canvas, a, b, INK, changed);
+
+        const QRect above(clip.left(), -1000, clip.width(), clip.bottom() + 1001);
+        Pixels expected;
+        for (const auto& [x, y] : Expected(a, b, above)) {
+            expected.insert({x, std::max(y, clip.top())});
+        }
+        ASSERT_EQ(Inked(image), expected) << "(" << a.x() << "," << a.y() << ") to (" << b.x()
+                                          << "," << b.y() << ") trial " << trial;
+        QRect bounds;
+        for (const auto& [x, y] : expected) {
+            bounds |= QRect(x, y, 1, 1);
+        }
+        if (expected.empty()) {
+            ASSERT_TRUE(changed.Rect().isEmpty()) << "trial " << trial;
+        } else {
+            ASSERT_EQ(changed.Rect(), bounds) << "trial " << trial;
+        }
+        ChangedPixels again;
+        QtDrawSegment(canvas, a, b, BACKGROUND, again);
+        ASSERT_EQ(image, Blank()) << "trial " << trial;
+    }
+}
+
 TEST(Lines, ASegmentOfNoLengthIsItsPixelAndNothingOutsideTheClip) {
     QImage image = Blank();
     ChangedPixels changed;

@@ -19,6 +19,7 @@
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
+#include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_surface.h"
 #include "sampler/sample_exchange.h"
@@ -57,7 +58,7 @@ struct Box {
 
 Box PlotBox() {
     return Box{Column(layout.plotLeft), Row(layout.plotBottom), Column(layout.plotLeft + 100),
-               Row(layout.plotBottom + settings.options.yAxisMax)};
+               Row(layout.plotBottom + LONG(layout.plotTop))};
 }
 
 HDC Surface() {
@@ -180,9 +181,10 @@ TEST_F(PlotPixels, GridLinesAreWholeLinesInTheTitleColourAndNothingElse) {
     }
 }
 
-// However far above the maximum, up to the largest count, a curve runs to the plot's top edge
-// and is cut there: it never reaches the title margin, and never wraps to the bottom.
-TEST_F(PlotPixels, CurvesAboveTheMaximumAreCutAtThePlotsTopEdge) {
+// However far above the maximum, up to the largest count, a curve rises to the plot's top edge
+// on its true line and runs along the edge for as long as it stays above: it never reaches the
+// title margin, and never wraps to the bottom.
+TEST_F(PlotPixels, CurvesAboveTheMaximumRunAlongThePlotsTopEdge) {
     const struct {
         USHORT yAxisMax;
         ULONG high;
@@ -206,29 +208,64 @@ TEST_F(PlotPixels, CurvesAboveTheMaximumAreCutAtThePlotsTopEdge) {
         }
         EXPECT_EQ(CountColor(Surface(), RGB_YELLOW, 0, box.top + 1, 349, 199), 0);
         EXPECT_EQ(CountColor(Surface(), RGB_RED, 0, box.top + 1, 349, 199), 0);
-        // Cut at the plot's top edge, not short of it.
-        EXPECT_GT(CountColor(Surface(), RGB_YELLOW, box.left, box.top, box.right, box.top), 0);
-        EXPECT_GT(CountColor(Surface(), RGB_RED, box.left, box.top, box.right, box.top), 0);
         EXPECT_EQ(SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1), titleMargin);
-        // Each curve leaves the plot on the line its true values give: so steep that it crosses
-        // the top edge within a pixel of the point at 0 it rises from or falls to.
-        for (int g = 0; g < GRAPH_COUNT; ++g) {
-            const QRgb colour = g == 0 ? RGB_YELLOW : RGB_RED;
-            for (int x = box.left; x <= box.right; ++x) {
-                if (DevicePixel(Surface(), x, box.top) != colour) {
-                    continue;
-                }
-                int nearest = 350;
-                for (int k = 0; k < history.fillPos; ++k) {
-                    if (history.values[g][k] == 0) {
-                        nearest = std::min(nearest, std::abs(x - Column(layout.plotLeft + k)));
-                    }
-                }
-                EXPECT_LE(nearest, 1) << "graph " << g << " column " << x;
-            }
-        }
+
+        // The ceiling changes the top row alone: below it the curves are their true lines, as
+        // a plot that cuts them at the edge draws them.
+        const QImage alongTheTop = SurfaceImage(Surface()).copy();
+        GpiSetClipCeiling(GraphPS, FALSE);
         PaintClient(ClipRegion);
-        EXPECT_EQ(SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1), titleMargin);
+        const QImage cut = SurfaceImage(Surface()).copy();
+        GpiSetClipCeiling(GraphPS, TRUE);
+        const int topRow = 199 - box.top;
+        EXPECT_EQ(alongTheTop.copy(0, topRow + 1, 350, 200 - topRow - 1),
+                  cut.copy(0, topRow + 1, 350, 200 - topRow - 1));
+        EXPECT_NE(alongTheTop.copy(0, topRow, 350, 1), cut.copy(0, topRow, 350, 1));
+        PaintClient(ClipRegion);
+        EXPECT_EQ(SurfaceImage(Surface()), alongTheTop);
+    }
+}
+
+// A run of points above the maximum stands on the top row over exactly its span: from where the
+// rising stroke's true line reaches the edge to where the falling one's leaves it, and nowhere
+// else.
+TEST_F(PlotPixels, ARunAboveTheMaximumStandsOnTheTopRowForItsSpan) {
+    Start(700, 300, 0, 100);
+    PaintClient(ClipRegion);
+    const ULONG values[] = {0, 50, 300, 9000, 250, 90, 0, 1000, 0, 0, 101, 0, 40};
+    for (const ULONG value : values) {
+        RunInterval(value, 0);
+    }
+    const Box box = PlotBox();
+    const auto onTop = [&](int x) { return DevicePixel(Surface(), x, box.top) == RGB_YELLOW; };
+    const int count = int(std::size(values));
+    const auto column = [](int k) { return Column(layout.plotLeft + k); };
+    const auto row = [&values](int k) { return double(Row(layout.plotBottom + LONG(values[k]))); };
+    // Where the segment from point k to point k + 1 meets the top row.
+    const auto crossing = [&](int k) {
+        return column(k) + (box.top - row(k)) * (column(k + 1) - column(k)) / (row(k + 1) - row(k));
+    };
+    std::vector<std::pair<double, double>> spans;
+    for (int k = 1; k + 1 < count; ++k) {
+        if (values[k] > 100 && values[k - 1] <= 100) {
+            int last = k;
+            while (values[last + 1] > 100) {
+                ++last;
+            }
+            spans.emplace_back(crossing(k - 1), crossing(last));
+        }
+    }
+    ASSERT_EQ(spans.size(), 3u);
+    for (int x = box.left + 1; x < box.right; ++x) {
+        bool inside = false;
+        bool nearEdge = false;
+        for (const auto& [from, to] : spans) {
+            inside = inside || (x >= from && x <= to);
+            nearEdge = nearEdge || std::abs(x - from) < 1 || std::abs(x - to) < 1;
+        }
+        if (!nearEdge) {
+            EXPECT_EQ(onTop(x), inside) << "column " << x;
+        }
     }
 }
 
