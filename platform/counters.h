@@ -56,4 +56,11 @@ USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read);
 void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size);
 // Why counter index was missing in the last read, likewise; empty when it was present.
 void DosQueryCounterMissing(HCOUNTERS handle, ULONG index, char* text, ULONG size);
+// The source's name for the user: host:port of a node (never the user name or password its URL
+// may hold), "" for this machine; cut to size - 1 characters.
+void DosQueryCounterSourceName(HCOUNTERS handle, char* text, ULONG size);
+// The bytes of a memory page where the source's counters are kept; non-zero when the source
+// does not tell (a node's exporter serves no page size), so its pages cannot be shown as bytes.
+USHORT DosQueryCounterPageSize(HCOUNTERS handle, ULONG* bytes);
 USHORT DosCloseCounters(HCOUNTERS handle);
+
