@@ -45,30 +45,38 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
 struct LineCursor {
     std::string_view line;
     size_t at = 0;
-
-    bool End() const { return at >= line.size(); }
-    char Peek() const { return End() ? '\0' : line[at]; }
-    void SkipBlanks() {
-        while (!End() && IsBlank(line[at])) {
-            ++at;
-        }
-    }
-    // Up to the next blank or the line's end.
-    std::string_view Token() {
-        const size_t start = at;
-        while (!End() && !IsBlank(line[at])) {
-            ++at;
-        }
-        return line.substr(start, at - start);
-    }
-    std::string_view Name(bool (*isChar)(char)) {
-        const size_t start = at;
-        while (!End() && isChar(line[at])) {
-            ++at;
-        }
-        return line.substr(start, at - start);
-    }
 };
+
+bool AtEnd(const LineCursor& cursor) {
+    return cursor.at >= cursor.line.size();
+}
+
+char Peek(const LineCursor& cursor) {
+    return AtEnd(cursor) ? '\0' : cursor.line[cursor.at];
+}
+
+void SkipBlanks(LineCursor* cursor) {
+    while (!AtEnd(*cursor) && IsBlank(cursor->line[cursor->at])) {
+        ++cursor->at;
+    }
+}
+
+// Up to the next blank or the line's end.
+std::string_view ReadToken(LineCursor* cursor) {
+    const size_t start = cursor->at;
+    while (!AtEnd(*cursor) && !IsBlank(cursor->line[cursor->at])) {
+        ++cursor->at;
+    }
+    return cursor->line.substr(start, cursor->at - start);
+}
+
+std::string_view ReadName(LineCursor* cursor, bool (*isChar)(char)) {
+    const size_t start = cursor->at;
+    while (!AtEnd(*cursor) && isChar(cursor->line[cursor->at])) {
+        ++cursor->at;
+    }
+    return cursor->line.substr(start, cursor->at - start);
+}
 
 // A float as Go's ParseFloat reads it in the exporters' own parser: a decimal with an optional
 // sign and exponent, or NaN and the infinities in any case. A number beyond a double's range
@@ -124,30 +132,30 @@ bool IsTimestamp(std::string_view token) {
 const char* ReadLabelSet(LineCursor* cursor, bool* labelled) {
     ++cursor->at;
     for (;;) {
-        cursor->SkipBlanks();
-        if (cursor->End()) {
+        SkipBlanks(cursor);
+        if (AtEnd(*cursor)) {
             return "a label set is not closed";
         }
-        if (cursor->Peek() == '}') {
+        if (Peek(*cursor) == '}') {
             ++cursor->at;
             return nullptr;
         }
-        if (!IsLabelNameStart(cursor->Peek())) {
+        if (!IsLabelNameStart(Peek(*cursor))) {
             return "a label name must begin with a letter or '_'";
         }
-        cursor->Name(IsLabelNameChar);
-        cursor->SkipBlanks();
-        if (cursor->Peek() != '=') {
+        ReadName(cursor, IsLabelNameChar);
+        SkipBlanks(cursor);
+        if (Peek(*cursor) != '=') {
             return "a label name is not followed by '='";
         }
         ++cursor->at;
-        cursor->SkipBlanks();
-        if (cursor->Peek() != '"') {
+        SkipBlanks(cursor);
+        if (Peek(*cursor) != '"') {
             return "a label value is not quoted";
         }
         ++cursor->at;
         for (;;) {
-            if (cursor->End()) {
+            if (AtEnd(*cursor)) {
                 return "a label value is not closed";
             }
             const char c = cursor->line[cursor->at++];
@@ -155,7 +163,7 @@ const char* ReadLabelSet(LineCursor* cursor, bool* labelled) {
                 break;
             }
             if (c == '\\') {
-                const char escaped = cursor->Peek();
+                const char escaped = Peek(*cursor);
                 if (escaped != '\\' && escaped != '"' && escaped != 'n') {
                     return "a label value holds an unknown escape";
                 }
@@ -163,10 +171,10 @@ const char* ReadLabelSet(LineCursor* cursor, bool* labelled) {
             }
         }
         *labelled = true;
-        cursor->SkipBlanks();
-        if (cursor->Peek() == ',') {
+        SkipBlanks(cursor);
+        if (Peek(*cursor) == ',') {
             ++cursor->at;
-        } else if (cursor->Peek() != '}') {
+        } else if (Peek(*cursor) != '}') {
             return "labels are not separated by ','";
         }
     }
@@ -175,24 +183,24 @@ const char* ReadLabelSet(LineCursor* cursor, bool* labelled) {
 // A line that starts with '#': HELP and TYPE lines are checked, any other is a comment.
 const char* ReadCommentLine(LineCursor* cursor) {
     ++cursor->at;
-    cursor->SkipBlanks();
-    const std::string_view keyword = cursor->Token();
+    SkipBlanks(cursor);
+    const std::string_view keyword = ReadToken(cursor);
     if (keyword != "HELP" && keyword != "TYPE") {
         return nullptr;
     }
-    cursor->SkipBlanks();
-    if (!IsMetricNameStart(cursor->Peek())) {
+    SkipBlanks(cursor);
+    if (!IsMetricNameStart(Peek(*cursor))) {
         return "a HELP or TYPE line names no metric";
     }
-    cursor->Name(IsMetricNameChar);
-    if (!cursor->End() && !IsBlank(cursor->Peek())) {
+    ReadName(cursor, IsMetricNameChar);
+    if (!AtEnd(*cursor) && !IsBlank(Peek(*cursor))) {
         return "a HELP or TYPE line names no metric";
     }
-    cursor->SkipBlanks();
+    SkipBlanks(cursor);
     if (keyword == "HELP") {
-        while (!cursor->End()) {
+        while (!AtEnd(*cursor)) {
             if (cursor->line[cursor->at++] == '\\') {
-                const char escaped = cursor->Peek();
+                const char escaped = Peek(*cursor);
                 if (escaped != '\\' && escaped != 'n') {
                     return "a HELP text holds an unknown escape";
                 }
@@ -201,46 +209,46 @@ const char* ReadCommentLine(LineCursor* cursor) {
         }
         return nullptr;
     }
-    const std::string_view type = cursor->Token();
+    const std::string_view type = ReadToken(cursor);
     if (type != "counter" && type != "gauge" && type != "histogram" && type != "summary" &&
         type != "untyped") {
         return "a TYPE line names no known type";
     }
-    cursor->SkipBlanks();
-    return cursor->End() ? nullptr : "something follows the type";
+    SkipBlanks(cursor);
+    return AtEnd(*cursor) ? nullptr : "something follows the type";
 }
 
 // name, an optional label set, the value, an optional timestamp.
 const char* ReadSampleLine(LineCursor* cursor, std::string_view* name, bool* labelled,
                            double* value) {
-    if (!IsMetricNameStart(cursor->Peek())) {
+    if (!IsMetricNameStart(Peek(*cursor))) {
         return "a metric name must begin with a letter, '_' or ':'";
     }
-    *name = cursor->Name(IsMetricNameChar);
+    *name = ReadName(cursor, IsMetricNameChar);
     *labelled = false;
-    cursor->SkipBlanks();
-    if (cursor->Peek() == '{') {
+    SkipBlanks(cursor);
+    if (Peek(*cursor) == '{') {
         if (const char* reason = ReadLabelSet(cursor, labelled)) {
             return reason;
         }
-        cursor->SkipBlanks();
+        SkipBlanks(cursor);
     }
-    const std::string_view valueToken = cursor->Token();
+    const std::string_view valueToken = ReadToken(cursor);
     if (valueToken.empty()) {
         return "a sample has no value";
     }
     if (!ParseSampleValue(valueToken, value)) {
         return "a value is not a number";
     }
-    cursor->SkipBlanks();
-    if (cursor->End()) {
+    SkipBlanks(cursor);
+    if (AtEnd(*cursor)) {
         return nullptr;
     }
-    if (!IsTimestamp(cursor->Token())) {
+    if (!IsTimestamp(ReadToken(cursor))) {
         return "a timestamp is not a whole number of milliseconds";
     }
-    cursor->SkipBlanks();
-    return cursor->End() ? nullptr : "something follows the timestamp";
+    SkipBlanks(cursor);
+    return AtEnd(*cursor) ? nullptr : "something follows the timestamp";
 }
 
 const char* MatchSample(std::string_view name, double value, const ExpositionWant* wants,
@@ -285,12 +293,12 @@ bool ScanExposition(std::string_view text, const ExpositionWant* wants, ULONG co
         if (cursor.line.ends_with('\r')) {
             cursor.line.remove_suffix(1);
         }
-        cursor.SkipBlanks();
+        SkipBlanks(&cursor);
         const char* reason = nullptr;
-        if (cursor.End()) {
+        if (AtEnd(cursor)) {
             continue;
         }
-        if (cursor.Peek() == '#') {
+        if (Peek(cursor) == '#') {
             reason = ReadCommentLine(&cursor);
         } else {
             std::string_view name;
