@@ -1,6 +1,5 @@
 #include "platform/linux/node_counters.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -18,13 +17,14 @@ struct NodeSource {
     char name[SERVER_NAME_SIZE] = "";
     NodeMetric metrics[MAX_COUNTERS]{};
     ULONG count = 0;
-    // What the last read found of each counter, and why it failed as a whole; empty after a
-    // good read.
+    // What the last read found of each counter (nothing, after a failed one), and why it failed
+    // as a whole; empty after a good read.
     NodeCounterFound found[MAX_COUNTERS]{};
     char error[512] = "";
 };
 
-// The lock guards which sources are open; a source's reads are its one caller's.
+// The lock guards which sources are open and what their reads left for the questions that
+// follow; a source's fetches are its one reader's.
 struct NodeSources {
     std::mutex lock;
     NodeSource sources[MAX_NODE_SOURCES];
@@ -39,27 +39,53 @@ NodeSource* OpenSource(ULONG node) {
     return &nodeSources.sources[node];
 }
 
-// Every message names the node, so its name is one of the arguments.
-__attribute__((format(printf, 2, 3))) void RecordError(NodeSource* source, const char* format,
-                                                       ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(source->error, sizeof source->error, format, arguments);
-    va_end(arguments);
-}
-
 USHORT Refuse(char* reason, ULONG size, const char* why) {
     std::snprintf(reason, size, "%s", why);
     return NODE_FAILED;
 }
 
-void DescribeStatus(NodeSource* source, long status) {
-    const char* meaning = status == 401 || status == 403
-                              ? ": it wants a user name and password (in the URL or in ~/.netrc)"
+void DescribeStatus(const NodeSource& source, long status, char* error, ULONG size) {
+    const char* meaning = status == 401   ? ": it wants a user name and password (in the URL or "
+                                            "in ~/.netrc)"
+                          : status == 403 ? ": it refuses this user"
                           : status == 404 ? ": it serves nothing at that path"
                                           : " instead of its metrics";
-    RecordError(source, "The node %s answered with HTTP status %ld%s.", source->name, status,
-                meaning);
+    std::snprintf(error, size, "The node %s answered with HTTP status %ld%s.", source.name, status,
+                  meaning);
+}
+
+// One fetch and its reading, outside the lock: the connection and the buffer are the source's
+// one reader's, and the name and metrics stay as they are while the source is open. An empty
+// error is a good read.
+void FetchNodeCounters(NodeSource* source, COUNTERREAD* read, NodeCounterFound* found, char* error,
+                       ULONG size) {
+    char why[CURL_ERROR_SIZE + 64];
+    long status = 0;
+    if (!RunHttpFetch(&source->fetch, nullptr, &status, why, sizeof why)) {
+        std::snprintf(error, size, "The node %s %s.", source->name, why);
+        return;
+    }
+    if (status != 200) {
+        DescribeStatus(*source, status, error, size);
+        return;
+    }
+    ExpositionScan scan{};
+    const std::string_view body(source->fetch.body.data(), source->fetch.body.size());
+    switch (ReadNodeBody(body, source->metrics, source->count, read->counters, found, &scan)) {
+        case NodeBody::NOT_THE_FORMAT:
+            std::snprintf(error, size,
+                          "The node %s does not answer in the Prometheus text format (line %u: "
+                          "%s).",
+                          source->name, scan.badLine, scan.reason);
+            return;
+        case NodeBody::NO_SAMPLES:
+            std::snprintf(error, size, "The node %s answered with no metrics at all.",
+                          source->name);
+            return;
+        case NodeBody::COUNTERS:
+            break;
+    }
+    read->monotonicNs = source->fetch.answeredNs;
 }
 
 }  // namespace
@@ -110,47 +136,40 @@ USHORT OpenNodeCounters(const char* url, const char* const* names, ULONG count, 
 }
 
 USHORT ReadNodeCounters(ULONG node, COUNTERREAD* read) {
-    NodeSource* source = OpenSource(node);
+    NodeSource* source = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(nodeSources.lock);
+        source = OpenSource(node);
+    }
     if (source == nullptr) {
         return NODE_FAILED;
     }
-    char why[CURL_ERROR_SIZE + 64];
-    long status = 0;
-    if (!RunHttpFetch(&source->fetch, nullptr, &status, why, sizeof why)) {
-        RecordError(source, "The node %s %s.", source->name, why);
+    COUNTERREAD fetched{};
+    NodeCounterFound found[MAX_COUNTERS]{};
+    char error[sizeof source->error] = "";
+    FetchNodeCounters(source, &fetched, found, error, sizeof error);
+    // The reasons may be asked for from another thread than the one reading.
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
+    std::snprintf(source->error, sizeof source->error, "%s", error);
+    const bool failed = error[0] != '\0';
+    for (ULONG i = 0; i < source->count; ++i) {
+        source->found[i] = failed ? NodeCounterFound{NodeMissing::NONE, 0} : found[i];
+    }
+    if (failed) {
         return NODE_FAILED;
     }
-    if (status != 200) {
-        DescribeStatus(source, status);
-        return NODE_FAILED;
-    }
-    *read = COUNTERREAD{};
-    ExpositionScan scan{};
-    const std::string_view body(source->fetch.body.data(), source->fetch.body.size());
-    switch (
-        ReadNodeBody(body, source->metrics, source->count, read->counters, source->found, &scan)) {
-        case NodeBody::NOT_THE_FORMAT:
-            RecordError(source,
-                        "The node %s does not answer in the Prometheus text format (line %u: %s).",
-                        source->name, scan.badLine, scan.reason);
-            return NODE_FAILED;
-        case NodeBody::NO_SAMPLES:
-            RecordError(source, "The node %s answered with no metrics at all.", source->name);
-            return NODE_FAILED;
-        case NodeBody::COUNTERS:
-            break;
-    }
-    read->monotonicNs = source->fetch.answeredNs;
-    source->error[0] = '\0';
+    *read = fetched;
     return 0;
 }
 
 void QueryNodeCounterError(ULONG node, char* text, ULONG size) {
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
     const NodeSource* source = OpenSource(node);
     std::snprintf(text, size, "%s", source == nullptr ? "" : source->error);
 }
 
 void QueryNodeCounterMissing(ULONG node, ULONG index, char* text, ULONG size) {
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
     const NodeSource* source = OpenSource(node);
     if (source == nullptr || index >= source->count) {
         std::snprintf(text, size, "%s", "");
@@ -160,6 +179,7 @@ void QueryNodeCounterMissing(ULONG node, ULONG index, char* text, ULONG size) {
 }
 
 void QueryNodeCounterSourceName(ULONG node, char* text, ULONG size) {
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
     const NodeSource* source = OpenSource(node);
     std::snprintf(text, size, "%s", source == nullptr ? "" : source->name);
 }

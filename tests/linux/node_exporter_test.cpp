@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/node_counters.h"
@@ -398,6 +400,34 @@ TEST_F(NodeExporterTest, ReadAfterAFailureWorksAgain) {
     ASSERT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
     EXPECT_EQ(ErrorOf(node), "");
     EXPECT_EQ(read.counters[0].value, 1127422u);
+}
+
+// The sampler's thread reads while the window's asks for the reasons and the name.
+TEST_F(NodeExporterTest, ReasonsCanBeAskedForWhileAReadRuns) {
+    Serve("node_vmstat_pswpout 1\n");
+    const int port = StartFakeExporter();
+    ASSERT_NE(port, 0);
+    const ULONG node = Open(port);
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+        COUNTERREAD read{};
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+        }
+        reading = false;
+    });
+    int questions = 0;
+    while (reading) {
+        EXPECT_EQ(ErrorOf(node), "");
+        const std::string missing = MissingOf(node, 2);
+        EXPECT_TRUE(missing.empty() || missing.find("pgsteal_file") != std::string::npos);
+        char name[64];
+        QueryNodeCounterSourceName(node, name, sizeof name);
+        ++questions;
+    }
+    reader.join();
+    EXPECT_GT(questions, 0);
+    EXPECT_NE(MissingOf(node, 2), "");
 }
 
 // Credentials in the URL are sent, and never shown.
