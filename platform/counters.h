@@ -56,4 +56,39 @@ USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read);
 void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size);
 // Why counter index was missing in the last read, likewise; empty when it was present.
 void DosQueryCounterMissing(HCOUNTERS handle, ULONG index, char* text, ULONG size);
+// The source's name for the user: host:port of a node (never the user name or password its URL
+// may hold), "" for this machine; cut to size - 1 characters.
+void DosQueryCounterSourceName(HCOUNTERS handle, char* text, ULONG size);
+// The bytes of a memory page where the source's counters are kept; non-zero when the source
+// does not tell (a node's exporter serves no page size), so its pages cannot be shown as bytes.
+USHORT DosQueryCounterPageSize(HCOUNTERS handle, ULONG* bytes);
 USHORT DosCloseCounters(HCOUNTERS handle);
+
+// One scrape of a node as a Prometheus server keeps it.
+struct COUNTERSAMPLE {
+    // UTC, milliseconds since 1970, of the scrape.
+    int64_t utcMs;
+    // In the order the names were given; COUNTER_MISSING where that counter's series has no
+    // sample at this time, or one that is not a count.
+    COUNTERVALUE counters[MAX_COUNTERS];
+};
+
+struct COUNTERHISTORYQUERY {
+    // The Prometheus server's URL (http or https, with any path it is served under).
+    const char* server;
+    // The node as the server labels it: host:port, as DosQueryCounterSourceName names it.
+    const char* instance;
+    const char* const* names;
+    ULONG count;
+    // The seconds of history up to endUtcMs (UTC milliseconds; 0 for the server's now).
+    ULONG seconds;
+    int64_t endUtcMs;
+};
+
+// Reads the raw samples a Prometheus server holds of the node's counters (the values as
+// scraped, never a rate): one entry per scrape time into samples, oldest first, the latest
+// capacity of them when there are more, their number in *filled. Non-zero with a sentence
+// naming the server and the reason in error (cut to errorSize - 1) when the server does not
+// answer, refuses the query or holds no sample of the instance in that time.
+USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
+                              ULONG capacity, ULONG* filled, char* error, ULONG errorSize);

@@ -1,0 +1,207 @@
+#include "platform/linux/node_counters.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/linux/http_fetch.h"
+#include "platform/linux/node_metrics.h"
+#include "platform/linux/server_url.h"
+
+namespace {
+
+constexpr USHORT NODE_FAILED = 1;
+
+struct NodeSource {
+    bool open = false;
+    HttpFetch fetch;
+    char name[SERVER_NAME_SIZE] = "";
+    NodeMetric metrics[MAX_COUNTERS]{};
+    ULONG count = 0;
+    // What the last read found of each counter (nothing, after a failed one), and why it failed
+    // as a whole; empty after a good read.
+    NodeCounterFound found[MAX_COUNTERS]{};
+    char error[512] = "";
+};
+
+// The lock guards which sources are open and what their reads left for the questions that
+// follow; a source's fetches are its one reader's.
+struct NodeSources {
+    std::mutex lock;
+    NodeSource sources[MAX_NODE_SOURCES];
+};
+
+NodeSources nodeSources;
+
+NodeSource* OpenSource(ULONG node) {
+    if (node >= MAX_NODE_SOURCES || !nodeSources.sources[node].open) {
+        return nullptr;
+    }
+    return &nodeSources.sources[node];
+}
+
+USHORT Refuse(char* reason, ULONG size, const char* why) {
+    std::snprintf(reason, size, "%s", why);
+    return NODE_FAILED;
+}
+
+void DescribeStatus(const NodeSource& source, long status, char* error, ULONG size) {
+    const char* meaning = status == 401   ? ": it wants a user name and password (in the URL or "
+                                            "in ~/.netrc)"
+                          : status == 403 ? ": it refuses this user"
+                          : status == 404 ? ": it serves nothing at that path"
+                                          : " instead of its metrics";
+    std::snprintf(error, size, "The node %s answered with HTTP status %ld%s.", source.name, status,
+                  meaning);
+}
+
+// One fetch and its reading, outside the lock: the connection and the buffer are the source's
+// one reader's, and the name and metrics stay as they are while the source is open. An empty
+// error is a good read.
+void FetchNodeCounters(NodeSource* source, COUNTERREAD* read, NodeCounterFound* found, char* error,
+                       ULONG size) {
+    char why[CURL_ERROR_SIZE + 64];
+    long status = 0;
+    if (!RunHttpFetch(&source->fetch, nullptr, &status, why, sizeof why)) {
+        std::snprintf(error, size, "The node %s %s.", source->name, why);
+        return;
+    }
+    if (status != 200) {
+        DescribeStatus(*source, status, error, size);
+        return;
+    }
+    ExpositionScan scan{};
+    const std::string_view body(source->fetch.body.data(), source->fetch.body.size());
+    switch (ReadNodeBody(body, source->metrics, source->count, read->counters, found, &scan)) {
+        case NodeBody::NOT_THE_FORMAT:
+            std::snprintf(error, size,
+                          "The node %s does not answer in the Prometheus text format (line %u: "
+                          "%s).",
+                          source->name, scan.badLine, scan.reason);
+            return;
+        case NodeBody::NO_SAMPLES:
+            std::snprintf(error, size, "The node %s answered with no metrics at all.",
+                          source->name);
+            return;
+        case NodeBody::COUNTERS:
+            break;
+    }
+    read->monotonicNs = source->fetch.answeredNs;
+}
+
+}  // namespace
+
+USHORT OpenNodeCounters(const char* url, const char* const* names, ULONG count, ULONG* node,
+                        char* reason, ULONG size) {
+    if (count > MAX_COUNTERS) {
+        return Refuse(reason, size, "A node source is asked for more counters than it holds.");
+    }
+    ServerUrl server;
+    char why[160];
+    if (!ParseServerUrl(url, &server, why, sizeof why)) {
+        std::snprintf(reason, size, "The node's address %s.", why);
+        return NODE_FAILED;
+    }
+    NodeMetric metrics[MAX_COUNTERS];
+    for (ULONG i = 0; i < count; ++i) {
+        if (!MapNodeCounter(names[i], &metrics[i])) {
+            std::snprintf(reason, size, "No node serves a counter named \"%.60s\".", names[i]);
+            return NODE_FAILED;
+        }
+    }
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
+    for (ULONG slot = 0; slot < MAX_NODE_SOURCES; ++slot) {
+        NodeSource& source = nodeSources.sources[slot];
+        if (source.open) {
+            continue;
+        }
+        const std::string path = server.path == "/" ? "/metrics" : server.path;
+        const HttpFetchLimits limits{NODE_TIMEOUT_MS, NODE_CONNECT_TIMEOUT_MS, NODE_MAX_BODY};
+        if (!OpenHttpFetch(&source.fetch, server, path, "text/plain;version=0.0.4", limits)) {
+            CloseHttpFetch(&source.fetch);
+            return Refuse(reason, size, "A node source cannot be set up: libcurl has no handle.");
+        }
+        source.open = true;
+        std::snprintf(source.name, sizeof source.name, "%s", server.name);
+        source.count = count;
+        for (ULONG i = 0; i < count; ++i) {
+            source.metrics[i] = metrics[i];
+            source.found[i] = NodeCounterFound{NodeMissing::NONE, 0};
+        }
+        source.error[0] = '\0';
+        *node = slot;
+        std::snprintf(reason, size, "%s", "");
+        return 0;
+    }
+    return Refuse(reason, size, "Too many nodes are watched at once.");
+}
+
+USHORT ReadNodeCounters(ULONG node, COUNTERREAD* read) {
+    NodeSource* source = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(nodeSources.lock);
+        source = OpenSource(node);
+    }
+    if (source == nullptr) {
+        return NODE_FAILED;
+    }
+    COUNTERREAD fetched{};
+    NodeCounterFound found[MAX_COUNTERS]{};
+    char error[sizeof source->error] = "";
+    FetchNodeCounters(source, &fetched, found, error, sizeof error);
+    // The reasons may be asked for from another thread than the one reading.
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
+    std::snprintf(source->error, sizeof source->error, "%s", error);
+    const bool failed = error[0] != '\0';
+    for (ULONG i = 0; i < source->count; ++i) {
+        source->found[i] = failed ? NodeCounterFound{NodeMissing::NONE, 0} : found[i];
+    }
+    if (failed) {
+        return NODE_FAILED;
+    }
+    *read = fetched;
+    return 0;
+}
+
+void QueryNodeCounterError(ULONG node, char* text, ULONG size) {
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
+    const NodeSource* source = OpenSource(node);
+    std::snprintf(text, size, "%s", source == nullptr ? "" : source->error);
+}
+
+void QueryNodeCounterMissing(ULONG node, ULONG index, char* text, ULONG size) {
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
+    const NodeSource* source = OpenSource(node);
+    if (source == nullptr || index >= source->count) {
+        std::snprintf(text, size, "%s", "");
+        return;
+    }
+    DescribeNodeMissing(source->metrics[index], source->found[index], source->name, text, size);
+}
+
+void QueryNodeCounterSourceName(ULONG node, char* text, ULONG size) {
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
+    const NodeSource* source = OpenSource(node);
+    std::snprintf(text, size, "%s", source == nullptr ? "" : source->name);
+}
+
+USHORT QueryNodeCounterPageSize(ULONG, ULONG* bytes) {
+    *bytes = 0;
+    return NODE_FAILED;
+}
+
+USHORT CloseNodeCounters(ULONG node) {
+    const std::lock_guard<std::mutex> hold(nodeSources.lock);
+    NodeSource* source = OpenSource(node);
+    if (source == nullptr) {
+        return NODE_FAILED;
+    }
+    CloseHttpFetch(&source->fetch);
+    *source = NodeSource();
+    return 0;
+}
+
+void ResetNodeCounters() {
+    for (ULONG node = 0; node < MAX_NODE_SOURCES; ++node) {
+        CloseNodeCounters(node);
+    }
+}

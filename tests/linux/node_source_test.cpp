@@ -1,0 +1,258 @@
+// A node's counters without a node: an exporter's body read into counter values, the reasons
+// given for what is missing, and the sources that are refused before anything is fetched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/linux/node_counters.h"
+#include "platform/linux/node_metrics.h"
+
+namespace {
+
+const char* const NAMES[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
+                             COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
+constexpr ULONG COUNT = 5;
+
+// A counter as a case expects it; origin 1 is the stand-in sum.
+struct Expected {
+    USHORT state;
+    uint64_t value;
+    USHORT origin;
+    NodeMissing missing;
+};
+constexpr Expected Missing() {
+    return {COUNTER_MISSING, 0, 0, NodeMissing::NOT_SERVED};
+}
+constexpr Expected NotACount() {
+    return {COUNTER_MISSING, 0, 0, NodeMissing::NOT_A_COUNT};
+}
+constexpr Expected Present(uint64_t value, USHORT origin = 0) {
+    return {COUNTER_PRESENT, value, origin, NodeMissing::NONE};
+}
+
+struct BodyCase {
+    const char* name;
+    const char* body;
+    NodeBody result;
+    Expected counters[COUNT];
+};
+
+class NodeBodyTest : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(NodeBodyTest, ReadsTheCountersFromTheBody) {
+    const BodyCase& c = GetParam();
+    NodeMetric metrics[COUNT];
+    for (ULONG i = 0; i < COUNT; ++i) {
+        ASSERT_TRUE(MapNodeCounter(NAMES[i], &metrics[i]));
+    }
+    COUNTERVALUE values[COUNT];
+    NodeCounterFound found[COUNT];
+    ExpositionScan scan{};
+    ASSERT_EQ(ReadNodeBody(c.body, metrics, COUNT, values, found, &scan), c.result);
+    if (c.result != NodeBody::COUNTERS) {
+        return;
+    }
+    for (ULONG i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(NAMES[i]);
+        EXPECT_EQ(values[i].state, c.counters[i].state);
+        EXPECT_EQ(found[i].missing, c.counters[i].missing);
+        if (c.counters[i].state == COUNTER_PRESENT) {
+            EXPECT_EQ(values[i].value, c.counters[i].value);
+            EXPECT_EQ(values[i].origin, c.counters[i].origin);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, NodeBodyTest,
+    ::testing::Values(
+        BodyCase{"AllServed",
+                 "# TYPE node_vmstat_pswpout untyped\n"
+                 "node_vmstat_pswpout 1.127422e+06\n"
+                 "node_vmstat_pswpin 1.206004e+06\n"
+                 "node_vmstat_pgsteal_file 3.3150986e+07\n"
+                 "node_vmstat_pgsteal_kswapd 5\n"
+                 "node_pressure_memory_waiting_seconds_total 21.591949\n"
+                 "node_pressure_memory_stalled_seconds_total 21.452587\n",
+                 NodeBody::COUNTERS,
+                 {Present(1127422), Present(1206004), Present(33150986), Present(21591949),
+                  Present(21452587)}},
+        BodyCase{"StandInSumOnKernelsBefore58",
+                 "node_vmstat_pswpout 0\nnode_vmstat_pswpin 0\n"
+                 "node_vmstat_pgsteal_kswapd_dma 1\nnode_vmstat_pgsteal_kswapd_normal 10\n"
+                 "node_vmstat_pgsteal_direct_normal 4\nnode_vmstat_pgscan_kswapd_normal 99\n",
+                 NodeBody::COUNTERS,
+                 {Present(0), Present(0), Present(15, 1), Missing(), Missing()}},
+        BodyCase{"StockFlagsServeNoPgsteal",
+                 "node_vmstat_pswpout 7\nnode_vmstat_pswpin 8\nnode_vmstat_pgfault 9\n"
+                 "node_pressure_memory_waiting_seconds_total 1\n"
+                 "node_pressure_memory_stalled_seconds_total 0.5\n",
+                 NodeBody::COUNTERS,
+                 {Present(7), Present(8), Missing(), Present(1000000), Present(500000)}},
+        BodyCase{"MicrosecondsRounded",
+                 "node_pressure_memory_waiting_seconds_total 0.0000015\n"
+                 "node_pressure_memory_stalled_seconds_total 1e-7\n",
+                 NodeBody::COUNTERS,
+                 {Missing(), Missing(), Missing(), Present(2), Present(0)}},
+        BodyCase{
+            "NotCounts",
+            "node_vmstat_pswpout NaN\nnode_vmstat_pswpin -1\n"
+            "node_vmstat_pgsteal_file +Inf\n"
+            "node_pressure_memory_waiting_seconds_total 1.9e13\n"
+            "node_pressure_memory_stalled_seconds_total 1.8e13\n",
+            NodeBody::COUNTERS,
+            {NotACount(), NotACount(), NotACount(), NotACount(), Present(18000000000000000000u)}},
+        BodyCase{"LargestCounts",
+                 "node_vmstat_pswpout 18446744073709549568\nnode_vmstat_pswpin 2e19\n",
+                 NodeBody::COUNTERS,
+                 {Present(18446744073709549568u), NotACount(), Missing(), Missing(), Missing()}},
+        BodyCase{"LabelledSeriesAreNotTheNodes",
+                 "node_vmstat_pswpout{instance=\"other:9100\"} 5\nnode_vmstat_pswpin{} 6\n",
+                 NodeBody::COUNTERS,
+                 {Missing(), Present(6), Missing(), Missing(), Missing()}},
+        BodyCase{"NotTheFormat",
+                 "<html><body>Node Exporter</body></html>\n",
+                 NodeBody::NOT_THE_FORMAT,
+                 {}},
+        BodyCase{"Empty", "", NodeBody::NO_SAMPLES, {}},
+        BodyCase{"CommentsOnly", "# HELP a b\n# TYPE a counter\n", NodeBody::NO_SAMPLES, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NodeMetricNames, MapCountersToTheExportersMetrics) {
+    NodeMetric metric;
+    ASSERT_TRUE(MapNodeCounter("pswpout", &metric));
+    EXPECT_STREQ(metric.metric, "node_vmstat_pswpout");
+    EXPECT_FALSE(metric.seconds);
+    EXPECT_FALSE(metric.standIn);
+    ASSERT_TRUE(MapNodeCounter("pgsteal_file", &metric));
+    EXPECT_TRUE(metric.standIn);
+    ASSERT_TRUE(MapNodeCounter("memory_some", &metric));
+    EXPECT_STREQ(metric.metric, "node_pressure_memory_waiting_seconds_total");
+    EXPECT_TRUE(metric.seconds);
+    ASSERT_TRUE(MapNodeCounter("memory_full", &metric));
+    EXPECT_STREQ(metric.metric, "node_pressure_memory_stalled_seconds_total");
+    for (const char* bad : {"", "pswp out", "pswpout\"}", "PSWPOUT", "a|b"}) {
+        EXPECT_FALSE(MapNodeCounter(bad, &metric)) << bad;
+    }
+}
+
+struct MissingCase {
+    const char* name;
+    const char* counter;
+    NodeCounterFound found;
+    const char* expected;
+};
+
+class NodeMissingTest : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(NodeMissingTest, NamesTheNodeAndWhatToChange) {
+    const MissingCase& c = GetParam();
+    NodeMetric metric;
+    ASSERT_TRUE(MapNodeCounter(c.counter, &metric));
+    char text[512];
+    DescribeNodeMissing(metric, c.found, "node1:9100", text, sizeof text);
+    EXPECT_EQ(std::string(text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, NodeMissingTest,
+    ::testing::Values(
+        MissingCase{"PgstealFile",
+                    "pgsteal_file",
+                    {NodeMissing::NOT_SERVED, 0},
+                    "The node node1:9100 serves no node_vmstat_pgsteal_file: start its "
+                    "node_exporter with --collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|"
+                    "pgsteal_|pgscan_|workingset_).*'."},
+        MissingCase{"Stall",
+                    "memory_full",
+                    {NodeMissing::NOT_SERVED, 0},
+                    "The node node1:9100 serves no node_pressure_memory_stalled_seconds_total: its "
+                    "kernel keeps no pressure stall information, or its node_exporter runs "
+                    "without --collector.pressure."},
+        MissingCase{"NotACount",
+                    "pswpout",
+                    {NodeMissing::NOT_A_COUNT, -3},
+                    "The node node1:9100 serves node_vmstat_pswpout as -3, which is not a count."},
+        MissingCase{"Present", "pswpout", {NodeMissing::NONE, 5}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class NodeOpenTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetNodeCounters(); }
+    void TearDown() override { ResetNodeCounters(); }
+};
+
+TEST_F(NodeOpenTest, RefusesWhatNoNodeCanServe) {
+    struct Refusal {
+        const char* url;
+        const char* name;
+        ULONG count;
+        const char* reason;
+    };
+    const Refusal refusals[] = {
+        {"node1:9100", "pswpout", 1, "The node's address must begin with http:// or https://."},
+        {"http://alice:secret@node1:99999", "pswpout", 1, "The node's address is not a URL"},
+        {"http://node1:9100", "pswp out", 1, "No node serves a counter named \"pswp out\"."},
+        {"http://node1:9100", "pswpout", MAX_COUNTERS + 1, "more counters"},
+    };
+    for (const Refusal& r : refusals) {
+        const char* names[MAX_COUNTERS + 1];
+        for (const char*& name : names) {
+            name = r.name;
+        }
+        ULONG node = 99;
+        char reason[256] = "";
+        EXPECT_NE(OpenNodeCounters(r.url, names, r.count, &node, reason, sizeof reason), 0)
+            << r.url;
+        EXPECT_NE(std::string(reason).find(r.reason), std::string::npos) << reason;
+        EXPECT_EQ(std::string(reason).find("secret"), std::string::npos) << reason;
+        EXPECT_EQ(node, 99u);
+    }
+}
+
+TEST_F(NodeOpenTest, NamesTheNodeWithoutItsCredentialsAndServesNoPageSize) {
+    ULONG node = 99;
+    char reason[256] = "unset";
+    ASSERT_EQ(OpenNodeCounters("https://alice:secret@node1.example:9100", NAMES, COUNT, &node,
+                               reason, sizeof reason),
+              0)
+        << reason;
+    EXPECT_STREQ(reason, "");
+    char name[64];
+    QueryNodeCounterSourceName(node, name, sizeof name);
+    EXPECT_STREQ(name, "node1.example:9100");
+    QueryNodeCounterSourceName(node, name, 6);
+    EXPECT_STREQ(name, "node1");
+    ULONG bytes = 4096;
+    EXPECT_NE(QueryNodeCounterPageSize(node, &bytes), 0);
+    EXPECT_EQ(bytes, 0u);
+    char text[64] = "unset";
+    QueryNodeCounterError(node, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(CloseNodeCounters(node), 0);
+    EXPECT_NE(CloseNodeCounters(node), 0);
+    COUNTERREAD read{};
+    EXPECT_NE(ReadNodeCounters(node, &read), 0);
+}
+
+TEST_F(NodeOpenTest, SourcesAreFreedOnClose) {
+    ULONG nodes[MAX_NODE_SOURCES];
+    char reason[256];
+    for (ULONG& node : nodes) {
+        ASSERT_EQ(OpenNodeCounters("http://node1:9100", NAMES, COUNT, &node, reason, sizeof reason),
+                  0);
+    }
+    ULONG extra = 0;
+    EXPECT_NE(OpenNodeCounters("http://node1:9100", NAMES, COUNT, &extra, reason, sizeof reason),
+              0);
+    EXPECT_STREQ(reason, "Too many nodes are watched at once.");
+    ASSERT_EQ(CloseNodeCounters(nodes[3]), 0);
+    ASSERT_EQ(OpenNodeCounters("http://node2:9100", NAMES, COUNT, &extra, reason, sizeof reason),
+              0);
+    EXPECT_EQ(extra, nodes[3]);
+    char name[64];
+    QueryNodeCounterSourceName(extra, name, sizeof name);
+    EXPECT_STREQ(name, "node2:9100");
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The history reader against the real Prometheus, scraping the real node_exporter and a fake
+// exporter every second: raw samples that are the exporters' own values, a counter missing
+// where its series is, a server that is down, an instance it does not know and a query it
+// refuses. Every server runs on 127.0.0.1 and ends with its test.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/counters.h"
+#include "platform/linux/node_counters.h"
+#include "server_process.h"
+
+namespace {
+
+const char* const NAMES[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
+                             COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
+constexpr ULONG COUNT = 5;
+constexpr ULONG CAPACITY = 64;
+// Prometheus takes its first targets about 5 s after it starts, then scrapes each second.
+constexpr int SAMPLES_WAIT_MS = 20000;
+
+struct History {
+    USHORT result = 1;
+    std::vector<COUNTERSAMPLE> samples;
+    std::string error;
+};
+
+History QueryHistory(const std::string& server, const std::string& instance, ULONG seconds) {
+    History history;
+    history.samples.resize(CAPACITY);
+    const COUNTERHISTORYQUERY query{server.c_str(), instance.c_str(), NAMES, COUNT, seconds, 0};
+    ULONG filled = 0;
+    char error[512] = "";
+    history.result = DosQueryCounterHistory(&query, history.samples.data(), CAPACITY, &filled,
+                                            error, sizeof error);
+    history.samples.resize(filled);
+    history.error = error;
+    return history;
+}
+
+std::map<std::string, uint64_t> KernelCounters() {
+    std::map<std::string, uint64_t> counters;
+    std::ifstream vmstat("/proc/vmstat");
+    std::string name;
+    uint64_t value = 0;
+    while (vmstat >> name >> value) {
+        counters[name] = value;
+    }
+    std::ifstream pressure("/proc/pressure/memory");
+    std::string line;
+    while (std::getline(pressure, line)) {
+        const size_t total = line.find("total=");
+        if (total != std::string::npos) {
+            counters["memory_" + line.substr(0, line.find(' '))] =
+                std::stoull(line.substr(total + 6));
+        }
+    }
+    return counters;
+}
+
+class PrometheusHistoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetNodeCounters();
+        folder = MakeTemporaryFolder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override {
+        ResetNodeCounters();
+        for (ServerProcess& server : servers) {
+            StopServer(&server);
+        }
+        RemoveFolder(folder);
+    }
+
+    // Starts the program on a port picked for it, again on another if the port was taken
+    // meanwhile; the port, or 0.
+    int StartOnFreePort(const std::function<std::vector<std::string>(int)>& argv,
+                        const std::string& log) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int port = FreeLoopbackPort();
+            ServerProcess server;
+            if (!StartServer(&server, argv(port), folder + "/" + log)) {
+                return 0;
+            }
+            servers.push_back(server);
+            if (WaitUntilListening(&servers.back(), port, 10000)) {
+                return port;
+            }
+            StopServer(&servers.back());
+        }
+        return 0;
+    }
+
+    int StartExporter() {
+        return StartOnFreePort(
+            [](int port) {
+                return std::vector<std::string>{
+                    CORVANE_NODE_EXPORTER,
+                    "--web.listen-address=127.0.0.1:" + std::to_string(port),
+                    "--collector.disable-defaults",
+                    "--collector.vmstat",
+                    "--collector.pressure",
+                    "--collector.vmstat.fields=^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|pgscan_|"
+                    "workingset_).*"};
+            },
+            "exporter.log");
+    }
+
+    int StartFakeExporter() {
+        WriteFileAtomically(folder + "/metrics", "node_vmstat_pswpout 0\n");
+        ServerProcess server;
+        if (!StartServer(&server, {CORVANE_PYTHON, CORVANE_FAKE_EXPORTER, folder},
+                         folder + "/fake.log")) {
+            return 0;
+        }
+        servers.push_back(server);
+        std::string line;
+        return ReadServerLine(&servers.back(), &line, 5000) ? std::stoi(line) : 0;
+    }
+
+    // Prometheus scraping every target each second, keeping its samples in the test's folder.
+    int StartPrometheus(const std::vector<int>& targets) {
+        std::ofstream config(folder + "/prometheus.yml");
+        config << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\nscrape_configs:\n";
+        for (const int target : targets) {
+            config << "  - job_name: node" << target << "\n    static_configs:\n"
+                   << "      - targets: ['127.0.0.1:" << target << "']\n";
+        }
+        config.close();
+        const std::string storage = folder + "/storage";
+        return StartOnFreePort(
+            [&](int port) {
+                return std::vector<std::string>{
+                    CORVANE_PROMETHEUS, "--config.file=" + folder + "/prometheus.yml",
+                    "--storage.tsdb.path=" + storage,
+                    "--web.listen-address=127.0.0.1:" + std::to_string(port), "--log.level=warn"};
+            },
+            "prometheus.log");
+    }
+
+    // Asks again until done(history) or the wait is over; the last history.
+    History QueryUntil(const std::string& server, const std::string& instance,
+                       const std::function<bool(const History&)>& done) {
+        const auto start = std::chrono::steady_clock::now();
+        History history;
+        while (std::chrono::steady_clock::now() - start <
+               std::chrono::milliseconds(SAMPLES_WAIT_MS)) {
+            history = QueryHistory(server, instance, 60);
+            if (done(history)) {
+                break;
+            }
+            poll(nullptr, 0, 100);
+        }
+        return history;
+    }
+
+    std::string folder;
+    std::vector<ServerProcess> servers;
+};
+
+std::string Url(int port) {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+std::string Instance(int port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+// Each scrape's raw values are the exporter's: between this kernel's counters before the
+// servers started and after the last scrape, never falling, one second apart, in UTC.
+TEST_F(PrometheusHistoryTest, RawSamplesAreTheRealExportersValues) {
+    const std::map<std::string, uint64_t> before = KernelCounters();
+    const int64_t startedUtcMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+    const int exporter = StartExporter();
+    ASSERT_NE(exporter, 0);
+    const int prometheus = StartPrometheus({exporter});
+    ASSERT_NE(prometheus, 0);
+    const History history = QueryUntil(Url(prometheus), Instance(exporter),
+                                       [](const History& h) { return h.samples.size() >= 3; });
+    const std::map<std::string, uint64_t> after = KernelCounters();
+    const int64_t nowUtcMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    ASSERT_EQ(history.result, 0) << history.error;
+    ASSERT_GE(history.samples.size(), 3u) << history.error;
+    for (size_t t = 0; t < history.samples.size(); ++t) {
+        SCOPED_TRACE(t);
+        const COUNTERSAMPLE& sample = history.samples[t];
+        EXPECT_GE(sample.utcMs, startedUtcMs);
+        EXPECT_LE(sample.utcMs, nowUtcMs);
+        if (t > 0) {
+            EXPECT_NEAR(double(sample.utcMs - history.samples[t - 1].utcMs), 1000, 100);
+        }
+        for (ULONG i = 0; i < COUNT; ++i) {
+            SCOPED_TRACE(NAMES[i]);
+            if (!before.contains(NAMES[i])) {
+                EXPECT_EQ(sample.counters[i].state, COUNTER_MISSING);
+                continue;
+            }
+            ASSERT_EQ(sample.counters[i].state, COUNTER_PRESENT);
+            EXPECT_GE(sample.counters[i].value, before.at(NAMES[i]));
+            EXPECT_LE(sample.counters[i].value, after.at(NAMES[i]));
+            if (t > 0) {
+                EXPECT_GE(sample.counters[i].value, history.samples[t - 1].counters[i].value);
+            }
+        }
+    }
+}
+
+// Values the test serves come back exactly, each at its scrapes: a counter reset is kept as it
+// was scraped (no rate), and a counter the exporter stopped serving is missing from then on.
+TEST_F(PrometheusHistoryTest, RawSamplesAreTheServedValuesExactly) {
+    const int fake = StartFakeExporter();
+    ASSERT_NE(fake, 0);
+    WriteFileAtomically(folder + "/metrics",
+                        "node_vmstat_pswpout 1.127422e+06\nnode_vmstat_pgsteal_file 5\n"
+                        "node_pressure_memory_stalled_seconds_total 21.452587\n");
+    const int prometheus = StartPrometheus({fake});
+    ASSERT_NE(prometheus, 0);
+    auto holds = [](uint64_t pswpout) {
+        return [pswpout](const History& h) {
+            return !h.samples.empty() && h.samples.back().counters[0].value == pswpout;
+        };
+    };
+    History history = QueryUntil(Url(prometheus), Instance(fake), holds(1127422));
+    ASSERT_EQ(history.result, 0) << history.error;
+    WriteFileAtomically(folder + "/metrics", "node_vmstat_pswpout 250\n");
+    history = QueryUntil(Url(prometheus), Instance(fake), holds(250));
+    ASSERT_EQ(history.result, 0) << history.error;
+    ASSERT_EQ(history.samples.back().counters[0].value, 250u);
+
+    bool reset = false;
+    for (const COUNTERSAMPLE& sample : history.samples) {
+        ASSERT_EQ(sample.counters[0].state, COUNTER_PRESENT);
+        EXPECT_EQ(sample.counters[1].state, COUNTER_MISSING) << "pswpin is never served";
+        EXPECT_EQ(sample.counters[3].state, COUNTER_MISSING) << "nor is memory_some";
+        if (sample.counters[0].value == 1127422) {
+            EXPECT_FALSE(reset) << "the values stand in the order they were served";
+            ASSERT_EQ(sample.counters[2].state, COUNTER_PRESENT);
+            EXPECT_EQ(sample.counters[2].value, 5u);
+            ASSERT_EQ(sample.counters[4].state, COUNTER_PRESENT);
+            EXPECT_EQ(sample.counters[4].value, 21452587u);
+        } else {
+            EXPECT_EQ(sample.counters[0].value, 250u);
+            reset = true;
+            EXPECT_EQ(sample.counters[2].state, COUNTER_MISSING);
+            EXPECT_EQ(sample.counters[4].state, COUNTER_MISSING);
+        }
+    }
+}
+
+TEST_F(PrometheusHistoryTest, ServerThatIsDownIsNamed) {
+    const int port = FreeLoopbackPort();
+    const History history = QueryHistory(Url(port), "127.0.0.1:9100", 60);
+    EXPECT_NE(history.result, 0);
+    EXPECT_TRUE(history.samples.empty());
+    EXPECT_EQ(history.error, "The Prometheus server 127.0.0.1:" + std::to_string(port) +
+                                 " refused the connection: nothing listens on its port.");
+}
+
+TEST_F(PrometheusHistoryTest, UnknownInstanceAndRefusedQueryAreNamed) {
+    const int prometheus = StartPrometheus({});
+    ASSERT_NE(prometheus, 0);
+    // Prometheus listens a moment before its query API is ready.
+    const History history = QueryUntil(Url(prometheus), "127.0.0.1:1", [](const History& h) {
+        return h.error.find("holds no samples") != std::string::npos;
+    });
+    EXPECT_NE(history.result, 0);
+    EXPECT_TRUE(history.samples.empty());
+    EXPECT_EQ(history.error, "The Prometheus server 127.0.0.1:" + std::to_string(prometheus) +
+                                 " holds no samples of the node 127.0.0.1:1 from the last 60 s: "
+                                 "it does not scrape it as instance \"127.0.0.1:1\".");
+    const History refused = QueryHistory(Url(prometheus), "127.0.0.1:1", 0);
+    EXPECT_NE(refused.result, 0);
+    EXPECT_EQ(refused.error.rfind("The Prometheus server 127.0.0.1:" + std::to_string(prometheus) +
+                                      " refused the query: ",
+                                  0),
+              0u)
+        << refused.error;
+}
+
+}  // namespace
