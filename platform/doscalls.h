@@ -35,6 +35,15 @@ inline constexpr ULONG QSV_PAGE_SIZE = 10;
 // Fills buffer with the values first..last; non-zero if one is unknown or the buffer is short.
 USHORT DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 
+// File handles of the standard streams.
+inline constexpr USHORT STDOUT_HANDLE = 1;
+inline constexpr USHORT STDERR_HANDLE = 2;
+// Writes length bytes of text to the file handle; non-zero if not all of them were written.
+USHORT DosPutMessage(USHORT handle, USHORT length, const char* text);
+// One line for whoever looks after the machine, where no window may wait for an answer: on
+// standard error, and in the system's journal where one listens.
+void DosLogError(const char* text);
+
 USHORT DosSleep(ULONG milliseconds);
 // Starts entry on a new thread; stackTop is the end of the caller's stack block.
 USHORT DosCreateThread(void (*entry)(), TID* tid, void* stackTop);

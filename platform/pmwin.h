@@ -4,6 +4,10 @@
 
 #include "platform/pmtypes.h"
 
+// The command line's options meant for the window system's toolkit (-platform NAME,
+// -display NAME, ...), after the program's name; kept for WinInitialize, which hands them on.
+// The strings must live as long as the program.
+void WinSetToolkitArguments(int argc, char** argv);
 HAB WinInitialize(USHORT options);
 BOOL WinTerminate(HAB hab);
 HMQ WinCreateMsgQueue(HAB hab, SHORT queueSize);

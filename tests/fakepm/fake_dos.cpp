@@ -83,6 +83,8 @@ void ResetFakeDos() {
     fakeDos.prtyScript.clear();
     fakeDos.prtyAfterScript = 1;
     fakeDos.prtyCalls = 0;
+    fakeDos.putMessages.clear();
+    fakeDos.loggedErrors.clear();
 }
 
 USHORT DosGetInfoSeg(SEL* globalSeg, SEL* localSeg) {
@@ -168,4 +170,15 @@ USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, TID tid) {
     fakeLog.Add("DosSetPrty", {scope, priorityClass, delta, tid});
     size_t call = size_t(fakeDos.prtyCalls++);
     return call < fakeDos.prtyScript.size() ? fakeDos.prtyScript[call] : fakeDos.prtyAfterScript;
+}
+
+USHORT DosPutMessage(USHORT handle, USHORT length, const char* text) {
+    fakeLog.Add("DosPutMessage", {handle, length}, std::string(text, length));
+    fakeDos.putMessages.emplace_back(handle, std::string(text, length));
+    return 0;
+}
+
+void DosLogError(const char* text) {
+    fakeLog.Add("DosLogError", {}, text);
+    fakeDos.loggedErrors.emplace_back(text);
 }

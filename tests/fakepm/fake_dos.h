@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pmtypes.h"
@@ -43,6 +44,11 @@ struct FakeDosState {
     std::vector<USHORT> prtyScript;
     USHORT prtyAfterScript;
     std::atomic<int> prtyCalls;
+
+    // DosPutMessage: the handle and the text of each call.
+    std::vector<std::pair<USHORT, std::string>> putMessages;
+    // DosLogError: each line.
+    std::vector<std::string> loggedErrors;
 };
 
 extern FakeDosState fakeDos;

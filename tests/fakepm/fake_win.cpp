@@ -215,6 +215,11 @@ std::vector<USHORT> FakeMenuCheckedItems() {
 
 // ---- queue, classes, windows ----
 
+void WinSetToolkitArguments(int argc, char** argv) {
+    fakeLog.Add("WinSetToolkitArguments", {argc});
+    fakeWin.toolkitArguments.assign(argv, argv + argc);
+}
+
 HAB WinInitialize(USHORT options) {
     fakeLog.Add("WinInitialize", {options});
     return fakeWin.initializeFails ? 0 : FAKE_HAB;

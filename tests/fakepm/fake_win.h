@@ -84,7 +84,9 @@ struct FakeWinState {
     int invalidations = 0;
     HPOINTER shownPointer = 0;
 
-    // Start-up of the window system.
+    // Start-up of the window system: the toolkit's arguments it was given, the program's name
+    // first.
+    std::vector<std::string> toolkitArguments;
     bool initializeFails = false;
     std::map<std::string, std::pair<PFNWP, ULONG>> classes;
 
