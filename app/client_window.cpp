@@ -108,6 +108,20 @@ void PrepareGraphPS() {
     GpiSetMix(GraphPS, FM_OVERPAINT);
 }
 
+// The default place, 4 pixels from the lower-left corner, is taken from the corner of the work
+// area, so that a first start does not put the window under a panel.
+void PlaceFrame() {
+    const SWP& pos = Options().windowPos;
+    LONG x = pos.x;
+    LONG y = pos.y;
+    RECTL work{};
+    if (settings.defaultsApplied && WinQueryDesktopWorkArea(HWND_DESKTOP, &work)) {
+        x += work.xLeft;
+        y += work.yBottom;
+    }
+    WinSetWindowPos(window.hwndFrame, HWND_TOP, SHORT(x), SHORT(y), pos.cx, pos.cy, pos.fs);
+}
+
 MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     CreateHistory();
     std::snprintf(window.TitleText, sizeof window.TitleText, "%s Monitor", SERIES_TITLE);
@@ -129,8 +143,7 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     // Before the placement: its WM_SIZE creates the plot's presentation space on this context.
     window.ClientDC = WinOpenWindowDC(hwnd);
-    const SWP& pos = Options().windowPos;
-    WinSetWindowPos(window.hwndFrame, HWND_TOP, pos.x, pos.y, pos.cx, pos.cy, pos.fs);
+    PlaceFrame();
     if (window.hwndMenu == 0) {
         window.hwndMenu = WinWindowFromID(window.hwndFrame, FID_MENU);
     }

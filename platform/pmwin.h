@@ -39,6 +39,10 @@ BOOL WinShowWindow(HWND hwnd, BOOL show);
 // or the window system reports it not exposed, and for a handle that names no window.
 BOOL WinIsWindowShowing(HWND hwnd);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
+// The part of the primary screen that the desktop leaves to windows, without its panels, in
+// screen coordinates (origin at the lower-left corner; xRight and yTop excluded). Where the
+// window system tells no usable size, the whole virtual desktop, or failing that 1024 x 768.
+BOOL WinQueryDesktopWorkArea(HWND desktop, RECTL* area);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 
 USHORT WinStartTimer(HAB hab, HWND hwnd, USHORT timerId, USHORT milliseconds);

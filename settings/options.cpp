@@ -35,6 +35,7 @@ void ShowProblem(const char* prefix, const char* reason) {
 }
 
 void ApplyDefaults(OptionsRecord& options) {
+    settings.defaultsApplied = 1;
     options.yAxisMax = 100;
     options.secondsPerPoint = 5;
     options.displayFlags &= USHORT(~DF_KNOWN_BITS);

@@ -104,6 +104,39 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_STREQ(entry.szSwtitle, "Swapping/Discarding Monitor");
 }
 
+TEST_F(ClientWindowTest, APanelKeepsTheFirstPlaceAndAStoredOneAboveIt) {
+    struct Case {
+        const char* name;
+        bool stored;
+        SWP place;
+        FrameRect placed;
+    };
+    // The panel takes the bottom 40 rows: the first place counts from the work area's corner,
+    // a stored place under the panel is lifted above it, one above it stays. Each is stored at
+    // exit as it stood.
+    const Case cases[] = {
+        {"first start", false, {}, {4, 44, 350, 200}},
+        {"stored under the panel", true, {15, 200, 350, 4, 4, 0, 0}, {4, 40, 350, 200}},
+        {"stored above the panel", true, {15, 200, 350, 100, 60, 0, 0}, {60, 100, 350, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fakeWin.workArea = FAKE_ABOVE_PANEL;
+        if (c.stored) {
+            OptionsRecord record = DefaultRecord();
+            record.windowPos = c.place;
+            StoreRecord(record);
+        }
+        CreateMainWindow();
+        EXPECT_EQ(LayerMeasureFrame(FAKE_HWND_FRAME).outer, c.placed);
+        DestroyMainWindow();
+        const SWP saved = StoredRecord().windowPos;
+        EXPECT_EQ((FrameRect{saved.x, saved.y, saved.cx, saved.cy}), c.placed);
+    }
+}
+
 struct StoredFlagsCase {
     USHORT flags;
     USHORT secondsPerPoint;

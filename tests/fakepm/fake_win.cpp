@@ -140,7 +140,7 @@ void AddWindow(HWND hwnd, HWND parent, USHORT id) {
 
 FrameShape LayerMeasureFrame(HWND) {
     const FrameRect outer =
-        fakeWin.frame.maximized && !fakeWin.frame.minimized ? FAKE_SCREEN : fakeWin.normalRect;
+        fakeWin.frame.maximized && !fakeWin.frame.minimized ? fakeWin.workArea : fakeWin.normalRect;
     const SIZEL decorations{2 * FAKE_BORDER,
                             2 * FAKE_BORDER +
                                 (FakeAttached(FAKE_HWND_TITLEBAR) ? FAKE_TITLEBAR_CY : 0) +
@@ -159,10 +159,14 @@ void LayerPlaceFrame(HWND, const FrameRect& outer) {
 void LayerTakeFrameState(HWND, bool, bool) {}
 
 FrameRect LayerWorkArea() {
-    return FAKE_SCREEN;
+    return fakeWin.workArea;
 }
 
 std::vector<FrameRect> LayerScreenAreas() {
+    return {fakeWin.workArea};
+}
+
+std::vector<FrameRect> LayerScreens() {
     return {FAKE_SCREEN};
 }
 
@@ -440,6 +444,13 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd) {
         return FakeDialogSetFocus(hwnd);
     }
     fakeWin.focus = hwnd;
+    return TRUE;
+}
+
+BOOL WinQueryDesktopWorkArea(HWND desktop, RECTL* area) {
+    fakeLog.Add("WinQueryDesktopWorkArea", {LONG(desktop)});
+    const FrameRect& work = fakeWin.workArea;
+    *area = RECTL{work.x, work.y, work.x + work.cx, work.y + work.cy};
     return TRUE;
 }
 

@@ -61,6 +61,8 @@ inline constexpr SHORT FAKE_BORDER = 4;
 inline constexpr SHORT FAKE_TITLEBAR_CY = 20;
 inline constexpr SHORT FAKE_MENU_CY = 20;
 inline constexpr FrameRect FAKE_SCREEN = {0, 0, 1024, 768};
+// A panel 40 rows high along the screen's bottom edge, where a test puts one.
+inline constexpr FrameRect FAKE_ABOVE_PANEL = {0, 40, 1024, 728};
 
 inline constexpr HPOINTER FAKE_SYS_POINTER_BASE = 0x100;
 
@@ -95,6 +97,8 @@ struct FakeWinState {
     bool frameExists = false;
     bool frameDestroyed = false;
     FrameModel frame{};
+    // What the one screen leaves to windows: all of it unless a test puts panels on it.
+    FrameRect workArea = FAKE_SCREEN;
     // Where the shell puts a new frame before the program places it.
     FrameRect shellPosition{};
     // The frame's outer rectangle when it is not maximized.
