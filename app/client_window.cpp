@@ -171,6 +171,8 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 MRESULT ClientDestroy(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     exchange.samplerStop.store(1);
+    // The sampler would otherwise see the stop only once its second's sleep is over.
+    DosInterruptSleep(clientWindow.samplerTid);
     // The options are saved and the drawing objects go only once the sampler has gone.
     while (DosSetPrty(PRTYS_THREAD, PRTYC_TIMECRITICAL, STOP_WAIT_PRIORITY_DELTA,
                       clientWindow.samplerTid) == 0) {

@@ -47,5 +47,8 @@ void DosLogError(const char* text);
 USHORT DosSleep(ULONG milliseconds);
 // Starts entry on a new thread; stackTop is the end of the caller's stack block.
 USHORT DosCreateThread(void (*entry)(), TID* tid, void* stackTop);
+// Ends the sleep of a thread DosCreateThread started, now and from now on: a thread being
+// stopped finds its stop at once instead of after its cycle. Non-zero for a thread not running.
+USHORT DosInterruptSleep(TID tid);
 // 0 while the thread exists, non-zero once it has returned or if it never started.
 USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, TID tid);

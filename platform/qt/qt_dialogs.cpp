@@ -15,6 +15,7 @@
 #include <QStyle>
 
 #include "platform/pmwin.h"
+#include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/resources.h"
 
@@ -284,7 +285,7 @@ USHORT WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE, USHORT dial
         firstTabStop->setFocus(Qt::OtherFocusReason);
     }
     if (!dialog->dismissed) {
-        dialog->exec();
+        QtRunModal(*dialog);
     }
     const USHORT result = dialog->result;
     for (size_t i = 0; i < dlg->count; i++) {

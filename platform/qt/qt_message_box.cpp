@@ -6,10 +6,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpacerItem>
+#include <cstdio>
 #include <vector>
 
+#include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
@@ -74,6 +77,16 @@ USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, US
     if (QApplication::instance() == nullptr) {
         return 0;
     }
+    // A box no one can see is told where someone may read it, and answered at once.
+    if (!QtCanShowWindows()) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "corvane: %s: %s", caption, text);
+        DosLogError(line);
+        if (style & MB_NONMODAL) {
+            QtCallProc(owner, WM_MSGBOXDISMISS, MPFROMSHORT(windowId), MPFROMSHORT(MBID_OK));
+        }
+        return MBID_OK;
+    }
     if (style & MB_NONMODAL) {
         ShowNonModal(owner, text, caption, windowId);
         return 0;
@@ -81,6 +94,6 @@ USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, US
     // Its own event loop keeps timers and paints reaching the windows behind it.
     QMessageBox box(QtTopLevelOf(owner));
     Compose(box, text, caption);
-    box.exec();
+    QtRunModal(box);
     return MBID_OK;
 }

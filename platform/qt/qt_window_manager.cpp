@@ -16,6 +16,7 @@
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_light_paths.h"
 #include "platform/qt/qt_menus.h"
+#include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_pointers.h"
 #include "platform/qt/qt_readout.h"
 #include "platform/qt/qt_timers.h"
@@ -85,6 +86,7 @@ void ResetQtWindowManager() {
     ResetQtFrames();
     ResetQtWindowTable();
     ResetQtPointers();
+    ResetQtModal();
     classes = {};
     quitPosted = false;
 }

@@ -317,6 +317,7 @@ TEST_F(ClientWindowTest, DestructionStopsAndAwaitsTheSamplerBeforeSaving) {
     fakeLog.Clear();
     DestroyMainWindow();
     ExpectInOrder({
+        {"DosInterruptSleep"},
         {"DosSetPrty"},
         {"DosSleep"},
         {"DosSetPrty"},
@@ -333,6 +334,8 @@ TEST_F(ClientWindowTest, DestructionStopsAndAwaitsTheSamplerBeforeSaving) {
     EXPECT_EQ(wait.args, (std::vector<LONG>{LONG(PRTYS_THREAD), LONG(PRTYC_TIMECRITICAL), 31,
                                             LONG(clientWindow.samplerTid)}));
     EXPECT_EQ(fakeLog.calls[FindCall("DosSleep")].args[0], 100);
+    EXPECT_EQ(fakeLog.calls[FindCall("DosInterruptSleep")].args,
+              std::vector<LONG>{LONG(clientWindow.samplerTid)});
     EXPECT_TRUE(StoredRecord().displayFlags & DF_HORZ_GRID);
     EXPECT_EQ(fakeGpi.spaces.count(ps), 0u);
     EXPECT_TRUE(fakeGpi.regions.empty());

@@ -166,6 +166,11 @@ USHORT DosCreateThread(void (*entry)(), TID* tid, void* stackTop) {
     return 0;
 }
 
+USHORT DosInterruptSleep(TID tid) {
+    fakeLog.Add("DosInterruptSleep", {tid});
+    return 0;
+}
+
 USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, TID tid) {
     fakeLog.Add("DosSetPrty", {scope, priorityClass, delta, tid});
     size_t call = size_t(fakeDos.prtyCalls++);
