@@ -43,6 +43,11 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd);
 // screen coordinates (origin at the lower-left corner; xRight and yTop excluded). Where the
 // window system tells no usable size, the whole virtual desktop, or failing that 1024 x 768.
 BOOL WinQueryDesktopWorkArea(HWND desktop, RECTL* area);
+
+// System values: SV_CANPLACEWINDOWS is 1 where the program can place its windows on the
+// screen, 0 where the window system places them itself and tells no real place (Wayland).
+inline constexpr SHORT SV_CANPLACEWINDOWS = 200;
+LONG WinQuerySysValue(HWND desktop, SHORT index);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 
 USHORT WinStartTimer(HAB hab, HWND hwnd, USHORT timerId, USHORT milliseconds);

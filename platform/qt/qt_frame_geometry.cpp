@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "platform/frame_model.h"
+#include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_frame_state.h"
 
@@ -199,6 +200,15 @@ std::vector<FrameRect> LayerScreens() {
         screens.push_back(ToFrameRect(FALLBACK_AREA));
     }
     return screens;
+}
+
+LONG WinQuerySysValue(HWND, SHORT index) {
+    if (index != SV_CANPLACEWINDOWS) {
+        return 0;
+    }
+    // A Wayland client cannot place its windows; Qt's Wayland platforms are "wayland",
+    // "wayland-egl" and the like.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 0 : 1;
 }
 
 BOOL WinQueryDesktopWorkArea(HWND, RECTL* area) {

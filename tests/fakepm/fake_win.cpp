@@ -447,6 +447,11 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd) {
     return TRUE;
 }
 
+LONG WinQuerySysValue(HWND desktop, SHORT index) {
+    fakeLog.Add("WinQuerySysValue", {LONG(desktop), index});
+    return index == SV_CANPLACEWINDOWS && fakeWin.canPlaceWindows ? 1 : 0;
+}
+
 BOOL WinQueryDesktopWorkArea(HWND desktop, RECTL* area) {
     fakeLog.Add("WinQueryDesktopWorkArea", {LONG(desktop)});
     const FrameRect& work = fakeWin.workArea;

@@ -97,6 +97,8 @@ struct FakeWinState {
     bool frameExists = false;
     bool frameDestroyed = false;
     FrameModel frame{};
+    // WinQuerySysValue(SV_CANPLACEWINDOWS): false stands for a Wayland session.
+    bool canPlaceWindows = true;
     // What the one screen leaves to windows: all of it unless a test puts panels on it.
     FrameRect workArea = FAKE_SCREEN;
     // Where the shell puts a new frame before the program places it.
