@@ -35,6 +35,21 @@ inline constexpr ULONG QSV_PAGE_SIZE = 10;
 // Fills buffer with the values first..last; non-zero if one is unknown or the buffer is short.
 USHORT DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 
+// The user's country conventions (the locale) for numbers and times. Separators are text in the
+// layer's 8-bit characters, one character each in practice; a space among them is the
+// no-break space (0xA0), so a number is never broken across lines.
+struct COUNTRYINFO {
+    char szThousandsSeparator[4];
+    char szDecimal[4];
+    char szTimeSeparator[4];
+    // 1: the 24-hour clock; 0: the 12-hour clock, the time followed by a blank and szAm or szPm.
+    UCHAR fsTimeFmt;
+    char szAm[8];
+    char szPm[8];
+};
+// The conventions of the user's locale; the C locale's ("," "." ":" 24 hours) where none is set.
+USHORT DosGetCtryInfo(COUNTRYINFO* info);
+
 // File handles of the standard streams.
 inline constexpr USHORT STDOUT_HANDLE = 1;
 inline constexpr USHORT STDERR_HANDLE = 2;

@@ -74,6 +74,7 @@ void ResetFakeDos() {
     fakeDos.onReadULong = nullptr;
     fakeDos.processId = 4242;
     fakeDos.pageSize = 4096;
+    fakeDos.country = COUNTRYINFO{",", ".", ":", 1, "AM", "PM"};
     fakeDos.onSleep = nullptr;
     fakeDos.sleeps = 0;
     fakeDos.createThreadFails = false;
@@ -186,4 +187,9 @@ USHORT DosPutMessage(USHORT handle, USHORT length, const char* text) {
 void DosLogError(const char* text) {
     fakeLog.Add("DosLogError", {}, text);
     fakeDos.loggedErrors.emplace_back(text);
+}
+
+USHORT DosGetCtryInfo(COUNTRYINFO* info) {
+    *info = fakeDos.country;
+    return 0;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/doscalls.h"
 #include "platform/pmtypes.h"
 
 inline constexpr SEL FAKE_GLOBAL_SEG = 1;
@@ -29,6 +30,8 @@ struct FakeDosState {
     USHORT processId;
     // What DosQuerySysInfo answers for QSV_PAGE_SIZE.
     ULONG pageSize;
+    // What DosGetCtryInfo answers: the C locale's conventions after a reset.
+    COUNTRYINFO country;
 
     // Called by DosSleep with the milliseconds, on the sleeping thread, after it is counted.
     std::function<void(ULONG)> onSleep;
