@@ -122,6 +122,15 @@ void PlaceFrame() {
     WinSetWindowPos(window.hwndFrame, HWND_TOP, SHORT(x), SHORT(y), pos.cx, pos.cy, pos.fs);
 }
 
+// For assistive technology: the newest point of each graph, as the readout tells a point.
+void DescribePlot(HWND, char* text, ULONG size) {
+    if (CurvePointCount() == 0) {
+        std::snprintf(text, size, "%s", NO_POINT_YET);
+        return;
+    }
+    FormatReadout(text, size, NewestPosition());
+}
+
 MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     CreateHistory();
     std::snprintf(window.TitleText, sizeof window.TitleText, "%s Monitor", SERIES_TITLE);
@@ -129,6 +138,7 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     // The creation call fills hwndClient only after WM_CREATE; the steps below need it now.
     window.hwndClient = hwnd;
     window.hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
+    WinSetAccessibleText(hwnd, PLOT_NAME, DescribePlot);
     layout.plotMatrix = MATRIXLF{};
     layout.plotMatrix.fxM11 = MAKEFIXED_ONE;
     layout.plotMatrix.fxM22 = MAKEFIXED_ONE;

@@ -65,6 +65,7 @@ void CloseInterval(USHORT secondsPerPoint) {
         StampNewestPoint(end - std::min<ULONG>(fromStart, secondsPerPoint), end);
     }
     history.lastElapsedSeconds = elapsed;
+    WinAccessibleChanged(window.hwndClient);
 
     if (seen) {
         DrawGraphs();

@@ -82,5 +82,13 @@ HPS WinGetPS(HWND hwnd);
 BOOL WinReleasePS(HPS hps);
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
 
+// What assistive technology is told of a window: its name, and a function that writes its
+// description (nullptr: none), which the layer calls only when assistive technology asks.
+using PFNDESCRIBE = void (*)(HWND hwnd, char* text, ULONG size);
+BOOL WinSetAccessibleText(HWND hwnd, const char* name, PFNDESCRIBE describe);
+// The window's description has changed: assistive technology that listens is told, and asks
+// for it again; while none listens this costs nothing.
+BOOL WinAccessibleChanged(HWND hwnd);
+
 // Task list: on Linux it gives the frame its title and icon.
 ULONG WinAddSwitchEntry(const SWCNTRL* entry);

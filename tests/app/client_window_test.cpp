@@ -10,6 +10,7 @@
 #include "app/frame_controls.h"
 #include "app/message.h"
 #include "app/pointer.h"
+#include "app/readout.h"
 #include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
@@ -102,6 +103,30 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_EQ(entry.uchVisibility, 4);
     EXPECT_EQ(entry.fbJump, 2);
     EXPECT_STREQ(entry.szSwtitle, "Swapping/Discarding Monitor");
+}
+
+// Assistive technology hears the plot's name from the start and, when it asks, the newest point
+// of each graph as the readout tells it; each closed interval tells it that this changed.
+TEST_F(ClientWindowTest, ThePlotIsNamedAndDescribesItsNewestPoint) {
+    CreateMainWindow();
+    EXPECT_EQ(fakeWin.accessibleName, PLOT_NAME);
+    ASSERT_NE(fakeWin.describe, nullptr);
+    char text[READOUT_TEXT_SIZE];
+    fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
+    EXPECT_STREQ(text, NO_POINT_YET);
+
+    exchange.awaitingFirstSample = 0;
+    settings.options.secondsPerPoint = 1;
+    exchange.latestDelta[0] = 1234;
+    exchange.elapsedSeconds = USHORT(exchange.elapsedSeconds + 1);
+    const size_t before = fakeLog.Count("WinAccessibleChanged");
+    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), before + 1);
+    fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
+    char newest[READOUT_TEXT_SIZE];
+    FormatReadout(newest, sizeof newest, NewestPosition());
+    EXPECT_STREQ(text, newest);
+    EXPECT_NE(std::string(text).find("Swapping: 1,234 pages/s"), std::string::npos) << text;
 }
 
 TEST_F(ClientWindowTest, APanelKeepsTheFirstPlaceAndAStoredOneAboveIt) {

@@ -459,6 +459,18 @@ BOOL WinQueryDesktopWorkArea(HWND desktop, RECTL* area) {
     return TRUE;
 }
 
+BOOL WinSetAccessibleText(HWND hwnd, const char* name, PFNDESCRIBE describe) {
+    fakeLog.Add("WinSetAccessibleText", {LONG(hwnd)}, name);
+    fakeWin.accessibleName = name;
+    fakeWin.describe = describe;
+    return TRUE;
+}
+
+BOOL WinAccessibleChanged(HWND hwnd) {
+    fakeLog.Add("WinAccessibleChanged", {LONG(hwnd)});
+    return TRUE;
+}
+
 ULONG WinAddSwitchEntry(const SWCNTRL* entry) {
     fakeLog.Add("WinAddSwitchEntry", {LONG(entry->hwnd), entry->idProcess},
                 std::string(entry->szSwtitle, strnlen(entry->szSwtitle, sizeof entry->szSwtitle)));

@@ -12,6 +12,7 @@
 
 #include "platform/frame_model.h"
 #include "platform/pmtypes.h"
+#include "platform/pmwin.h"
 
 struct FakeMessageBox {
     HWND parent;
@@ -121,6 +122,10 @@ struct FakeWinState {
     bool quitPosted = false;
     // Runs when the message loop finds the queue empty; an empty queue afterwards ends the loop.
     std::function<void()> onIdle;
+
+    // What WinSetAccessibleText was told last.
+    std::string accessibleName;
+    PFNDESCRIBE describe = nullptr;
 
     SWCNTRL switchEntry{};
     int switchEntries = 0;
