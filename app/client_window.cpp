@@ -8,21 +8,23 @@
 
 #include "app/commands.h"
 #include "app/frame_controls.h"
-#include "app/message.h"
-#include "app/pointer.h"
 #include "app/readout.h"
-#include "app/window_state.h"
+#include "app/timer_tick.h"
 #include "draw/grid_path.h"
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
-#include "history/timer_tick.h"
+#include "history/interval_accounting.h"
 #include "platform/doscalls.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
 #include "sampler/sampler_thread.h"
+#include "shell/message.h"
+#include "shell/pointer.h"
+#include "shell/update_wake.h"
+#include "shell/window_state.h"
 
 ClientWindowState clientWindow;
 
@@ -57,7 +59,7 @@ void AdjustGraphMenus() {
     }
     for (int i = 0; i < GRAPH_COUNT; i++) {
         char text[40];
-        std::snprintf(text, sizeof text, "%s Graph", GraphNames[i]);
+        std::snprintf(text, sizeof text, "%s Graph", GraphTable[i].menuName);
         WinSendMsg(window.hwndMenu, MM_SETITEMTEXT, MPFROMSHORT(GraphColorMenu(i)), MPFROMP(text));
     }
 }
@@ -162,7 +164,7 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     DeriveAverageWindow();
     WinSetFocus(HWND_DESKTOP, window.hwndFrame);
     AddTaskListEntry();
-    WinStartTimer(window.hab, hwnd, UPDATE_TIMER_ID, UPDATE_TIMER_MS);
+    StartUpdateWake();
     if (Options().displayFlags & DF_HORZ_GRID) {
         BuildGridPath(IDM_HORZ_GRID);
     }
@@ -176,6 +178,7 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     PrepareGraphPS();
     DosSleep(SAMPLER_START_MS);
     SyncElapsedSeconds();
+    RequestIntervalWake();
     return WinDefWindowProc(hwnd, WM_CREATE, mp1, mp2);
 }
 
@@ -226,7 +229,7 @@ MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
         case WM_PAINT:
             PaintClient(ClipRegion);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_TIMER:
+        case WM_SEM1:
             TimerTick();
             FollowReadout();
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

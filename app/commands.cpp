@@ -4,15 +4,18 @@
 
 #include "app/client_window.h"
 #include "app/frame_controls.h"
-#include "app/message.h"
 #include "app/option_dialogs.h"
 #include "app/readout.h"
-#include "app/window_state.h"
+#include "app/timer_tick.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
+#include "history/interval_accounting.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
+#include "shell/message.h"
+#include "shell/update_wake.h"
+#include "shell/window_state.h"
 
 CommandState commands;
 
@@ -80,12 +83,18 @@ void ChooseSmoothing(USHORT id) {
 void StartStop() {
     const char* text;
     if (commands.TimerStopped) {
-        // The seconds that passed while stopped add no points.
+        // The seconds that passed while stopped add no points; the interval set aside at the
+        // stop goes on.
         SyncElapsedSeconds();
-        WinStartTimer(window.hab, window.hwndClient, UPDATE_TIMER_ID, UPDATE_TIMER_MS);
+        RequestIntervalWake();
+        StartUpdateWake();
         text = STOP_TEXT;
     } else {
-        WinStopTimer(window.hab, window.hwndClient, UPDATE_TIMER_ID);
+        // Every second measured before the stop is kept for the interval in progress.
+        UpdateGraphs();
+        SetIntervalAside();
+        CancelWake();
+        StopUpdateWake();
         text = START_TEXT;
     }
     WinSendMsg(window.hwndMenu, MM_SETITEMTEXT, MPFROMSHORT(IDM_START_STOP), MPFROMP(text));

@@ -1,11 +1,11 @@
 #include "app/frame_controls.h"
 
-#include "app/message.h"
-#include "app/window_state.h"
 #include "draw/plot_layout.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "settings/options.h"
+#include "shell/message.h"
+#include "shell/window_state.h"
 
 FrameControlsState frameControls;
 

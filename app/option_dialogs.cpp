@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "app/decimal.h"
-#include "app/message.h"
 #include "app/readout.h"
-#include "history/graph_history.h"
+#include "history/interval_accounting.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "settings/options.h"
+#include "shell/message.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "app/client_window.h"
 #include "app/command_line.h"
-#include "app/window_state.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
+#include "shell/window_state.h"
 
 void CreateMainWindow() {
     WinRegisterClass(window.hab, CLIENT_CLASS, CLIENTWNDPROC, CS_MOVENOTIFY, 0);

@@ -4,20 +4,24 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
-#include "app/message.h"
-#include "app/pointer.h"
 #include "app/readout.h"
-#include "app/window_state.h"
+#include "app/timer_tick.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
+#include "history/interval_accounting.h"
 #include "sampler/sample_exchange.h"
 #include "settings/options.h"
+#include "shell/message.h"
+#include "shell/pointer.h"
+#include "shell/window_state.h"
 
 void ResetProgramState() {
     ResetSettingsState();
     ResetSampleExchange();
     CreateHistory();
+    ResetIntervalState();
+    ResetTimerTickState();
     ResetPlotLayout();
     ResetGridPaths();
     ResetWindowState();

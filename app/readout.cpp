@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "app/client_window.h"
-#include "app/window_state.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "shell/window_state.h"
 
 ReadoutState readout;
 
@@ -126,8 +126,7 @@ void FormatReadout(char* text, size_t size, USHORT position) {
     size_t used = size_t(std::snprintf(text, size, "%s-%s", from, to));
     const ULONG pageSize = PageSize();
     for (int g = 0; g < GRAPH_COUNT && used < size; ++g) {
-        // The menu name without its mnemonic mark.
-        const char* name = GraphNames[g][0] == '~' ? GraphNames[g] + 1 : GraphNames[g];
+        const char* name = GraphTable[g].readoutName;
         const ULONG value = history.values[g][position];
         char count[20];
         char bytes[48];

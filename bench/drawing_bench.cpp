@@ -55,8 +55,8 @@ void OneInterval(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         EraseGraphs();
-        history.intervalAccum[0] = Wave(i, 0);
-        history.intervalAccum[1] = Wave(i, 1);
+        history.intervalValue[0] = Wave(i, 0);
+        history.intervalValue[1] = Wave(i, 1);
         AdvanceHistory();
         DrawGraphs();
         ++i;

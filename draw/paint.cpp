@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "settings/options.h"
+#include "shell/window_state.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "settings/options.h"
+#include "shell/window_state.h"
 
 PlotLayout layout;
 HPS GraphPS;

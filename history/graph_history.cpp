@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/message.h"
 #include "platform/doscalls.h"
-#include "sampler/sample_exchange.h"
+#include "shell/message.h"
 
 GraphHistory history;
 
@@ -46,8 +45,8 @@ void StorePoint(int graph, USHORT position, ULONG value) {
 
 }  // namespace
 
-// Start-up derives averageWindow and syncs lastElapsedSeconds only after this, so the whole
-// record may start from zero; tests use it to begin from the program-start state.
+// Start-up derives averageWindow only after this, so the whole record may start from zero;
+// tests use it to begin from the program-start state.
 void CreateHistory() {
     history = GraphHistory{};
     SEL localSeg = 0;
@@ -80,21 +79,9 @@ void DeriveAverageWindow() {
                                 : USHORT(seconds / settings.options.secondsPerPoint);
 }
 
-void SyncElapsedSeconds() {
-    history.lastElapsedSeconds = exchange.elapsedSeconds.load();
-}
-
 void ResetHistory() {
-    history.tickCount = 0;
     history.fillPos = 0;
     history.historyFull = 0;
-}
-
-void RestartInterval() {
-    for (uint64_t& accum : history.intervalAccum) {
-        accum = 0;
-    }
-    ResetHistory();
 }
 
 void AdvanceHistory() {
@@ -120,8 +107,7 @@ void AdvanceHistory() {
             points[fillPos].x = fillPos;
         }
 
-        // The tick leaves the interval's average in the accumulator, cut to 32 bits.
-        const ULONG raw = ULONG(history.intervalAccum[g]);
+        const ULONG raw = history.intervalValue[g];
         history.rawRing[g][ringPos] = raw;
 
         if (w == 0 || fillPos == 0 || w == AVERAGE_EXPONENTIAL) {

@@ -1,5 +1,5 @@
-// The two graphs' data: 101-point polylines that fill and then scroll, rings of raw interval
-// averages for the moving average, and the state of the interval in progress.
+// The graphs' data: 101-point polylines that fill and then scroll, rings of raw interval values
+// for the moving average, and the smoothing in force.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +29,8 @@ struct GraphHistory {
     USHORT fillPos;
     USHORT ringPos;
     USHORT historyFull;
-    // Sixty seconds of 32-bit counts, twice over after a reset in mid-interval, cannot wrap.
-    uint64_t intervalAccum[GRAPH_COUNT];
-    USHORT tickCount;
-    USHORT lastElapsedSeconds;
+    // The value, in pages per second, of the interval that AdvanceHistory appends next.
+    ULONG intervalValue[GRAPH_COUNT];
     USHORT averageWindow;
     // Set once a moving average above the report limit has been reported, until one at or
     // below it comes: one report per run.
@@ -58,9 +56,7 @@ ULONG LocalClockSeconds(ULONG utc);
 
 void CreateHistory();
 void DeriveAverageWindow();
-void SyncElapsedSeconds();
 void ResetHistory();
-void RestartInterval();
 void AdvanceHistory();
 // Gives the point just appended the span of time it stands for.
 void StampNewestPoint(ULONG start, ULONG end);

@@ -1,34 +1,33 @@
-// Kernel services of the platform layer: information segments, threads, priority, sleep.
+// Kernel services of the platform layer: the information segments' clock, time of day and
+// process id, event semaphores, threads, priority, sleep and system values.
 #pragma once
 
 #include "platform/pmtypes.h"
 
 // Information segment offsets: the time of day as seconds since 1970 (UTC), the millisecond
-// clock, the local time's offset from UTC in minutes west (signed 16 bits).
+// clock, the local time's offset from UTC in minutes west (signed 16 bits); the process id in
+// the local segment.
 inline constexpr USHORT INFOSEG_TIME_SECONDS = 0;
 inline constexpr USHORT INFOSEG_MSEC_CLOCK = 4;
 inline constexpr USHORT INFOSEG_TIMEZONE = 12;
-inline constexpr USHORT INFOSEG_MINOR_VERSION = 22;
 inline constexpr USHORT INFOSEG_LOCAL_PID = 0;
-// The paging counters lie at 72 (swap) and 76 (discard), two bytes further on when the
-// minor-version byte is 20.
-inline constexpr USHORT INFOSEG_SWAP_COUNTER = 72;
-inline constexpr USHORT INFOSEG_DISCARD_COUNTER = 76;
-inline constexpr UCHAR INFOSEG_SHIFTED_COUNTERS_VERSION = 20;
-inline constexpr USHORT INFOSEG_SWAP_COUNTER_SHIFTED = 74;
-inline constexpr USHORT INFOSEG_DISCARD_COUNTER_SHIFTED = 78;
 
-// Fills both selectors; non-zero if the counters behind the global segment cannot be read now.
-// The local segment is always available.
+// Fills both selectors; always 0.
 USHORT DosGetInfoSeg(SEL* globalSeg, SEL* localSeg);
-// Each read is fresh. A counter read returns non-zero when the counter cannot be read now; a
-// later read tries again.
+// Each read is fresh: the segment is the system's, which changes it at any moment.
 USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value);
-UCHAR DosReadInfoSegByte(SEL seg, USHORT offset);
 USHORT DosReadInfoSegUShort(SEL seg, USHORT offset);
-// Why the last counter read failed, in a sentence for the user, copied into text (cut to
-// size - 1 characters); empty after a read that succeeded.
-void DosQueryInfoSegError(char* text, ULONG size);
+
+// Event semaphores: any thread posts one without touching the window system; the window hears
+// of it through WinAssociateEventSem. Posts add up until the semaphore is reset.
+inline constexpr USHORT ERROR_ALREADY_POSTED = 299;
+inline constexpr USHORT ERROR_ALREADY_RESET = 300;
+USHORT DosCreateEventSem(const char* name, HEV* hev, ULONG attributes, BOOL posted);
+USHORT DosPostEventSem(HEV hev);
+// Puts the semaphore back to not posted; *postCount gets the posts since the last reset.
+// ERROR_ALREADY_RESET when it was not posted.
+USHORT DosResetEventSem(HEV hev, ULONG* postCount);
+USHORT DosCloseEventSem(HEV hev);
 
 // System values: QSV_PAGE_SIZE, the bytes of a memory page, as one ULONG.
 inline constexpr ULONG QSV_PAGE_SIZE = 10;

@@ -30,6 +30,7 @@ using HPOINTER = uint32_t;
 using HMODULE = uint32_t;
 using SEL = uint16_t;
 using TID = uint16_t;
+using HEV = uint32_t;
 
 using MPARAM = uintptr_t;
 using MRESULT = uintptr_t;
@@ -144,7 +145,6 @@ inline constexpr USHORT WM_SIZE = 0x0007;
 inline constexpr USHORT WM_COMMAND = 0x0020;
 inline constexpr USHORT WM_SYSCOMMAND = 0x0021;
 inline constexpr USHORT WM_PAINT = 0x0023;
-inline constexpr USHORT WM_TIMER = 0x0024;
 inline constexpr USHORT WM_CLOSE = 0x0029;
 inline constexpr USHORT WM_QUIT = 0x002A;
 inline constexpr USHORT WM_INITMENU = 0x0033;
@@ -152,6 +152,8 @@ inline constexpr USHORT WM_INITDLG = 0x003B;
 inline constexpr USHORT WM_UPDATEFRAME = 0x0042;
 inline constexpr USHORT WM_TRACKFRAME = 0x0045;
 inline constexpr USHORT WM_MINMAXFRAME = 0x0046;
+// An event semaphore associated with the window was posted (WinAssociateEventSem).
+inline constexpr USHORT WM_SEM1 = 0x0043;
 inline constexpr USHORT WM_MOUSEMOVE = 0x0070;
 inline constexpr USHORT WM_BUTTON1DOWN = 0x0071;
 inline constexpr USHORT WM_BUTTON1DBLCLK = 0x0073;

@@ -1,5 +1,5 @@
-// Window-manager operations of the platform layer: queue, windows, messages, menus, timers,
-// dialogs, message boxes, pointers, and the window side of drawing.
+// Window-manager operations of the platform layer: queue, windows, messages, menus, event
+// semaphores, dialogs, message boxes, pointers, and the window side of drawing.
 #pragma once
 
 #include "platform/pmtypes.h"
@@ -50,8 +50,11 @@ inline constexpr SHORT SV_CANPLACEWINDOWS = 200;
 LONG WinQuerySysValue(HWND desktop, SHORT index);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 
-USHORT WinStartTimer(HAB hab, HWND hwnd, USHORT timerId, USHORT milliseconds);
-BOOL WinStopTimer(HAB hab, HWND hwnd, USHORT timerId);
+// While hev is associated with hwnd, its posts reach the window as msg from the message loop:
+// one message for all the posts since the semaphore was last reset, which the layer resets
+// before it delivers, mp1 carrying their count. Posts made while no association stands wait for
+// the next one. msg 0 ends the association.
+BOOL WinAssociateEventSem(HWND hwnd, HEV hev, USHORT msg);
 
 // Modal: returns when the user has closed the box. With MB_NONMODAL it returns 0 at once, the
 // box stands beside the owner's window, and closing it sends WM_MSGBOXDISMISS to the owner.

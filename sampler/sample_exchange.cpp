@@ -1,20 +1,126 @@
 #include "sampler/sample_exchange.h"
 
-SampleExchange exchange{.latestDelta = {0, 0},
-                        .elapsedSeconds = 0,
-                        .measuredUntil = 0,
-                        .measurementStatus = 0,
-                        .awaitingFirstSample = 1,
-                        .samplerStop = 0,
-                        .countersUnavailable = 0};
+#include <cstdio>
+
+#include "platform/doscalls.h"
+
+SampleExchange exchange;
+
+namespace {
+
+const SamplePublication& Slot(ULONG sequence) {
+    return exchange.ring[sequence % PUBLICATION_RING];
+}
+
+void CopyText(char* into, size_t size, const char* text) {
+    if (size != 0) {
+        std::snprintf(into, size, "%s", text);
+    }
+}
+
+}  // namespace
 
 void ResetSampleExchange() {
-    exchange.latestDelta[0].store(0);
-    exchange.latestDelta[1].store(0);
-    exchange.elapsedSeconds.store(0);
-    exchange.measuredUntil.store(0);
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    for (SamplePublication& publication : exchange.ring) {
+        publication = SamplePublication{};
+    }
+    exchange.published = 0;
+    exchange.wakeAtSeconds = 0;
+    exchange.outageReason[0] = '\0';
+    for (char* reason : exchange.missingReason) {
+        reason[0] = '\0';
+    }
     exchange.measurementStatus.store(0);
     exchange.awaitingFirstSample.store(1);
     exchange.samplerStop.store(0);
     exchange.countersUnavailable.store(0);
+    exchange.missingCounters.store(0);
+    if (exchange.wake != 0) {
+        DosCloseEventSem(exchange.wake);
+        exchange.wake = 0;
+    }
+}
+
+HEV SampleWake() {
+    if (exchange.wake == 0) {
+        DosCreateEventSem(nullptr, &exchange.wake, 0, FALSE);
+    }
+    return exchange.wake;
+}
+
+void WakeWindow() {
+    if (exchange.wake != 0) {
+        DosPostEventSem(exchange.wake);
+    }
+}
+
+void PublishSample(const SamplePublication& publication) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        exchange.ring[publication.sequence % PUBLICATION_RING] = publication;
+        exchange.published = publication.sequence;
+        if (exchange.wakeAtSeconds != 0 && publication.elapsedSeconds >= exchange.wakeAtSeconds) {
+            exchange.wakeAtSeconds = 0;
+            wake = true;
+        }
+    }
+    if (wake) {
+        WakeWindow();
+    }
+}
+
+void SetOutageReason(const char* reason) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    CopyText(exchange.outageReason, REASON_SIZE, reason);
+}
+
+void SetMissingReason(int graph, const char* reason) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    CopyText(exchange.missingReason[graph], REASON_SIZE, reason);
+}
+
+ULONG CopyPublicationsAfter(ULONG sequence, SamplePublication* out) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    const ULONG newest = exchange.published;
+    // The oldest the ring still holds; the start (sequence 0) while it has not yet wrapped.
+    const ULONG oldest = newest >= PUBLICATION_RING ? newest - PUBLICATION_RING + 1 : 0;
+    ULONG count = 0;
+    for (ULONG s = sequence >= oldest ? sequence + 1 : oldest; s <= newest && s > sequence; ++s) {
+        out[count++] = Slot(s);
+    }
+    return count;
+}
+
+SamplePublication LatestPublication() {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    return Slot(exchange.published);
+}
+
+void RequestWakeAt(ULONG seconds) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(exchange.lock);
+        wake = Slot(exchange.published).elapsedSeconds >= seconds;
+        exchange.wakeAtSeconds = wake ? 0 : seconds;
+    }
+    if (wake) {
+        WakeWindow();
+    }
+}
+
+void CancelWake() {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    exchange.wakeAtSeconds = 0;
+}
+
+void QueryOutageReason(char* text, size_t size) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    CopyText(text, size, exchange.outageReason);
+}
+
+void QueryMissingReason(int graph, char* text, size_t size) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    CopyText(text, size, exchange.missingReason[graph]);
 }

@@ -1,32 +1,61 @@
-// The words shared between the sampler thread and the window, without a lock: each is one
-// atomic word.
+// What the sampler thread and the window share: a ring of the sampler's latest publications (for
+// each graph the running total since the start and the time it was measured over, and the whole
+// seconds measured), what the window must be told, and the event semaphore that wakes it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
-// A second whose change reaches this is reported to the user, once per run of such seconds.
+#include "platform/pmtypes.h"
+#include "sampler/graph_table.h"
+
+// A measured second at or above this many pages brings one report per run of such seconds.
 inline constexpr uint32_t MEASUREMENT_LIMIT = 65000;
+// The publications the ring holds: a minute of seconds, so that a window held up for less than
+// that still finds every second it missed.
+inline constexpr ULONG PUBLICATION_RING = 64;
+inline constexpr size_t REASON_SIZE = 256;
+
+struct SamplePublication {
+    // 1 for the first publication; the start, before any, is 0 with everything zero.
+    ULONG sequence;
+    // Whole seconds measured since the start; the time of outages is not measured.
+    ULONG elapsedSeconds;
+    // Seconds since 1970 (UTC) at the read.
+    ULONG measuredUntil;
+    // Pages counted since the start, and the nanoseconds they were counted over: a second in
+    // which a graph's counter was missing or started anew adds to neither.
+    uint64_t total[GRAPH_COUNT];
+    uint64_t measuredNs[GRAPH_COUNT];
+};
 
 struct SampleExchange {
-    // Pages per second: today's machines swap tens of thousands and reclaim about a million
-    // pages a second, so a second's change takes 32 bits.
-    std::atomic<uint32_t> latestDelta[2];
-    std::atomic<uint16_t> elapsedSeconds;
-    // When the last measured second ended, in seconds since 1970 (UTC); stored before
-    // elapsedSeconds grows, with release order, so a window that has read elapsedSeconds with
-    // acquire order finds at least that second's end here.
-    std::atomic<uint32_t> measuredUntil;
+    // Guards the ring, the wake request and the reasons; held for a copy at a time.
+    std::mutex lock;
+    SamplePublication ring[PUBLICATION_RING];
+    // The newest publication's sequence; publication s stands in ring[s % PUBLICATION_RING].
+    ULONG published;
+    // The window wants waking once elapsedSeconds reaches this; 0: no wake asked for.
+    ULONG wakeAtSeconds;
+    char outageReason[REASON_SIZE];
+    char missingReason[GRAPH_COUNT][REASON_SIZE];
+    // Posted when the window has something to do: an interval's seconds are measured, the
+    // first sample, an outage, a missing counter, a burst.
+    HEV wake;
+
     // MEASUREMENT_LIMIT when a run of seconds at or over the limit has begun since the window
     // last looked; the window puts it back to 0.
     std::atomic<uint16_t> measurementStatus;
-    // Cleared by the sampler with release order; the window reads it with acquire order.
-    std::atomic<uint16_t> awaitingFirstSample;
+    // Cleared by the sampler with release order once it has published; the window reads it with
+    // acquire order.
+    std::atomic<uint16_t> awaitingFirstSample{1};
     std::atomic<uint16_t> samplerStop;
-    // 1 from a failed read of the counters until a cycle has measured again (release order, so
-    // a window that reads 0 sees that cycle's counts); the window marks the outage as told
-    // with COUNTERS_UNAVAILABLE_REPORTED.
+    // COUNTERS_UNAVAILABLE from a failed read until the counters are published again; the window
+    // marks the outage as told with COUNTERS_UNAVAILABLE_REPORTED.
     std::atomic<uint16_t> countersUnavailable;
+    // Bit g: graph g's counter was missing in the last read.
+    std::atomic<uint16_t> missingCounters;
 };
 
 inline constexpr uint16_t COUNTERS_UNAVAILABLE = 1;
@@ -34,5 +63,25 @@ inline constexpr uint16_t COUNTERS_UNAVAILABLE_REPORTED = 2;
 
 extern SampleExchange exchange;
 
-// Back to the program-start values: all zero, awaitingFirstSample set.
+// Back to the program-start values: no publication but the start, awaitingFirstSample set, and
+// no wake semaphore yet.
 void ResetSampleExchange();
+// The semaphore the window is woken by, made on first use.
+HEV SampleWake();
+
+// Sampler side. The publication goes into the ring; a wake asked for is posted once its seconds
+// are measured.
+void PublishSample(const SamplePublication& publication);
+void WakeWindow();
+void SetOutageReason(const char* reason);
+void SetMissingReason(int graph, const char* reason);
+
+// Window side. Copies the publications after sequence that the ring still holds, oldest first,
+// into out (room for PUBLICATION_RING); answers how many.
+ULONG CopyPublicationsAfter(ULONG sequence, SamplePublication* out);
+SamplePublication LatestPublication();
+// Asks for a wake once elapsedSeconds reaches seconds, posted at once if it has.
+void RequestWakeAt(ULONG seconds);
+void CancelWake();
+void QueryOutageReason(char* text, size_t size);
+void QueryMissingReason(int graph, char* text, size_t size);

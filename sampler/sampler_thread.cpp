@@ -3,119 +3,181 @@
 #include <atomic>
 
 #include "platform/doscalls.h"
-#include "sampler/sample_exchange.h"
 
 namespace {
 
 inline constexpr ULONG CYCLE_MILLISECONDS = 1000;
+inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
 
-// The window is told once per outage. Release order: whatever the platform recorded about the
-// failure is visible to a window that sees the flag.
-void CountersLost(SamplerState& state) {
-    state.haveBases = false;
-    if (!state.unavailable) {
-        state.unavailable = true;
-        exchange.countersUnavailable.store(COUNTERS_UNAVAILABLE, std::memory_order_release);
+const char* samplerSource = nullptr;
+
+// The window is told once per outage, with the source's reason.
+void CountersLost(SamplerState& state, HCOUNTERS reasonOf) {
+    state.haveRead = false;
+    if (state.unavailable) {
+        return;
     }
+    char reason[REASON_SIZE];
+    DosQueryCounterError(reasonOf, reason, sizeof reason);
+    SetOutageReason(reason);
+    state.unavailable = true;
+    // Release: the reason is in place for a window that sees the flag.
+    exchange.countersUnavailable.store(COUNTERS_UNAVAILABLE, std::memory_order_release);
+    WakeWindow();
 }
 
-// Only the counters can fail to be read; the clock always answers.
-ULONG ReadClock(const SamplerState& state) {
-    ULONG clock = 0;
-    DosReadInfoSegULong(state.globalSeg, INFOSEG_MSEC_CLOCK, &clock);
-    return clock;
-}
-
-bool ReadCounters(const SamplerState& state, ULONG* swap, ULONG* discard) {
-    return DosReadInfoSegULong(state.globalSeg, state.swapOffset, swap) == 0 &&
-           DosReadInfoSegULong(state.globalSeg, state.discardOffset, discard) == 0;
-}
-
-bool TakeBases(SamplerState& state) {
-    if (!ReadCounters(state, &state.swapBase, &state.discardBase)) {
-        CountersLost(state);
+bool OpenSource(SamplerState& state) {
+    if (state.source != 0) {
+        return true;
+    }
+    const char* names[GRAPH_COUNT];
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        names[g] = GraphTable[g].counter;
+    }
+    if (DosOpenCounters(samplerSource, names, GRAPH_COUNT, &state.source) != 0) {
+        CountersLost(state, 0);
         return false;
     }
-    state.clockBase = ReadClock(state);
-    state.haveBases = true;
     return true;
 }
 
-// The counters are 32 bits wide: a counter that passed 2^32 gives its modular difference. One
-// that stepped back (the kernel's source changed) would give a huge one, so a difference that
-// is negative as a signed number counts nothing. No kernel counts 2^31 pages in a second.
-ULONG Change(ULONG counter, ULONG base) {
-    const ULONG difference = counter - base;
-    return LONG(difference) < 0 ? 0 : difference;
+// A counter newly missing is told once, until it is back.
+void NoteMissing(SamplerState& state, const COUNTERREAD& read) {
+    uint16_t missing = 0;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        if (read.counters[g].state != COUNTER_MISSING) {
+            continue;
+        }
+        missing = uint16_t(missing | (1u << g));
+        if ((state.missing & (1u << g)) == 0) {
+            char reason[REASON_SIZE];
+            DosQueryCounterMissing(state.source, ULONG(g), reason, sizeof reason);
+            SetMissingReason(g, reason);
+        }
+    }
+    const bool newlyMissing = (missing & ~state.missing) != 0;
+    state.missing = missing;
+    exchange.missingCounters.store(missing, std::memory_order_release);
+    if (newlyMissing) {
+        WakeWindow();
+    }
 }
 
-}  // namespace
+void TakeBases(SamplerState& state, const COUNTERREAD& read) {
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        const COUNTERVALUE& value = read.counters[g];
+        state.counters[g] = CounterTrack{value.value, value.origin, value.state == COUNTER_PRESENT};
+    }
+    state.lastReadNs = read.monotonicNs;
+    state.haveRead = true;
+}
 
-bool SamplerStart(SamplerState& state) {
+// Pages per second over the cycle, time-weighted: a cycle held up for ten seconds counts its
+// change over ten.
+uint64_t RatePerSecond(uint64_t change, uint64_t cycleNs) {
+    return uint64_t((unsigned __int128)change * NANOSECONDS_PER_SECOND / cycleNs);
+}
+
+// Adds the counter's change over the cycle to its graph's total. A counter that went backwards
+// (a restarted node, a 32-bit counter that wrapped) or whose reading changed (a stand-in took
+// over) starts a new series: the cycle adds nothing, no spike and no negative value.
+bool Account(SamplerState& state, int g, const COUNTERVALUE& value, uint64_t cycleNs) {
+    CounterTrack& track = state.counters[g];
+    if (value.state != COUNTER_PRESENT) {
+        track.haveBase = false;
+        return false;
+    }
+    bool overLimit = false;
+    if (track.haveBase && value.origin == track.origin && value.value >= track.base) {
+        const uint64_t change = value.value - track.base;
+        state.totals.total[g] += change;
+        state.totals.measuredNs[g] += cycleNs;
+        overLimit =
+            GraphTable[g].reportsBursts && RatePerSecond(change, cycleNs) >= MEASUREMENT_LIMIT;
+    }
+    track = CounterTrack{value.value, value.origin, true};
+    return overLimit;
+}
+
+void Publish(SamplerState& state, const COUNTERREAD& read) {
+    const uint64_t cycleNs = uint64_t(read.monotonicNs - state.lastReadNs);
+    bool overLimit = false;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        overLimit = Account(state, g, read.counters[g], cycleNs) || overLimit;
+    }
+    state.lastReadNs = read.monotonicNs;
+    // Rounded from the whole time covered, so the seconds never drift from the clock's.
+    state.coveredNs += cycleNs;
+    state.totals.elapsedSeconds =
+        ULONG((state.coveredNs + NANOSECONDS_PER_SECOND / 2) / NANOSECONDS_PER_SECOND);
+    state.totals.sequence++;
+    SEL globalSeg = 0;
     SEL localSeg = 0;
-    if (DosGetInfoSeg(&state.globalSeg, &localSeg) != 0) {
-        CountersLost(state);
-    }
-    if (DosReadInfoSegByte(state.globalSeg, INFOSEG_MINOR_VERSION) ==
-        INFOSEG_SHIFTED_COUNTERS_VERSION) {
-        state.swapOffset = INFOSEG_SWAP_COUNTER_SHIFTED;
-        state.discardOffset = INFOSEG_DISCARD_COUNTER_SHIFTED;
-    } else {
-        state.swapOffset = INFOSEG_SWAP_COUNTER;
-        state.discardOffset = INFOSEG_DISCARD_COUNTER;
-    }
-    return !state.unavailable && TakeBases(state);
-}
+    DosGetInfoSeg(&globalSeg, &localSeg);
+    DosReadInfoSegULong(globalSeg, INFOSEG_TIME_SECONDS, &state.totals.measuredUntil);
+    PublishSample(state.totals);
 
-void SamplerCycle(SamplerState& state) {
-    DosSleep(CYCLE_MILLISECONDS);
-    if (!state.haveBases) {
-        TakeBases(state);
-        return;
-    }
-
-    const ULONG clockDifference = ReadClock(state) - state.clockBase;
-    ULONG swap = 0;
-    ULONG discard = 0;
-    ULONG nextSwapBase = 0;
-    ULONG nextDiscardBase = 0;
-    // The next baselines are read before anything is published, so a cycle whose counters
-    // vanish leaves the exchange exactly as the last complete cycle left it.
-    if (!ReadCounters(state, &swap, &discard) ||
-        !ReadCounters(state, &nextSwapBase, &nextDiscardBase)) {
-        CountersLost(state);
-        return;
-    }
-    const ULONG swapChange = Change(swap, state.swapBase);
-    const ULONG discardChange = Change(discard, state.discardBase);
-
-    // Every second is published as measured; only the first of a run of seconds at or over
-    // the limit asks the window to tell the user.
-    const bool overLimit = swapChange >= MEASUREMENT_LIMIT || discardChange >= MEASUREMENT_LIMIT;
+    // Only the first of a run of seconds at or over the limit asks the window to tell the user.
     if (overLimit && !state.overLimit) {
         exchange.measurementStatus.store(MEASUREMENT_LIMIT, std::memory_order_relaxed);
+        WakeWindow();
     }
     state.overLimit = overLimit;
-    exchange.latestDelta[0].store(swapChange, std::memory_order_relaxed);
-    exchange.latestDelta[1].store(discardChange, std::memory_order_relaxed);
-
-    state.swapBase = nextSwapBase;
-    state.discardBase = nextDiscardBase;
-
-    ULONG now = 0;
-    DosReadInfoSegULong(state.globalSeg, INFOSEG_TIME_SECONDS, &now);
-    exchange.measuredUntil.store(now, std::memory_order_release);
-    const ULONG seconds = (clockDifference + 500) / 1000;
-    exchange.elapsedSeconds.fetch_add(uint16_t(seconds), std::memory_order_release);
-
-    state.clockBase = ReadClock(state);
-
-    // Release: a window that sees either flag clear also sees this cycle's counts.
     if (state.unavailable) {
         state.unavailable = false;
         exchange.countersUnavailable.store(0, std::memory_order_release);
     }
-    exchange.awaitingFirstSample.store(0, std::memory_order_release);
+    // Release: a window that sees the flag clear finds this publication in the ring.
+    if (exchange.awaitingFirstSample.exchange(0, std::memory_order_release) != 0) {
+        WakeWindow();
+    }
+}
+
+}  // namespace
+
+void SetSamplerSource(const char* source) {
+    samplerSource = source;
+}
+
+bool SamplerStart(SamplerState& state) {
+    state = SamplerState{};
+    if (!OpenSource(state)) {
+        return false;
+    }
+    COUNTERREAD read{};
+    if (DosReadCounters(state.source, &read) != 0) {
+        CountersLost(state, state.source);
+        return false;
+    }
+    TakeBases(state, read);
+    NoteMissing(state, read);
+    return true;
+}
+
+void SamplerCycle(SamplerState& state) {
+    DosSleep(CYCLE_MILLISECONDS);
+    if (!OpenSource(state)) {
+        return;
+    }
+    COUNTERREAD read{};
+    if (DosReadCounters(state.source, &read) != 0) {
+        CountersLost(state, state.source);
+        return;
+    }
+    NoteMissing(state, read);
+    // A clock that did not move gives no time to count over; the read only takes the bases.
+    if (!state.haveRead || read.monotonicNs <= state.lastReadNs) {
+        TakeBases(state, read);
+        return;
+    }
+    Publish(state, read);
+}
+
+void SamplerEnd(SamplerState& state) {
+    if (state.source != 0) {
+        DosCloseCounters(state.source);
+        state.source = 0;
+    }
 }
 
 void SamplerThread() {
@@ -124,4 +186,5 @@ void SamplerThread() {
     while (exchange.samplerStop.load(std::memory_order_acquire) == 0) {
         SamplerCycle(state);
     }
+    SamplerEnd(state);
 }

@@ -1,29 +1,51 @@
-// The measuring thread: once a second it turns the paging counters and the millisecond clock
-// into per-second counts and a running count of measured seconds in the exchange.
+// The measuring thread: once a second it reads the graphs' counters and publishes, for each
+// graph, the running total of pages counted since the start and the time they were counted over.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/counters.h"
 #include "platform/pmtypes.h"
+#include "sampler/graph_table.h"
+#include "sampler/sample_exchange.h"
+
+struct CounterTrack {
+    // The counter as last read, and which of its readings that was.
+    uint64_t base;
+    USHORT origin;
+    // False until the counter has been read, and again after it was missing.
+    bool haveBase;
+};
 
 struct SamplerState {
-    SEL globalSeg;
-    USHORT swapOffset;
-    USHORT discardOffset;
-    ULONG swapBase;
-    ULONG discardBase;
-    ULONG clockBase;
-    // False until both counters have been read, and again after a read that failed: the next
-    // cycle then only takes new baselines, so a gap never shows as one huge second.
-    bool haveBases;
+    HCOUNTERS source;
+    // False until a read has given the bases, and again after a read that failed: the next
+    // cycle then only takes new bases, so an outage never shows as one huge second.
+    bool haveRead;
+    int64_t lastReadNs;
+    // The time the publications cover, which the whole seconds are rounded from.
+    uint64_t coveredNs;
+    // What the next publication carries on from.
+    SamplePublication totals;
+    CounterTrack counters[GRAPH_COUNT];
     // The last measured second had a change at or over the limit.
     bool overLimit;
     // The last read failed and the exchange says so.
     bool unavailable;
+    // Bit g: graph g's counter was missing in the last read.
+    uint16_t missing;
 };
+
+// The source the thread reads: nullptr or "" for this machine, else a node's URL. Set before
+// the thread starts.
+void SetSamplerSource(const char* source);
 
 // Thread entry: start, then cycles until samplerStop is found set.
 void SamplerThread();
-// Obtains the segment and the baselines; false (and the exchange told) if the counters cannot
-// be read now. The cycles go on trying.
+// Opens the source and takes the first bases; false (and the exchange told) if the counters
+// cannot be read now. The cycles go on trying.
 bool SamplerStart(SamplerState& state);
-// One cycle: sleep, then read and publish, or only take baselines after a failed read.
+// One cycle: sleep, then read and publish, or only take bases after a failed read.
 void SamplerCycle(SamplerState& state);
+// Closes the source.
+void SamplerEnd(SamplerState& state);

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/message.h"
-#include "app/window_state.h"
 #include "platform/doscalls.h"
 #include "platform/profile.h"
+#include "shell/message.h"
+#include "shell/window_state.h"
 
 SettingsState settings;
 
@@ -70,7 +70,7 @@ void ResetSettingsState() {
 void ResetColors(OptionsRecord& options) {
     options.backgroundColor = 4;
     for (int i = 0; i < GRAPH_COUNT; ++i) {
-        options.graphColor[i] = 0;
+        options.graphColor[i] = GraphTable[i].defaultColor;
     }
     options.titleColor = 3;
 }

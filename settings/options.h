@@ -5,9 +5,11 @@
 #include <cstddef>
 
 #include "platform/pmtypes.h"
+#include "sampler/graph_table.h"
 
-inline constexpr int GRAPH_COUNT = 2;
+// The record has colour slots for this many graphs.
 inline constexpr int MAX_GRAPHS = 5;
+static_assert(GRAPH_COUNT <= MAX_GRAPHS, "every graph needs a colour slot in the record");
 
 inline constexpr USHORT DF_HIDE_FRAME = 0x0001;
 inline constexpr USHORT DF_HIDE_LABELS = 0x0002;

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/doscalls.h"
-#include "platform/worker_wake.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ inline constexpr USHORT NO_SUCH_THREAD = 2;
 // Slot n holds thread id n + 1. A slot frees itself when its entry returns, and may then be
 // given to a later thread.
 std::atomic<bool> slotRunning[THREAD_SLOTS];
-// Set on the threads of DosCreateThread, whose sleeps a window timer may follow.
+// Set on the threads of DosCreateThread, with the slot each runs in.
 thread_local bool startedByProgram = false;
 thread_local size_t ownSlot = 0;
 
@@ -87,7 +86,6 @@ USHORT DosInterruptSleep(TID tid) {
 
 USHORT DosSleep(ULONG milliseconds) {
     if (startedByProgram) {
-        NoteWorkerSleep(WakeClockNow() + int64_t(milliseconds) * 1000000, uint32_t(milliseconds));
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         std::unique_lock<std::mutex> hold(sleepLock);

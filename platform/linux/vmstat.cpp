@@ -3,32 +3,45 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
-// The low 32 bits of the number after a counter's name: rest is blanks and then only digits.
-bool LineValue(std::string_view rest, ULONG* value) {
+inline constexpr std::string_view DISCARD_NAME = "pgsteal_file";
+inline constexpr USHORT STAND_IN = 1;
+
+// The low 64 bits of the number after a counter's name: rest is blanks and then only digits.
+bool LineValue(std::string_view rest, uint64_t* value) {
     const size_t start = rest.find_first_not_of(' ');
     if (start == std::string_view::npos) {
         return false;
     }
-    ULONG number = 0;
+    uint64_t number = 0;
     for (const char digit : rest.substr(start)) {
         if (digit < '0' || digit > '9') {
             return false;
         }
-        // Unsigned arithmetic keeps exactly the low 32 bits of numbers of any length.
-        number = number * 10 + ULONG(digit - '0');
+        // Unsigned arithmetic keeps exactly the low 64 bits of numbers of any length.
+        number = number * 10 + uint64_t(digit - '0');
     }
     *value = number;
     return true;
 }
 
-// Calls visit(name, rest) for each line that has a name and a blank after it, rest being the
-// line from that blank on, until visit answers true. The sampler reads the file every second:
-// only the lines whose name the caller wants have their digits looked at.
-template <typename Visit>
-void ForEachCounterLine(std::string_view text, Visit visit) {
+bool IsReclaimLine(std::string_view name) {
+    return name.starts_with("pgsteal_kswapd") || name.starts_with("pgsteal_direct");
+}
+
+}  // namespace
+
+void ParseVmstatCounters(std::string_view text, const char* const* names, size_t count,
+                         COUNTERVALUE* values) {
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
+    }
+    bool reclaimFound = false;
+    uint64_t reclaimSum = 0;
     size_t start = 0;
     while (start < text.size()) {
         const size_t newline = text.find('\n', start);
@@ -39,49 +52,33 @@ void ForEachCounterLine(std::string_view text, Visit visit) {
         if (space == std::string_view::npos || space == 0) {
             continue;
         }
-        if (visit(line.substr(0, space), line.substr(space))) {
-            return;
+        const std::string_view name = line.substr(0, space);
+        const std::string_view rest = line.substr(space);
+        uint64_t value = 0;
+        // Only the lines the caller wants have their digits looked at.
+        if (IsReclaimLine(name) && LineValue(rest, &value)) {
+            reclaimSum += value;
+            reclaimFound = true;
+            continue;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (name == names[i] && LineValue(rest, &value)) {
+                values[i] = COUNTERVALUE{value, COUNTER_PRESENT, 0};
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (values[i].state == COUNTER_MISSING && names[i] == DISCARD_NAME && reclaimFound) {
+            values[i] = COUNTERVALUE{reclaimSum, COUNTER_PRESENT, STAND_IN};
         }
     }
 }
 
-}  // namespace
-
-bool FindVmstatValue(std::string_view text, std::string_view name, ULONG* value) {
-    bool found = false;
-    ForEachCounterLine(text, [&](std::string_view lineName, std::string_view rest) {
-        found = lineName == name && LineValue(rest, value);
-        return found;
-    });
-    return found;
-}
-
-bool ParseSwapCounter(std::string_view text, ULONG* value) {
-    return FindVmstatValue(text, "pswpout", value);
-}
-
-bool ParseDiscardCounter(std::string_view text, ULONG* value) {
-    if (FindVmstatValue(text, "pgsteal_file", value)) {
-        return true;
+int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, FileReadCounts* counts) {
+    if (counts != nullptr) {
+        ++counts->passes;
     }
-    bool found = false;
-    ULONG sum = 0;
-    ForEachCounterLine(text, [&](std::string_view name, std::string_view rest) {
-        ULONG lineValue = 0;
-        if ((name.starts_with("pgsteal_kswapd") || name.starts_with("pgsteal_direct")) &&
-            LineValue(rest, &lineValue)) {
-            sum += lineValue;
-            found = true;
-        }
-        return false;
-    });
-    if (found) {
-        *value = sum;
-    }
-    return found;
-}
-
-int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, ULONG* preads) {
     size_t total = 0;
     for (;;) {
         // Once the buffer is full, one more byte tells a file that fits exactly from a longer one.
@@ -89,8 +86,8 @@ int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, ULONG*
         char* into = total < size ? buffer + total : &probe;
         size_t room = total < size ? size - total : 1;
         ssize_t got = pread(fd, into, room, off_t(total));
-        if (preads != nullptr) {
-            ++*preads;
+        if (counts != nullptr) {
+            ++counts->preads;
         }
         if (got < 0) {
             if (errno == EINTR) {
@@ -99,6 +96,9 @@ int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, ULONG*
             return errno;
         }
         if (got == 0) {
+            if (counts != nullptr) {
+                ++counts->endReads;
+            }
             break;
         }
         if (total == size) {

@@ -5,19 +5,28 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/counters.h"
 #include "platform/pmtypes.h"
 
-// The low 32 bits of the number on the line whose name is exactly name; false if there is no
-// such line or it carries no number.
-bool FindVmstatValue(std::string_view text, std::string_view name, ULONG* value);
-// Pages written out to swap: pswpout.
-bool ParseSwapCounter(std::string_view text, ULONG* value);
-// Clean file pages reclaimed without writing: pgsteal_file. Kernels before 5.8 lack it; their
-// stand-in is the sum of every pgsteal_kswapd* and pgsteal_direct* line (older kernels split
-// these per zone). Low 32 bits.
-bool ParseDiscardCounter(std::string_view text, ULONG* value);
+// What the reads of a file cost: whole passes over it, the preads they made, and how many of
+// those found the end (read nothing).
+struct FileReadCounts {
+    ULONG passes;
+    ULONG preads;
+    ULONG endReads;
+};
 
-// Reads the file at fd from offset 0 up to its end into buffer, afresh, with pread. Returns 0
-// and the text read, or an errno value; EFBIG if the file does not fit in the buffer (a cut
-// text would hide the counters past the cut). Adds the preads it made to *preads if given.
-int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, ULONG* preads = nullptr);
+// The named counters found in one walk over the text, into values (in the order of names): a
+// counter is present when its line is there with a number (its low 64 bits), missing
+// otherwise. pgsteal_file, which kernels before 5.8 lack, is then read as its stand-in (origin
+// 1): the sum of every pgsteal_kswapd* and pgsteal_direct* line (older kernels split these
+// per zone), all reclaimed pages, file and anonymous.
+void ParseVmstatCounters(std::string_view text, const char* const* names, size_t count,
+                         COUNTERVALUE* values);
+
+// Reads the file at fd from offset 0 up to its end into buffer, afresh, with pread: one pass,
+// as many calls as the file's chunks take and one that finds the end. Returns 0 and the text
+// read, or an errno value; EFBIG if the file does not fit in the buffer (a cut text would hide
+// the counters past the cut). Adds what it did to *counts if given.
+int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text,
+               FileReadCounts* counts = nullptr);

@@ -12,10 +12,10 @@
 #include "platform/frame_model.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
+#include "platform/qt/qt_event_sems.h"
 #include "platform/qt/qt_frame_state.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_pointers.h"
-#include "platform/qt/qt_timers.h"
 #include "platform/qt/qt_window_manager.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/resources.h"
@@ -78,8 +78,8 @@ HWND NewClient(FrameState& frame, const WindowClass& windowClass) {
 
 // Frees the frame's handles and widgets without telling anyone.
 void DiscardFrame(FrameState& frame) {
-    QtStopTimersOf(frame.model.client);
-    QtStopTimersOf(frame.model.frame);
+    QtEndEventSemsOf(frame.model.client);
+    QtEndEventSemsOf(frame.model.frame);
     for (const HWND control : frame.controls) {
         QtFreeWindow(control);
     }

@@ -7,6 +7,7 @@
 #include "platform/pmtypes.h"
 
 class QMenuBar;
+class QRect;
 class QWidget;
 
 // The frame procedure: what WinSendMsg and WinDefWindowProc do for a frame handle.
@@ -19,6 +20,9 @@ HWND QtFrameClient(HWND hwnd);
 HWND QtFrameControl(HWND hwnd, USHORT id);
 QMenuBar* QtFrameMenuBar(HWND hwnd);
 QWidget* QtFrameWidget(HWND hwnd);
+// The outer rectangle, decorations included, in Qt's screen coordinates, of a frame's top-level
+// widget as the frame knows it; of any other window as Qt does.
+QRect QtOuterRectOf(const QWidget* topLevel);
 // Every frame's client widget.
 std::vector<QWidget*> QtClientWidgets();
 

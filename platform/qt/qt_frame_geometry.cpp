@@ -13,6 +13,7 @@
 #include "platform/frame_model.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
+#include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_frame_state.h"
 
 namespace {
@@ -116,6 +117,14 @@ FrameState* FrameWithWidget(HWND hwnd) {
 
 QRect QtFrameOuterRect(FrameState& frame) {
     return frame.widget->geometry().marginsAdded(CurrentMargins(frame));
+}
+
+QRect QtOuterRectOf(const QWidget* topLevel) {
+    if (FrameState* frame = QtFrameOfWidget(topLevel); frame != nullptr && frame->widget) {
+        return QtFrameOuterRect(*frame);
+    }
+    const QWindow* window = topLevel->windowHandle();
+    return window != nullptr ? window->frameGeometry() : topLevel->frameGeometry();
 }
 
 void QtLayoutFrame(FrameState& frame) {

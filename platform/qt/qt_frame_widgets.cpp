@@ -40,12 +40,14 @@ class FrameWidget : public QWidget {
         if (FrameState* frame = QtFrameOfWidget(this)) {
             QtFrameResized(*frame);
         }
+        QtKeepBoxesBeside(this);
     }
     void moveEvent(QMoveEvent* event) override {
         QWidget::moveEvent(event);
         if (FrameState* frame = QtFrameOfWidget(this)) {
             QtFrameMoved(*frame, event->spontaneous());
         }
+        QtKeepBoxesBeside(this);
     }
     void changeEvent(QEvent* event) override {
         QWidget::changeEvent(event);

@@ -65,6 +65,9 @@ BOOL WinShowReadout(HWND hwnd, SHORT x, SHORT y, const char* text) {
     const QString shown = QtText(text);
     if (readout.text() != shown) {
         readout.setText(shown);
+        // The window's name carries the text too, for tools that read windows rather than
+        // pixels (screen readers, scripts driving the desktop).
+        readout.setWindowTitle(shown);
         readout.adjustSize();
     }
     // Client coordinates have their origin at the lower-left corner.

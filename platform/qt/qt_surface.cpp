@@ -213,7 +213,7 @@ void QtHoldBlits() {
     ++blitsHeld;
 }
 
-// Every release blits what is held, also an inner one: a timer message delivered inside the
+// Every release blits what is held, also an inner one: a semaphore's message delivered inside the
 // modal loop of another message's box shows its drawing at once.
 QRect QtReleaseBlits(bool (*wholePictureHeld)(const QWidget* client)) {
     blitsHeld = std::max(blitsHeld - 1, 0);

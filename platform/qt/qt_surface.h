@@ -47,8 +47,8 @@ void QtSurfaceTouched(QtSurface& surface, const QRect& rect);
 // Between these two calls (they nest) what drawing touches is collected per surface; a release
 // blits it at once, each surface in one paint of the union of what it touched, instead of asking
 // for paint events that a later pass of the event loop would deliver. The window layer holds
-// blits while it delivers a timer message, whose interval drawing thus reaches the screen before
-// the message has been handled.
+// blits while it delivers an event semaphore's message, whose interval drawing thus reaches the
+// screen before the message has been handled.
 void QtHoldBlits();
 // wholePictureHeld answers whether a client's surface holds its whole picture; only then is
 // what was drawn copied straight to the screen, otherwise the client is painted as usual.

@@ -13,13 +13,13 @@
 #include "platform/pmwin.h"
 #include "platform/qt/qt_display_probe.h"
 #include "platform/qt/qt_end_signals.h"
+#include "platform/qt/qt_event_sems.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_light_paths.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_pointers.h"
 #include "platform/qt/qt_readout.h"
-#include "platform/qt/qt_timers.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
@@ -82,7 +82,7 @@ void QtPostQuit() {
 
 void ResetQtWindowManager() {
     ResetQtReadout();
-    ResetQtTimers();
+    ResetQtEventSems();
     ResetQtFrames();
     ResetQtWindowTable();
     ResetQtPointers();

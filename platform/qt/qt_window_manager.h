@@ -16,6 +16,6 @@ const WindowClass* QtFindClass(const char* name);
 // WM_QUIT: the next WinGetMsg returns FALSE.
 void QtPostQuit();
 
-// Destroys every window, dialog and timer and forgets classes and a pending quit; the
-// application stays.
+// Destroys every window, dialog and event semaphore association and forgets classes and a pending
+// quit; the application stays.
 void ResetQtWindowManager();

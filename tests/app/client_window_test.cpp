@@ -8,22 +8,26 @@
 #include "app/client_window.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
-#include "app/message.h"
-#include "app/pointer.h"
 #include "app/readout.h"
-#include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
+#include "history/interval_accounting.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
 #include "sampler/sampler_thread.h"
+#include "shell/message.h"
+#include "shell/pointer.h"
+#include "shell/window_state.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"
+#include "tests/fakepm/fake_win.h"
+#include "tests/history/history_test_state.h"
+#include "tests/history/publication_feed.h"
 
 namespace {
 
@@ -31,7 +35,12 @@ using ClientWindowTest = ShellTest;
 
 TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
     // The sampler thread measures its first seconds while start-up sleeps.
-    fakeDos.onSleep = [](ULONG) { exchange.elapsedSeconds = 3; };
+    fakeDos.onSleep = [](ULONG) {
+        SamplePublication first{};
+        first.sequence = 1;
+        first.elapsedSeconds = 3;
+        PublishSample(first);
+    };
     CreateMainWindow();
     ExpectInOrder({
         {"WinQueryWindow"},
@@ -50,7 +59,8 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
         {"send", FAKE_HWND_MENU, MM_SETITEMATTR},
         {"WinSetFocus"},
         {"WinAddSwitchEntry"},
-        {"WinStartTimer"},
+        {"DosCreateEventSem"},
+        {"WinAssociateEventSem"},
         {"DosCreateThread"},
         {"GpiQueryFontMetrics"},
         {"GpiCreateRegion"},
@@ -70,7 +80,9 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
     EXPECT_EQ(fakeGpi.spaces.at(GraphPS).mix, FM_OVERPAINT);
     EXPECT_EQ(fakeGpi.regions.size(), 1u);
     EXPECT_EQ(fakeLog.calls[FindCall("DosSleep")].args[0], 10);
-    EXPECT_EQ(history.lastElapsedSeconds, 3);
+    // The interval starts from what was measured by then, and its wake is asked for.
+    EXPECT_EQ(interval.resume.sequence, 1u);
+    EXPECT_EQ(exchange.wakeAtSeconds, 3u + 5);
     EXPECT_EQ(fakeDos.threadEntry, &SamplerThread);
     EXPECT_EQ(fakeDos.threadStackTop, clientWindow.samplerStack + SAMPLER_STACK_SIZE);
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
@@ -91,8 +103,9 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~STOP ");
     EXPECT_EQ(window.hwndMenu, FAKE_HWND_MENU);
     EXPECT_EQ(fakeWin.focus, FAKE_HWND_FRAME);
-    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
-    EXPECT_EQ(fakeWin.runningTimers.at({FAKE_HWND_CLIENT, UPDATE_TIMER_ID}), 1000);
+    // The sampler's posts reach the client as WM_SEM1.
+    EXPECT_EQ(fakeWin.associations.at(exchange.wake),
+              (std::pair<HWND, USHORT>{FAKE_HWND_CLIENT, WM_SEM1}));
     const auto [cx, cy] = FakeClientSize();
     EXPECT_EQ(layout.clientRect.xRight, cx);
     EXPECT_EQ(layout.clientRect.yTop, cy);
@@ -106,7 +119,7 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
 }
 
 // Assistive technology hears the plot's name from the start and, when it asks, the newest point
-// of each graph as the readout tells it; each closed interval tells it that this changed.
+// of each graph as the readout tells it.
 TEST_F(ClientWindowTest, ThePlotIsNamedAndDescribesItsNewestPoint) {
     CreateMainWindow();
     EXPECT_EQ(fakeWin.accessibleName, PLOT_NAME);
@@ -115,13 +128,10 @@ TEST_F(ClientWindowTest, ThePlotIsNamedAndDescribesItsNewestPoint) {
     fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
     EXPECT_STREQ(text, NO_POINT_YET);
 
-    exchange.awaitingFirstSample = 0;
-    settings.options.secondsPerPoint = 1;
-    exchange.latestDelta[0] = 1234;
-    exchange.elapsedSeconds = USHORT(exchange.elapsedSeconds + 1);
-    const size_t before = fakeLog.Count("WinAccessibleChanged");
-    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
-    EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), before + 1);
+    for (ULONG swap : {17u, 1234u}) {
+        SetIntervalValues(swap, 5);
+        AdvanceHistory();
+    }
     fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
     char newest[READOUT_TEXT_SIZE];
     FormatReadout(newest, sizeof newest, NewestPosition());
@@ -224,16 +234,16 @@ TEST_F(ClientWindowTest, StoredHiddenFrameDetachesTheControlsBeforePlacing) {
     EXPECT_EQ(layout.clientRect.yTop, 180 - 2 * FAKE_BORDER);
 }
 
-TEST_F(ClientWindowTest, StoredMinimizedMinimizesAfterTheTimerAndBeforeTheSampler) {
+TEST_F(ClientWindowTest, StoredMinimizedMinimizesAfterTheWakeAndBeforeTheSampler) {
     OptionsRecord record = DefaultRecord();
     record.displayFlags = DF_MINIMIZED;
     StoreRecord(record);
     CreateMainWindow();
-    const size_t timer = FindCall("WinStartTimer");
+    const size_t wake = FindCall("WinAssociateEventSem");
     const size_t minimize = FindSend(FAKE_HWND_FRAME, WM_SYSCOMMAND);
     ASSERT_NE(minimize, NOT_FOUND);
     EXPECT_EQ(SHORT1FROMMP(MPARAM(fakeLog.calls[minimize].args[2])), SC_MINIMIZE);
-    EXPECT_LT(timer, minimize);
+    EXPECT_LT(wake, minimize);
     EXPECT_LT(minimize, FindCall("DosCreateThread"));
     EXPECT_TRUE(fakeWin.frame.minimized);
     EXPECT_TRUE(settings.options.displayFlags & DF_MINIMIZED);
@@ -249,9 +259,9 @@ TEST_F(ClientWindowTest, ColourMessageDuringCreationComesBeforeThePlacement) {
     CreateMainWindow();
     ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
     EXPECT_LT(FindCall("WinMessageBox"), FindCall("WinSetWindowPos"));
-    // The box started the timer early; creation starts it once more.
-    EXPECT_EQ(fakeLog.Count("WinStartTimer"), 2u);
-    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    // The box started the wake early; creation starts it once more.
+    EXPECT_EQ(fakeLog.Count("WinAssociateEventSem"), 3u);
+    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
     EXPECT_EQ(settings.backgroundColorValue, CLR_BLACK);
 }
 
@@ -391,7 +401,7 @@ TEST_F(ClientWindowTest, SamplerThatCannotStartLeavesTheWaitAndNoHangAtClose) {
     EXPECT_EQ(fakeWin.messageBoxes[0].text, "Cannot start the measuring thread");
     EXPECT_EQ(clientWindow.samplerTid, 0);
     EXPECT_EQ(fakeWin.shownPointer, FAKE_SYS_POINTER_BASE + SPTR_ARROW);
-    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
 
     fakeDos.prtyAfterScript = 1;
     fakeLog.Clear();
@@ -420,19 +430,20 @@ TEST_P(DispatchTest, MessagesReachTheirHandlersAndDefaultProcessingAsTheTableSay
 INSTANTIATE_TEST_SUITE_P(Messages, DispatchTest,
                          ::testing::Values(DispatchCase{WM_MOUSEMOVE, false, TRUE},
                                            DispatchCase{WM_PAINT, true, 0},
-                                           DispatchCase{WM_TIMER, true, 0},
+                                           DispatchCase{WM_SEM1, true, 0},
                                            DispatchCase{WM_CHAR, true, 0},
                                            DispatchCase{WM_CLOSE, true, 0}));
 
-TEST_F(ClientWindowTest, PaintAndTimerGoThroughTheDrawingAndTheTick) {
+TEST_F(ClientWindowTest, PaintAndTheWakeGoThroughTheDrawingAndTheTick) {
     CreateMainWindow();
     fakeLog.Clear();
     Send(WM_PAINT);
     EXPECT_LT(FindCall("WinFillRect"), FindCall("WinDefWindowProc"));
 
-    // The first tick after the sampler's first cycle switches to the arrow.
+    // The first wake after the sampler's first cycle switches to the arrow.
     exchange.awaitingFirstSample = 0;
-    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    WakeWindow();
+    EXPECT_EQ(FakeDeliverEventSems(), 1);
     EXPECT_EQ(fakeWin.shownPointer, FAKE_SYS_POINTER_BASE + SPTR_ARROW);
     fakeLog.Clear();
     Send(WM_MOUSEMOVE);
@@ -447,20 +458,22 @@ TEST_F(ClientWindowTest, ReportBoxesStandUntilTheUserClosesThem) {
     exchange.awaitingFirstSample = 0;
     settings.options.secondsPerPoint = 1;
     fakeWin.messageBoxes.clear();
-    const int stopsBefore = fakeWin.timerStops;
+    PublicationFeed feed;
+    fakeLog.Clear();
 
     exchange.measurementStatus = MEASUREMENT_LIMIT;
-    exchange.elapsedSeconds++;
-    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    feed.Cycle(70000, 0);
+    WakeWindow();
+    FakeDeliverEventSems();
     ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
     EXPECT_EQ(fakeWin.messageBoxes[0].owner, FAKE_HWND_CLIENT);
     EXPECT_EQ(fakeWin.messageBoxes[0].style, MB_NONMODAL);
-    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
-    EXPECT_EQ(fakeWin.timerStops, stopsBefore);
+    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
+    EXPECT_EQ(fakeLog.Count("WinAssociateEventSem"), 0u);
 
     exchange.measurementStatus = MEASUREMENT_LIMIT;
-    exchange.elapsedSeconds++;
-    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    feed.Cycle(70000, 0);
+    FakeDeliverEventSems();
     EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
 
     fakeLog.Clear();
@@ -468,8 +481,8 @@ TEST_F(ClientWindowTest, ReportBoxesStandUntilTheUserClosesThem) {
     EXPECT_TRUE(DefaultProcessed(WM_MSGBOXDISMISS));
     EXPECT_EQ(messages.reportStanding[REPORT_MEASUREMENT], 0);
     exchange.measurementStatus = MEASUREMENT_LIMIT;
-    exchange.elapsedSeconds++;
-    Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+    feed.Cycle(70000, 0);
+    FakeDeliverEventSems();
     EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
     EXPECT_EQ(history.fillPos, 3);
 }

@@ -7,16 +7,18 @@
 
 #include "app/commands.h"
 #include "app/option_dialogs.h"
-#include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
+#include "history/interval_accounting.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
+#include "shell/window_state.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/fakepm/fake_dialogs.h"
 #include "tests/fakepm/fake_log.h"
+#include "tests/history/publication_feed.h"
 
 namespace {
 
@@ -203,30 +205,37 @@ TEST_F(CommandsTest, ExponentialSmoothingIsAnnouncedBeforeItIsStored) {
 
 TEST_F(CommandsTest, StartStopAroundAMessageBox) {
     CreateWith(0);
-    history.tickCount = 2;
+    exchange.awaitingFirstSample = 0;
+    PublicationFeed feed;
+    feed.Seconds(2, 10, 10);
     Command(IDM_START_STOP);
-    EXPECT_FALSE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_FALSE(FakeWakeAssociated(FAKE_HWND_CLIENT));
     EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~START");
     EXPECT_EQ(commands.TimerStopped, 1);
+    EXPECT_EQ(interval.partial.seconds, 2u);
 
-    // The help box starts the timer again while the setting still says stopped.
+    // The help box starts the wake again while the setting still says stopped.
     Command(IDM_HELP, CMDSRC_ACCELERATOR);
     ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
     EXPECT_EQ(fakeWin.messageBoxes[0].text, "Help Not Yet Available");
     EXPECT_EQ(fakeWin.messageBoxes[0].caption, "List Message Box");
-    EXPECT_FALSE(fakeWin.messageBoxes[0].updateTimerRunning);
-    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_FALSE(fakeWin.messageBoxes[0].updateWakeRunning);
+    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
     EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~START");
     EXPECT_EQ(commands.TimerStopped, 1);
 
-    // The seconds that passed while stopped add no points.
-    exchange.elapsedSeconds = 40;
+    // The seconds that passed while stopped add no points: the interval in progress ends three
+    // seconds after the start, its two seconds from before the stop kept.
+    feed.Seconds(40, 5000, 5000);
     Command(IDM_START_STOP);
-    EXPECT_TRUE(FakeTimerRunning(FAKE_HWND_CLIENT, UPDATE_TIMER_ID));
+    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
     EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~STOP ");
     EXPECT_EQ(commands.TimerStopped, 0);
-    EXPECT_EQ(history.lastElapsedSeconds, 40);
-    EXPECT_EQ(history.tickCount, 2);
+    EXPECT_EQ(exchange.wakeAtSeconds, 42u + 3);
+    feed.Seconds(3, 40, 40);
+    FakeDeliverEventSems();
+    EXPECT_EQ(history.fillPos, 1);
+    EXPECT_EQ(history.values[0][0], (2u * 10 + 3 * 40) / 5);
     EXPECT_EQ(fakeWin.invalidations, 0);
 }
 
@@ -268,9 +277,8 @@ TEST_F(CommandsTest, AboutShowsItsThreeLinesWithoutPausingTheTimer) {
         EXPECT_EQ(box.parent, HWND_DESKTOP);
         EXPECT_EQ(box.owner, FAKE_HWND_FRAME);
         EXPECT_EQ(box.style, 0);
-        EXPECT_TRUE(box.updateTimerRunning);
+        EXPECT_TRUE(box.updateWakeRunning);
     }
-    EXPECT_EQ(fakeLog.Count("WinStopTimer"), 0u);
 }
 
 TEST_F(CommandsTest, SaveConfigThenQuitWithoutSavingKeepsTheSavedSettings) {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/frame_controls.h"
-#include "app/window_state.h"
 #include "draw/plot_layout.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
+#include "shell/window_state.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/fakepm/fake_log.h"
 

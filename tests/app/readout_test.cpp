@@ -9,18 +9,21 @@
 #include <string>
 
 #include "app/client_window.h"
-#include "app/window_state.h"
+#include "app/timer_tick.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
-#include "history/timer_tick.h"
+#include "history/interval_accounting.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
+#include "shell/window_state.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/draw/plot_point.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
+#include "tests/history/history_test_state.h"
+#include "tests/history/publication_feed.h"
 
 namespace {
 
@@ -43,25 +46,27 @@ class ReadoutTest : public ShellTest {
 
     void Hover(POINTL at) { Send(WM_MOUSEMOVE, MPFROM2SHORT(USHORT(at.x), USHORT(at.y))); }
 
-    // One interval through the tick: the sampler measured seconds more, ending at until.
+    // One publication through the tick: the sampler measured seconds more at these pages per
+    // second, ending at until.
     void Interval(ULONG swap, ULONG discard, USHORT seconds, ULONG until) {
-        exchange.latestDelta[0] = swap;
-        exchange.latestDelta[1] = discard;
-        for (USHORT t = 1; t < settings.options.secondsPerPoint; ++t) {
-            Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
-        }
-        exchange.measuredUntil = until;
-        exchange.elapsedSeconds = USHORT(exchange.elapsedSeconds + seconds);
-        Send(WM_TIMER, MPFROMSHORT(UPDATE_TIMER_ID));
+        published.sequence++;
+        published.elapsedSeconds += seconds;
+        published.measuredUntil = until;
+        published.total[0] += uint64_t(swap) * seconds;
+        published.total[1] += uint64_t(discard) * seconds;
+        published.measuredNs[0] += seconds * FEED_SECOND_NS;
+        published.measuredNs[1] += seconds * FEED_SECOND_NS;
+        PublishSample(published);
+        WakeWindow();
+        FakeDeliverEventSems();
     }
 
     static void Append(ULONG swap, ULONG discard) {
-        history.intervalAccum[0] = swap;
-        history.intervalAccum[1] = discard;
+        SetIntervalValues(swap, discard);
         AdvanceHistory();
-        history.intervalAccum[0] = 0;
-        history.intervalAccum[1] = 0;
     }
+
+    SamplePublication published{};
 
     // The first line of the readout's text: the point's span.
     static std::string Span() {
@@ -142,39 +147,42 @@ TEST_F(ReadoutTest, EachPointSpansItsOwnMeasuredSeconds) {
     Hover(Over(1));
     EXPECT_EQ(Span(), "11:00:05-11:00:10");
 
-    // A catch-up of 11 seconds appends three points: the oldest takes the odd second.
+    // A catch-up of 11 seconds closes two intervals of five, the last second going on into the
+    // next interval.
     Interval(30, 0, 11, T0 + 21);
-    EXPECT_EQ(history.fillPos, 5);
+    EXPECT_EQ(history.fillPos, 4);
     const ULONG local = T0 + 3600;
-    const ULONG starts[] = {local + 10, local + 11, local + 16};
-    const ULONG ends[] = {local + 11, local + 16, local + 21};
-    for (int i = 0; i < 3; ++i) {
+    const ULONG starts[] = {local + 10, local + 15};
+    const ULONG ends[] = {local + 15, local + 20};
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(history.spanStart[2 + i], starts[i]);
         EXPECT_EQ(history.spanEnd[2 + i], ends[i]);
     }
     Hover(Over(3));
-    EXPECT_EQ(Span(), "11:00:11-11:00:16");
+    EXPECT_EQ(Span(), "11:00:15-11:00:20");
 
-    // After a reset the points start again at position 0, timed afresh.
+    // After a reset the points start again at position 0; the interval in progress keeps its
+    // second and ends where it would have.
     Command(IDM_RESET, CMDSRC_ACCELERATOR);
     EXPECT_FALSE(fakeWin.readout.shown);
     Interval(40, 0, 5, T0 + 26);
     EXPECT_EQ(history.fillPos, 1);
-    EXPECT_EQ(history.spanStart[0], local + 21);
-    EXPECT_EQ(history.spanEnd[0], local + 26);
+    EXPECT_EQ(history.spanStart[0], local + 20);
+    EXPECT_EQ(history.spanEnd[0], local + 25);
+    EXPECT_EQ(history.values[0][0], (30u + 4 * 40) / 5);
 
     // A new interval length: ten seconds a point from then on.
     settings.options.secondsPerPoint = 10;
     RestartInterval();
     Interval(50, 0, 10, T0 + 36);
     EXPECT_EQ(history.fillPos, 1);
-    EXPECT_EQ(history.spanStart[0], local + 26);
-    EXPECT_EQ(history.spanEnd[0], local + 36);
+    EXPECT_EQ(history.spanStart[0], local + 25);
+    EXPECT_EQ(history.spanEnd[0], local + 35);
 
     // Past midnight the clock starts from 00:00:00 again.
-    Interval(60, 0, 10, T0 + 13 * 3600 + 5);
+    Interval(60, 0, 9, T0 + 13 * 3600 + 5);
     Hover(Over(1));
-    EXPECT_EQ(Span(), "23:59:55-00:00:05");
+    EXPECT_EQ(Span(), "11:00:35-00:00:05");
 }
 
 TEST_F(ReadoutTest, TextGivesPagesAndBytesAndWithSmoothingTheRawValue) {

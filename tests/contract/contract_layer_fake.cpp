@@ -1,5 +1,5 @@
-// The contract tests against the fake layer: it delivers everything at once and answers message
-// boxes itself.
+// The contract tests against the fake layer: it delivers everything at once (the posted event
+// semaphores when the window system is given time) and answers message boxes itself.
 #include "tests/contract/contract_layer.h"
 
 #include "tests/fakepm/fake_log.h"
@@ -10,10 +10,13 @@ void ResetContractLayer() {
 }
 
 bool SettleUntil(const std::function<bool()>& done) {
+    FakeDeliverEventSems();
     return done();
 }
 
-void Settle() {}
+void Settle() {
+    FakeDeliverEventSems();
+}
 
 void AnswerNextMessageBox() {}
 

@@ -2,16 +2,18 @@
 // stored, refused or left alone, and what a new interval does to the history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/option_dialogs.h"
 #include "app/program_state.h"
-#include "app/window_state.h"
 #include "history/graph_history.h"
+#include "history/interval_accounting.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "settings/options.h"
+#include "shell/window_state.h"
 #include "tests/fakepm/fake_dialogs.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_win.h"
@@ -46,11 +48,12 @@ class OptionDialogs : public testing::Test {
         // Graphs part-way through a run with 30-second smoothing at 5 seconds per point.
         history.fillPos = 40;
         history.ringPos = 12;
-        history.tickCount = 3;
         history.historyFull = 1;
-        history.intervalAccum[0] = 7;
-        history.intervalAccum[1] = 9;
         history.averageWindow = 6;
+        // Three seconds of the interval in progress measured before a stop of the display.
+        interval.resume.elapsedSeconds = 100;
+        interval.partial.seconds = 3;
+        interval.partial.total[0] = 21;
     }
 
     // Opens the dialog as the commands do and plays the user's steps; the dialog record.
@@ -65,9 +68,9 @@ class OptionDialogs : public testing::Test {
 
     static void ExpectHistoryUntouched() {
         EXPECT_EQ(history.fillPos, 40);
-        EXPECT_EQ(history.tickCount, 3);
         EXPECT_EQ(history.historyFull, 1);
-        EXPECT_EQ(history.intervalAccum[0], 7);
+        EXPECT_EQ(interval.partial.seconds, 3u);
+        EXPECT_EQ(exchange.wakeAtSeconds, 0u);
     }
 
     static std::vector<std::string> Messages() {
@@ -113,12 +116,12 @@ TEST_F(OptionDialogs, IntervalInRangeIsStoredAndRestartsTheGraphs) {
         EXPECT_EQ(settings.options.secondsPerPoint, stored);
         EXPECT_TRUE(Messages().empty());
         EXPECT_EQ(history.fillPos, 0);
-        EXPECT_EQ(history.tickCount, 0);
         EXPECT_EQ(history.historyFull, 0);
-        EXPECT_EQ(history.intervalAccum[0], 0);
-        EXPECT_EQ(history.intervalAccum[1], 0);
         EXPECT_EQ(history.ringPos, 12);
         EXPECT_EQ(history.averageWindow, 6);
+        // The interval in progress keeps what it measured and now ends at the new length.
+        EXPECT_EQ(interval.partial.seconds, 3u);
+        EXPECT_EQ(exchange.wakeAtSeconds, 100u + stored - std::min<ULONG>(3, stored));
     }
 }
 

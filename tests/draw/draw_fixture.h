@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "platform/pmwin.h"
 #include "settings/options.h"
+#include "shell/window_state.h"
 #include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_log.h"
 

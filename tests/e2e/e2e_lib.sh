@@ -45,8 +45,9 @@ wait_for() {
     "$@"
 }
 
+# Starts the monitor, through the command given if any (the program is then its last argument).
 start_monitor() {
-    "$PROGRAM" >"$work/corvane.log" 2>&1 &
+    "$@" "$PROGRAM" >"$work/corvane.log" 2>&1 &
     monitor=$!
     pids+=($monitor)
     window=$(timeout 20 xdotool search --sync --name "^$title\$" | head -n 1) ||

@@ -11,11 +11,22 @@ FakeDosState fakeDos;
 
 namespace {
 
-inline constexpr USHORT FIRST_COUNTER_OFFSET = 72;
-inline constexpr USHORT LAST_COUNTER_OFFSET = 82;
-
 std::mutex segmentLock;
 UCHAR globalSegment[FAKE_INFOSEG_SIZE];
+
+struct FakeEventSem {
+    bool open;
+    ULONG posts;
+};
+
+inline constexpr size_t FAKE_EVENT_SEMS = 8;
+std::mutex semaphoreLock;
+FakeEventSem semaphores[FAKE_EVENT_SEMS];
+
+FakeEventSem* Semaphore(HEV hev) {
+    return hev >= 1 && hev <= FAKE_EVENT_SEMS && semaphores[hev - 1].open ? &semaphores[hev - 1]
+                                                                          : nullptr;
+}
 
 bool FitsSegment(USHORT offset, USHORT width) {
     return offset + width <= FAKE_INFOSEG_SIZE;
@@ -68,10 +79,12 @@ void ResetFakeDos() {
         std::lock_guard<std::mutex> hold(segmentLock);
         std::memset(globalSegment, 0, sizeof globalSegment);
     }
-    fakeDos.infoSegFails = false;
-    fakeDos.counterReadFails = false;
-    fakeDos.infoSegError = "Cannot read /proc/vmstat: No such file or directory";
-    fakeDos.onReadULong = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(semaphoreLock);
+        for (FakeEventSem& semaphore : semaphores) {
+            semaphore = FakeEventSem{};
+        }
+    }
     fakeDos.processId = 4242;
     fakeDos.pageSize = 4096;
     fakeDos.country = COUNTRYINFO{",", ".", ":", 1, "AM", "PM"};
@@ -91,31 +104,12 @@ void ResetFakeDos() {
 USHORT DosGetInfoSeg(SEL* globalSeg, SEL* localSeg) {
     *globalSeg = FAKE_GLOBAL_SEG;
     *localSeg = FAKE_LOCAL_SEG;
-    return fakeDos.infoSegFails ? 1 : 0;
-}
-
-USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value) {
-    *value = 0;
-    if (seg != FAKE_GLOBAL_SEG) {
-        return 0;
-    }
-    if (fakeDos.counterReadFails && offset >= FIRST_COUNTER_OFFSET &&
-        offset <= LAST_COUNTER_OFFSET) {
-        return 1;
-    }
-    *value = FakeInfoSegULong(offset);
-    if (fakeDos.onReadULong) {
-        fakeDos.onReadULong(offset);
-    }
     return 0;
 }
 
-UCHAR DosReadInfoSegByte(SEL seg, USHORT offset) {
-    if (seg != FAKE_GLOBAL_SEG || !FitsSegment(offset, 1)) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> hold(segmentLock);
-    return globalSegment[offset];
+USHORT DosReadInfoSegULong(SEL seg, USHORT offset, ULONG* value) {
+    *value = seg == FAKE_GLOBAL_SEG ? FakeInfoSegULong(offset) : 0;
+    return 0;
 }
 
 USHORT DosReadInfoSegUShort(SEL seg, USHORT offset) {
@@ -131,10 +125,56 @@ USHORT DosReadInfoSegUShort(SEL seg, USHORT offset) {
     return value;
 }
 
-void DosQueryInfoSegError(char* text, ULONG size) {
-    if (size != 0) {
-        std::snprintf(text, size, "%s", fakeDos.infoSegError.c_str());
+USHORT DosCreateEventSem(const char*, HEV* hev, ULONG, BOOL posted) {
+    std::lock_guard<std::mutex> hold(semaphoreLock);
+    for (size_t slot = 0; slot < FAKE_EVENT_SEMS; ++slot) {
+        if (!semaphores[slot].open) {
+            semaphores[slot] = FakeEventSem{true, posted ? 1u : 0u};
+            *hev = HEV(slot + 1);
+            fakeLog.Add("DosCreateEventSem", {LONG(*hev)});
+            return 0;
+        }
     }
+    *hev = 0;
+    return 100;
+}
+
+USHORT DosPostEventSem(HEV hev) {
+    std::lock_guard<std::mutex> hold(semaphoreLock);
+    FakeEventSem* semaphore = Semaphore(hev);
+    if (semaphore == nullptr) {
+        return 6;
+    }
+    semaphore->posts++;
+    return semaphore->posts > 1 ? ERROR_ALREADY_POSTED : 0;
+}
+
+USHORT DosResetEventSem(HEV hev, ULONG* postCount) {
+    std::lock_guard<std::mutex> hold(semaphoreLock);
+    *postCount = 0;
+    FakeEventSem* semaphore = Semaphore(hev);
+    if (semaphore == nullptr) {
+        return 6;
+    }
+    *postCount = semaphore->posts;
+    semaphore->posts = 0;
+    return *postCount == 0 ? ERROR_ALREADY_RESET : 0;
+}
+
+USHORT DosCloseEventSem(HEV hev) {
+    std::lock_guard<std::mutex> hold(semaphoreLock);
+    FakeEventSem* semaphore = Semaphore(hev);
+    if (semaphore == nullptr) {
+        return 6;
+    }
+    *semaphore = FakeEventSem{};
+    return 0;
+}
+
+ULONG FakeEventSemPosts(HEV hev) {
+    std::lock_guard<std::mutex> hold(semaphoreLock);
+    const FakeEventSem* semaphore = Semaphore(hev);
+    return semaphore != nullptr ? semaphore->posts : 0;
 }
 
 USHORT DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size) {

@@ -1,6 +1,6 @@
-// Fake kernel services: an information segment whose bytes a test sets, switches that make
-// the counters unavailable, a sleep hook in which a test moves time on, threads recorded
-// without running, and a priority call answered from a script.
+// Fake kernel services: an information segment whose bytes a test sets (time of day, clock,
+// zone), event semaphores that count their posts, a sleep hook in which a test moves time on,
+// threads recorded without running, and a priority call answered from a script.
 #pragma once
 
 #include <atomic>
@@ -17,15 +17,6 @@ inline constexpr SEL FAKE_LOCAL_SEG = 2;
 inline constexpr USHORT FAKE_INFOSEG_SIZE = 128;
 
 struct FakeDosState {
-    // DosGetInfoSeg answers non-zero (both selectors are still filled).
-    std::atomic<bool> infoSegFails;
-    // Reads of the counter fields (offsets 72 to 82 of the global segment) answer non-zero.
-    std::atomic<bool> counterReadFails;
-    // What DosQueryInfoSegError answers.
-    std::string infoSegError;
-    // Called after each answered 32-bit read of the global segment, with its offset: lets a
-    // test move a field on between two reads, as the system may at any moment.
-    std::function<void(USHORT)> onReadULong;
     // The first word of the local segment.
     USHORT processId;
     // What DosQuerySysInfo answers for QSV_PAGE_SIZE.
@@ -55,6 +46,9 @@ struct FakeDosState {
 };
 
 extern FakeDosState fakeDos;
+
+// The posts an event semaphore has counted since its last reset; 0 for one that is not open.
+ULONG FakeEventSemPosts(HEV hev);
 
 // The global segment's fields, little-endian as the sampler reads them; all zero after a
 // reset. Safe to call from the sampler's thread while another thread sets fields.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dialogs.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_gpi.h"
@@ -34,4 +35,5 @@ void ResetFake() {
     ResetFakeGpi();
     ResetFakeProfile();
     ResetFakeDos();
+    ResetFakeCounters();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "platform/resources.h"
 #include "tests/fakepm/fake_dialogs.h"
@@ -180,10 +181,6 @@ void LayerShowFrame(HWND frame, bool show) {
 
 void LayerRaiseFrame(HWND) {}
 
-bool FakeTimerRunning(HWND hwnd, USHORT timerId) {
-    return fakeWin.runningTimers.count({hwnd, timerId}) != 0;
-}
-
 void ResetFakeWin() {
     fakeWin = FakeWinState{};
 }
@@ -314,6 +311,13 @@ BOOL WinDestroyWindow(HWND hwnd) {
 BOOL WinGetMsg(HAB, QMSG* msg, HWND, USHORT, USHORT) {
     if (fakeWin.queue.empty() && fakeWin.onIdle) {
         fakeWin.onIdle();
+    }
+    // A posted semaphore comes as its message once the queue holds nothing else.
+    for (const auto& [hev, target] : fakeWin.associations) {
+        ULONG posts = 0;
+        if (fakeWin.queue.empty() && DosResetEventSem(hev, &posts) == 0) {
+            FakePostMsg(target.first, target.second, MPARAM(posts), 0);
+        }
     }
     if (fakeWin.queue.empty()) {
         return FALSE;
@@ -478,28 +482,55 @@ ULONG WinAddSwitchEntry(const SWCNTRL* entry) {
     return ULONG(++fakeWin.switchEntries);
 }
 
-// ---- timers, boxes, pointers, invalidation ----
+// ---- event semaphores, boxes, pointers, invalidation ----
 
-USHORT WinStartTimer(HAB, HWND hwnd, USHORT timerId, USHORT milliseconds) {
-    fakeLog.Add("WinStartTimer", {LONG(hwnd), timerId, milliseconds});
-    fakeWin.runningTimers[{hwnd, timerId}] = milliseconds;
-    fakeWin.timerStarts++;
-    return timerId;
+BOOL WinAssociateEventSem(HWND hwnd, HEV hev, USHORT msg) {
+    fakeLog.Add("WinAssociateEventSem", {LONG(hwnd), LONG(hev), msg});
+    if (hev == 0) {
+        return FALSE;
+    }
+    if (msg == 0) {
+        const auto found = fakeWin.associations.find(hev);
+        if (found == fakeWin.associations.end() || found->second.first != hwnd) {
+            return FALSE;
+        }
+        fakeWin.associations.erase(found);
+        return TRUE;
+    }
+    if (Find(hwnd) == nullptr) {
+        return FALSE;
+    }
+    fakeWin.associations[hev] = {hwnd, msg};
+    return TRUE;
 }
 
-BOOL WinStopTimer(HAB, HWND hwnd, USHORT timerId) {
-    fakeLog.Add("WinStopTimer", {LONG(hwnd), timerId});
-    fakeWin.timerStops++;
-    return fakeWin.runningTimers.erase({hwnd, timerId}) ? TRUE : FALSE;
+bool FakeWakeAssociated(HWND hwnd) {
+    for (const auto& [hev, target] : fakeWin.associations) {
+        if (target.first == hwnd) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int FakeDeliverEventSems() {
+    int delivered = 0;
+    // A copy: a message may end or make associations.
+    const auto associations = fakeWin.associations;
+    for (const auto& [hev, target] : associations) {
+        ULONG posts = 0;
+        if (fakeWin.associations.count(hev) != 0 && DosResetEventSem(hev, &posts) == 0) {
+            WinSendMsg(target.first, target.second, MPARAM(posts), 0);
+            delivered++;
+        }
+    }
+    return delivered;
 }
 
 USHORT WinMessageBox(HWND parent, HWND owner, const char* text, const char* caption,
                      USHORT windowId, USHORT style) {
     fakeLog.Add("WinMessageBox", {LONG(parent), LONG(owner)}, text ? text : "");
-    bool running = false;
-    for (const auto& [key, ms] : fakeWin.runningTimers) {
-        running = running || key.second == 2;
-    }
+    const bool running = FakeWakeAssociated(FAKE_HWND_CLIENT);
     const bool nonModal = (style & MB_NONMODAL) != 0;
     fakeWin.messageBoxes.push_back({parent, owner, text ? text : "", caption ? caption : "",
                                     windowId, style, running, nonModal});

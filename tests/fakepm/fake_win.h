@@ -1,6 +1,7 @@
 // Fake window manager: one standard frame with its client, four frame controls and the menu
-// tree built from the program's resources; message boxes answered at once and recorded, timers
-// as switches, a posted-message queue, pointers, focus and invalidations recorded.
+// tree built from the program's resources; message boxes answered at once and recorded, event
+// semaphores associated with windows and delivered when the test lets the loop pass, a
+// posted-message queue, pointers, focus and invalidations recorded.
 #pragma once
 
 #include <deque>
@@ -21,8 +22,8 @@ struct FakeMessageBox {
     std::string caption;
     USHORT windowId;
     USHORT style;
-    bool updateTimerRunning;  // whether timer 2 of the owner's client ran while the box was open
-    bool standing;            // a non-modal box the test has not closed yet
+    bool updateWakeRunning;  // whether an event semaphore was associated with the client meanwhile
+    bool standing;           // a non-modal box the test has not closed yet
 };
 
 struct FakeMenuItem {
@@ -81,9 +82,8 @@ struct FakeWinState {
     FakeReadout readout{};
     // Runs while a box is open, before it is answered.
     std::function<void(const FakeMessageBox&)> onMessageBox;
-    std::map<std::pair<HWND, USHORT>, USHORT> runningTimers;
-    int timerStarts = 0;
-    int timerStops = 0;
+    // Event semaphores associated with windows: the window and the message of each.
+    std::map<HEV, std::pair<HWND, USHORT>> associations;
     int invalidations = 0;
     HPOINTER shownPointer = 0;
 
@@ -133,7 +133,11 @@ struct FakeWinState {
 
 extern FakeWinState fakeWin;
 
-bool FakeTimerRunning(HWND hwnd, USHORT timerId);
+// Whether an event semaphore is associated with the window.
+bool FakeWakeAssociated(HWND hwnd);
+// One pass of the event loop over the semaphores: each associated one that is posted is reset
+// and its message sent to its window. Answers how many were delivered.
+int FakeDeliverEventSems();
 void ResetFakeWin();
 
 // The user closes non-modal box number index of messageBoxes: its owner gets WM_MSGBOXDISMISS.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "history/interval_accounting.h"
 #include "tests/fakepm/fake_win.h"
 #include "tests/history/history_test_state.h"
 
@@ -17,7 +18,7 @@ class GraphHistoryTest : public ::testing::Test {
     void SetUp() override { ResetHistoryTestState(); }
 
     static void Advance(ULONG graph0, ULONG graph1) {
-        SetAccumulators(graph0, graph1);
+        SetIntervalValues(graph0, graph1);
         AdvanceHistory();
     }
 };
@@ -154,38 +155,29 @@ TEST_F(GraphHistoryTest, FirstPointAfterARestartIsRawAndTheSecondSeesTheOldRing)
     }
 }
 
-TEST_F(GraphHistoryTest, ResetKeepsTheAccumulatorsAndRestartIntervalClearsThem) {
+// Both start the graphs again from position 0 and leave the ring, its position, the points'
+// contents and the smoothing as they were.
+TEST_F(GraphHistoryTest, ARestartFillsFromZeroAndKeepsTheRing) {
     const struct {
         const char* name;
         void (*restart)();
-        USHORT accum0, accum1;
-    } cases[] = {
-        {"reset", ResetHistory, 7, 9},
-        {"restart interval", RestartInterval, 0, 0},
-    };
+    } cases[] = {{"reset", ResetHistory}, {"restart interval", RestartInterval}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetHistoryTestState();
         for (int i = 0; i < HISTORY_POINTS + 3; ++i) {
             Advance(USHORT(i), 0);
         }
-        SetAccumulators(7, 9);
-        history.tickCount = 3;
-        history.lastElapsedSeconds = 77;
         history.averageWindow = 6;
 
         c.restart();
 
-        EXPECT_EQ(history.intervalAccum[0], c.accum0);
-        EXPECT_EQ(history.intervalAccum[1], c.accum1);
-        EXPECT_EQ(history.tickCount, 0);
         EXPECT_EQ(history.fillPos, 0);
         EXPECT_EQ(history.historyFull, 0);
         EXPECT_EQ(CurvePointCount(), 0);
         EXPECT_EQ(history.ringPos, 3);
         EXPECT_EQ(history.rawRing[0][2], HISTORY_POINTS + 2);
         EXPECT_EQ(history.points[0][100].y, HISTORY_POINTS + 2);
-        EXPECT_EQ(history.lastElapsedSeconds, 77);
         EXPECT_EQ(history.averageWindow, 6);
     }
 }
@@ -218,7 +210,7 @@ TEST_F(GraphHistoryTest, OnlyTheAveragingBranchReportsValuesAboveOneHundred) {
         EXPECT_EQ(box.windowId, REPORT_MOVING_AVERAGE);
         EXPECT_EQ(box.caption, "List Message Box");
         EXPECT_TRUE(box.standing);
-        EXPECT_EQ(fakeWin.timerStops, 0);
+        EXPECT_EQ(fakeLog.Count("WinAssociateEventSem"), 0u);
     }
 }
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/message.h"
-#include "app/pointer.h"
 #include "app/program_state.h"
-#include "app/window_state.h"
 #include "history/graph_history.h"
 #include "sampler/sample_exchange.h"
 #include "settings/options.h"
+#include "shell/message.h"
+#include "shell/pointer.h"
+#include "shell/window_state.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_win.h"
 
@@ -19,9 +19,10 @@ inline void ResetHistoryTestState() {
     ResetProgramState();
 }
 
-inline void SetAccumulators(uint64_t graph0, uint64_t graph1) {
-    history.intervalAccum[0] = graph0;
-    history.intervalAccum[1] = graph1;
+// The values AdvanceHistory appends next.
+inline void SetIntervalValues(ULONG graph0, ULONG graph1) {
+    history.intervalValue[0] = graph0;
+    history.intervalValue[1] = graph1;
 }
 
 // The user closes report box number index; the client hears of it as its procedure would.

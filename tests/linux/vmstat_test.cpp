@@ -1,4 +1,5 @@
-// Finding the paging counters in /proc/vmstat text by name, and reading the file whole.
+// Finding the paging counters in /proc/vmstat text by name, and reading the file whole in one
+// pass.
 #include "platform/linux/vmstat.h"
 
 #include <fcntl.h>
@@ -13,50 +14,58 @@ namespace {
 
 struct ParseCase {
     const char* name;
-    bool (*parse)(std::string_view, ULONG*);
     const char* text;
-    bool found;
-    ULONG value;
+    // What pswpout and pgsteal_file read as: present with value and origin, or missing (-1).
+    int64_t swap;
+    int64_t discard;
+    USHORT discardOrigin;
 };
 
-class ParseCounterTest : public ::testing::TestWithParam<ParseCase> {};
+class ParseCountersTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseCounterTest, FindsTheCounterByName) {
+TEST_P(ParseCountersTest, FindsEachCounterByNameInOneWalk) {
     const ParseCase& c = GetParam();
-    ULONG value = 0xDEAD;
-    EXPECT_EQ(c.parse(c.text, &value), c.found);
-    EXPECT_EQ(value, c.found ? c.value : 0xDEAD);
+    const char* names[] = {"pswpout", "pgsteal_file"};
+    COUNTERVALUE values[2];
+    ParseVmstatCounters(c.text, names, 2, values);
+    const int64_t expected[] = {c.swap, c.discard};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(values[i].state, expected[i] < 0 ? COUNTER_MISSING : COUNTER_PRESENT);
+        if (expected[i] >= 0) {
+            EXPECT_EQ(values[i].value, uint64_t(expected[i]));
+        }
+    }
+    if (c.discard >= 0) {
+        EXPECT_EQ(values[1].origin, c.discardOrigin);
+    }
+    EXPECT_EQ(values[0].origin, 0);
 }
 
-auto* const swap = ParseSwapCounter;
-auto* const discard = ParseDiscardCounter;
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseCounterTest,
+    Cases, ParseCountersTest,
     ::testing::Values(
-        ParseCase{"Plain", swap, "pswpin 3\npswpout 12\npgfault 99\n", true, 12},
-        ParseCase{"LongerNameFirst", swap, "pswpout_x 5\npswpout 7\n", true, 7},
-        ParseCase{"OnlyLongerNames", swap, "pswpout_x 5\nxpswpout 6\n", false, 0},
-        ParseCase{"Missing", swap, "pswpin 3\npgfault 99\n", false, 0},
-        ParseCase{"Empty", swap, "", false, 0},
-        ParseCase{"LastLineWithoutNewline", swap, "pswpin 3\npswpout 9", true, 9},
-        ParseCase{"Above32Bits", swap, "pswpout 4294967297\n", true, 1},
-        ParseCase{"Above64Bits", swap, "pswpout 18446744073709551621\n", true, 5},
-        ParseCase{"NoNumber", swap, "pswpout \npgfault 2\n", false, 0},
-        ParseCase{"NotANumber", swap, "pswpout 12a\n", false, 0},
-        ParseCase{"NameAlone", swap, "pswpout\n", false, 0},
-        ParseCase{"FileCounter", discard,
-                  "pgsteal_kswapd 10\npgsteal_direct 5\npgsteal_anon 3\npgsteal_file 40\n", true,
-                  40},
-        ParseCase{"NodeSum", discard,
-                  "pgsteal_kswapd 10\npgsteal_direct 5\npgsteal_khugepaged 100\n", true, 15},
-        ParseCase{"ZoneSum", discard,
+        ParseCase{"Plain", "pswpin 3\npswpout 12\npgfault 99\npgsteal_file 40\n", 12, 40, 0},
+        ParseCase{"LongerNameFirst", "pswpout_x 5\npswpout 7\n", 7, -1, 0},
+        ParseCase{"OnlyLongerNames", "pswpout_x 5\nxpswpout 6\n", -1, -1, 0},
+        ParseCase{"Empty", "", -1, -1, 0},
+        ParseCase{"LastLineWithoutNewline", "pswpin 3\npswpout 9", 9, -1, 0},
+        ParseCase{"BeyondThirtyTwoBits", "pswpout 4294967297\n", 4294967297, -1, 0},
+        ParseCase{"BeyondSixtyFourBitsKeepsTheLowBits", "pswpout 18446744073709551621\n", 5, -1, 0},
+        ParseCase{"NoNumber", "pswpout \npgfault 2\n", -1, -1, 0},
+        ParseCase{"NotANumber", "pswpout 12a\n", -1, -1, 0},
+        ParseCase{"NameAlone", "pswpout\n", -1, -1, 0},
+        ParseCase{"FileCounterOverTheReclaimSum",
+                  "pgsteal_kswapd 10\npgsteal_direct 5\npgsteal_anon 3\npgsteal_file 40\n", -1, 40,
+                  0},
+        // Kernels before 5.8 have no pgsteal_file: the reclaim sum stands in, marked so.
+        ParseCase{"NodeSumStandsIn",
+                  "pgsteal_kswapd 10\npgsteal_direct 5\npgsteal_khugepaged 100\n", -1, 15, 1},
+        ParseCase{"ZoneSumStandsIn",
                   "pgsteal_kswapd_dma 1\npgsteal_kswapd_normal 2\npgsteal_direct_normal 3\n"
                   "pgsteal_direct_movable 4\npgscan_kswapd_normal 50\n",
-                  true, 10},
-        ParseCase{"SumKeepsLow32Bits", discard, "pgsteal_kswapd 4294967295\npgsteal_direct 2\n",
-                  true, 1},
-        ParseCase{"NoneOfThem", discard, "pgsteal_anon 5\npgscan_direct 7\n", false, 0}),
+                  -1, 10, 1},
+        ParseCase{"NoneOfThem", "pgsteal_anon 5\npgscan_direct 7\n", -1, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ReadVmstatTest : public ::testing::Test {
@@ -81,13 +90,18 @@ class ReadVmstatTest : public ::testing::Test {
 
 TEST_F(ReadVmstatTest, ReadsTheWholeFileAfreshEachTime) {
     std::string_view text;
+    FileReadCounts counts{};
     Write("pswpout 123\n");
-    ASSERT_EQ(ReadVmstat(fd, buffer, sizeof buffer, &text), 0);
+    ASSERT_EQ(ReadVmstat(fd, buffer, sizeof buffer, &text, &counts), 0);
     EXPECT_EQ(text, "pswpout 123\n");
 
     Write("pswpout 4\n");
-    ASSERT_EQ(ReadVmstat(fd, buffer, sizeof buffer, &text), 0);
+    ASSERT_EQ(ReadVmstat(fd, buffer, sizeof buffer, &text, &counts), 0);
     EXPECT_EQ(text, "pswpout 4\n");
+    // A pass is the text's chunks and one read that finds the end.
+    EXPECT_EQ(counts.passes, 2u);
+    EXPECT_EQ(counts.endReads, 2u);
+    EXPECT_EQ(counts.preads, 4u);
 }
 
 TEST_F(ReadVmstatTest, FileFillingTheBufferExactlyFits) {

@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "app/window_state.h"
 #include "draw/grid_path.h"
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
@@ -13,6 +12,7 @@
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_graphics.h"
 #include "settings/options.h"
+#include "shell/window_state.h"
 #include "tests/qt_graphics/window_stub.h"
 
 void StartMonitor(QWidget* client, const MonitorSetup& setup) {
@@ -62,8 +62,8 @@ void ResizeMonitor(QWidget* client, int width, int height) {
 
 void RunInterval(ULONG swap, ULONG discard) {
     EraseGraphs();
-    history.intervalAccum[0] = swap;
-    history.intervalAccum[1] = discard;
+    history.intervalValue[0] = swap;
+    history.intervalValue[1] = discard;
     AdvanceHistory();
     DrawGraphs();
 }

@@ -14,16 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "app/pointer.h"
-#include "app/window_state.h"
+#include "app/timer_tick.h"
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
-#include "history/timer_tick.h"
+#include "history/interval_accounting.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_surface.h"
 #include "sampler/sample_exchange.h"
 #include "settings/options.h"
+#include "shell/pointer.h"
+#include "shell/window_state.h"
+#include "tests/history/publication_feed.h"
 #include "tests/qt_graphics/monitor_setup.h"
 #include "tests/qt_graphics/recording_client.h"
 #include "tests/qt_graphics/surface_pixels.h"
@@ -261,11 +263,11 @@ TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
     }
 }
 
-// One tick of the update timer, carrying the counts the sampler measured in that second.
+PublicationFeed tickFeed;
+
+// The sampler measured one more second at these pages per second, and woke the window.
 void Tick(ULONG swap, ULONG discard) {
-    exchange.latestDelta[0] = swap;
-    exchange.latestDelta[1] = discard;
-    exchange.elapsedSeconds = USHORT(exchange.elapsedSeconds + 1);
+    tickFeed.Cycle(swap, discard);
     TimerTick();
 }
 
@@ -289,6 +291,7 @@ TEST_F(PlotPixels, AWindowSeenAgainShowsWhatDrawingAllAlongWouldHave) {
             StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
             settings.options.secondsPerPoint = 1;
             ResetSampleExchange();
+            tickFeed = PublicationFeed{};
             exchange.awaitingFirstSample = 0;
             ResetPointerState();
             SyncElapsedSeconds();

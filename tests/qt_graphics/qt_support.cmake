@@ -6,7 +6,7 @@ include_guard(GLOBAL)
 set(support ${CMAKE_CURRENT_LIST_DIR})
 add_library(corvane_qtgpi_support STATIC ${support}/window_stub.cpp ${support}/monitor_setup.cpp
             ${support}/recording_client.cpp ${support}/offscreen_environment.cpp)
-target_link_libraries(corvane_qtgpi_support PUBLIC corvane_build corvane_draw corvane_tick
+target_link_libraries(corvane_qtgpi_support PUBLIC corvane_build corvane_draw corvane_app
                       corvane_qtgpi Qt6::Widgets PRIVATE corvane_linux corvane_pmcore)
 
 # Replaces malloc to count allocations, which a sanitizer's own allocator forbids.

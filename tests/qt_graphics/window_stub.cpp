@@ -70,11 +70,7 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL) {
     return TRUE;
 }
 
-USHORT WinStartTimer(HAB, HWND, USHORT timerId, USHORT) {
-    return timerId;
-}
-
-BOOL WinStopTimer(HAB, HWND, USHORT) {
+BOOL WinAssociateEventSem(HWND, HEV, USHORT) {
     return TRUE;
 }
 

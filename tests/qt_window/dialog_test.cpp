@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/doscalls.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_windows.h"
 #include "resources/ids.h"
@@ -224,14 +225,17 @@ TEST_F(DialogTest, ControlsStandInDialogUnitsFromTheLowerLeft) {
     EXPECT_TRUE(fieldFocused);
 }
 
-TEST_F(DialogTest, TheMessageBoxIsModalWhileTheTimerGoesOn) {
-    int ticksWhileOpen = 0;
+// The box runs its own event loop: what the sampler posts meanwhile still reaches the client.
+TEST_F(DialogTest, TheMessageBoxIsModalWhileTheWakeGoesOn) {
+    int wakesWhileOpen = 0;
     QString title;
     QString text;
     int buttons = 0;
     QMessageBox::Icon icon = QMessageBox::Warning;
     QWidget* owner = nullptr;
-    WinStartTimer(hab, client, 2, 5);
+    HEV hev = 0;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), 0);
+    ASSERT_TRUE(WinAssociateEventSem(client, hev, WM_SEM1));
     WhenModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
@@ -240,20 +244,23 @@ TEST_F(DialogTest, TheMessageBoxIsModalWhileTheTimerGoesOn) {
         buttons = int(box->buttons().size());
         icon = box->icon();
         owner = box->parentWidget();
-        const int before = Count(WM_TIMER);
-        ProcessUntil([&] { return Count(WM_TIMER) >= before + 2; });
-        ticksWhileOpen = Count(WM_TIMER) - before;
+        const int before = Count(WM_SEM1);
+        DosPostEventSem(hev);
+        ProcessUntil([&] { return Count(WM_SEM1) > before; });
+        wakesWhileOpen = Count(WM_SEM1) - before;
         box->button(QMessageBox::Ok)->click();
     });
     EXPECT_EQ(
         WinMessageBox(HWND_DESKTOP, frame, "Help Not Yet Available", "List Message Box", 0, 0),
         MBID_OK);
-    EXPECT_GE(ticksWhileOpen, 2);
+    EXPECT_EQ(wakesWhileOpen, 1);
     EXPECT_EQ(title, QString("List Message Box"));
     EXPECT_EQ(text, QString("Help Not Yet Available"));
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(owner, QtTopLevelOf(frame));
+    WinAssociateEventSem(client, hev, 0);
+    DosCloseEventSem(hev);
 }
 
 }  // namespace

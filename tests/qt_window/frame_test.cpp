@@ -16,6 +16,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/doscalls.h"
 #include "platform/frame_bounds.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
@@ -23,7 +24,6 @@
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_surface.h"
 #include "platform/qt/qt_windows.h"
-#include "platform/worker_wake.h"
 #include "tests/qt_window/window_test_support.h"
 
 namespace {
@@ -285,8 +285,7 @@ TEST_F(FrameTest, UnknownHandlesAreRefusedQuietly) {
         EXPECT_FALSE(WinInvalidateRect(hwnd, nullptr, FALSE));
         EXPECT_FALSE(WinSetFocus(HWND_DESKTOP, hwnd));
         EXPECT_EQ(WinWindowFromID(hwnd, FID_MENU), 0u);
-        EXPECT_EQ(WinStartTimer(hab, hwnd, 2, 1000), 0u);
-        EXPECT_FALSE(WinStopTimer(hab, hwnd, 2));
+        EXPECT_FALSE(WinAssociateEventSem(hwnd, 1, WM_SEM1));
         EXPECT_FALSE(WinDismissDlg(hwnd, 1));
         EXPECT_EQ(WinQueryDlgItemText(hwnd, 31, SHORT(sizeof(text)), text), 0u);
         EXPECT_EQ(QtClientWidget(hwnd), nullptr);
@@ -376,86 +375,40 @@ TEST_F(FrameTest, TrackingFollowsTheMouseUntilTheButtonIsReleased) {
     EXPECT_EQ(Count(WM_BUTTON1DBLCLK), 1);
 }
 
-TEST_F(FrameTest, TimersTickWithTheirIdUntilStopped) {
-    std::vector<USHORT> ids;
+// Posts of an associated semaphore reach the client as WM_SEM1 from the event loop, however many
+// came since the last delivery and from whichever thread; ended from its own message, as a
+// message box does, the association lets posts wait until it stands again.
+TEST_F(FrameTest, AnAssociatedSemaphoresPostsReachTheClientAsOneMessageEach) {
+    HEV hev = 0;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), 0);
+    std::vector<ULONG> counts;
     testClient.onMessage = [&](const Message& message, MRESULT&) {
-        if (message.msg == WM_TIMER) {
-            ids.push_back(SHORT1FROMMP(message.mp1));
-            if (SHORT1FROMMP(message.mp1) == 2) {
-                WinStopTimer(hab, client, 2);  // stopped from its own tick, as a message box does
-            }
+        if (message.msg == WM_SEM1) {
+            counts.push_back(ULONG(message.mp1));
+            WinAssociateEventSem(client, hev, 0);
         }
         return false;
     };
-    ASSERT_EQ(WinStartTimer(hab, client, 2, 5), 2);
-    ASSERT_TRUE(ProcessUntil([&] { return !ids.empty(); }));
-    EXPECT_EQ(ids, std::vector<USHORT>{2});
-    EXPECT_FALSE(WinStopTimer(hab, client, 2)) << "already stopped";
+    // Posted before the association: delivered once it stands.
+    DosPostEventSem(hev);
+    std::thread poster([hev] {
+        DosPostEventSem(hev);
+        DosPostEventSem(hev);
+    });
+    poster.join();
+    ASSERT_TRUE(WinAssociateEventSem(client, hev, WM_SEM1));
+    ASSERT_TRUE(ProcessUntil([&] { return !counts.empty(); }));
+    EXPECT_EQ(counts, std::vector<ULONG>{3});
 
-    // A later timer's ticks come while the stopped one stays quiet.
-    ASSERT_EQ(WinStartTimer(hab, client, 3, 20), 3);
-    ASSERT_TRUE(ProcessUntil([&] { return ids.size() >= 3; }));
-    EXPECT_EQ(ids, (std::vector<USHORT>{2, 3, 3}));
+    DosPostEventSem(hev);
+    EXPECT_FALSE(ProcessUntil([&] { return counts.size() > 1; }, 100));
+    ASSERT_TRUE(WinAssociateEventSem(client, hev, WM_SEM1));
+    ASSERT_TRUE(ProcessUntil([&] { return counts.size() > 1; }));
+    EXPECT_EQ(counts, (std::vector<ULONG>{3, 1}));
 
-    // Started again, the same timer ticks again.
-    ASSERT_TRUE(WinStopTimer(hab, client, 3));
-    ASSERT_EQ(WinStartTimer(hab, client, 2, 5), 2);
-    ASSERT_TRUE(ProcessUntil([&] { return ids.size() >= 4; }));
-    EXPECT_EQ(ids.back(), 2);
-}
-
-// A stand-in for the sampler: sleeps a period, works a while after each wake and only then
-// publishes, so its cycles are longer than the timer's period and drift against it.
-struct Worker {
-    static constexpr int64_t PERIOD_MS = 150;
-    static constexpr auto WORK = std::chrono::milliseconds(15);
-    std::atomic<int> published{0};
-    std::atomic<int64_t> publishedAt{0};
-    std::atomic<bool> stop{false};
-
-    void Run() {
-        while (!stop) {
-            const int64_t until = WakeClockNow() + PERIOD_MS * 1000000;
-            NoteWorkerSleep(until, uint32_t(PERIOD_MS));
-            std::this_thread::sleep_for(std::chrono::nanoseconds(until - WakeClockNow()));
-            std::this_thread::sleep_for(WORK);
-            publishedAt = WakeClockNow();
-            ++published;
-        }
-    }
-};
-
-// Each tick comes just after the thread's publication, waiting for it when the thread is still
-// at work, so every tick finds a new one. Without following, the ticks drift against the
-// cycles: some find nothing new, and most come long after the publication.
-TEST_F(FrameTest, ATimerOfTheSleepingThreadsPeriodTicksJustAfterEachPublication) {
-    ResetWorkerWake();
-    Worker worker;
-    std::thread thread([&] { worker.Run(); });
-    std::vector<int> seen;
-    std::vector<int64_t> lateness;
-    testClient.onMessage = [&](const Message& message, MRESULT&) {
-        if (message.msg == WM_TIMER) {
-            seen.push_back(worker.published);
-            lateness.push_back(WakeClockNow() - worker.publishedAt);
-        }
-        return false;
-    };
-    ASSERT_EQ(WinStartTimer(hab, client, 2, USHORT(Worker::PERIOD_MS)), 2);
-    const bool ticked = ProcessUntil([&] { return seen.size() >= 9; });
-    WinStopTimer(hab, client, 2);
-    worker.stop = true;
-    thread.join();
-    ResetWorkerWake();
-    ASSERT_TRUE(ticked);
-
-    // The first tick comes a plain period after the start, wherever the thread stands.
-    for (size_t i = 2; i < seen.size(); ++i) {
-        EXPECT_EQ(seen[i], seen[i - 1] + 1) << "tick " << i;
-    }
-    std::vector<int64_t> late(lateness.begin() + 2, lateness.end());
-    std::sort(late.begin(), late.end());
-    EXPECT_LT(late[late.size() / 2], 10 * 1000000) << "median nanoseconds after a publication";
+    EXPECT_FALSE(WinAssociateEventSem(client, 0, WM_SEM1));
+    EXPECT_FALSE(WinAssociateEventSem(0x7FFF, hev, WM_SEM1));
+    DosCloseEventSem(hev);
 }
 
 TEST_F(FrameTest, SystemPointersShowOverTheClient) {

@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include "app/client_window.h"
-#include "app/window_state.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "platform/pmwin.h"
@@ -19,6 +18,7 @@
 #include "platform/qt/qt_readout.h"
 #include "platform/qt/qt_windows.h"
 #include "resources/ids.h"
+#include "shell/window_state.h"
 #include "tests/draw/plot_point.h"
 
 namespace {
@@ -51,12 +51,11 @@ TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
     QWidget* focused = QApplication::focusWidget();
 
     for (ULONG k = 0; k < 40; ++k) {
-        history.intervalAccum[0] = 100000 + k;
-        history.intervalAccum[1] = 3000000000u;
+        history.intervalValue[0] = 100000 + k;
+        history.intervalValue[1] = 3000000000u;
         AdvanceHistory();
         StampNewestPoint(7200 + 5 * k, 7205 + 5 * k);
     }
-    history.intervalAccum[0] = history.intervalAccum[1] = 0;
 
     QTest::mouseMove(client, Over(*client, 12));
     ASSERT_TRUE(QTest::qWaitFor([] { return !QtReadoutText().isEmpty(); }));

@@ -75,8 +75,8 @@ std::vector<USHORT> QtWindowTest::Sequence(std::initializer_list<USHORT> wanted)
     return sequence;
 }
 
-bool ProcessUntil(const std::function<bool()>& done) {
-    const QDeadlineTimer deadline(2000);
+bool ProcessUntil(const std::function<bool()>& done, int limitMs) {
+    const QDeadlineTimer deadline(limitMs);
     while (!done()) {
         if (deadline.hasExpired()) {
             return false;

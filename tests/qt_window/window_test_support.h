@@ -48,5 +48,5 @@ class QtWindowTest : public ::testing::Test {
     HAB hab = 0;
 };
 
-// Runs the event loop until done() holds or two seconds have passed; true if it held.
-bool ProcessUntil(const std::function<bool()>& done);
+// Runs the event loop until done() holds or limitMs have passed; true if it held.
+bool ProcessUntil(const std::function<bool()>& done, int limitMs = 2000);

@@ -1,339 +1,332 @@
-// The sampler's start and cycle against the fake information segment, run on the test thread.
+// The sampler's start and cycle against the fake counter source and clock, run on the test
+// thread: running totals and measured time, new series, outages, missing counters, bursts and
+// the wakes the window gets.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/doscalls.h"
 #include "sampler/sample_exchange.h"
 #include "sampler/sampler_thread.h"
+#include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
 
 namespace {
 
-inline constexpr USHORT SWAP = INFOSEG_SWAP_COUNTER;
-inline constexpr USHORT DISCARD = INFOSEG_DISCARD_COUNTER;
-inline constexpr USHORT CLOCK = INFOSEG_MSEC_CLOCK;
+constexpr int64_t MS = 1000000;
+constexpr uint64_t SECOND_NS = 1000000000;
+
+// What one cycle does to the counters and the clock: they move while the sampler sleeps.
+struct Step {
+    int64_t milliseconds;
+    uint64_t swap;
+    uint64_t discard;
+};
 
 class SamplerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetFake();
         ResetSampleExchange();
-        FakeSetInfoSegByte(INFOSEG_MINOR_VERSION, 30);
-        FakeSetInfoSegULong(CLOCK, 500000);
+        wake = SampleWake();
+        FakeSetCounter(COUNTER_PSWPOUT, 5000);
+        FakeSetCounter(COUNTER_PGSTEAL_FILE, 9000);
     }
+    void TearDown() override { SamplerEnd(state); }
 
-    // Every sleep moves the clock and both counters on by these amounts.
-    static void AdvanceEachSleep(ULONG milliseconds, ULONG swap, ULONG discard) {
-        fakeDos.onSleep = [=](ULONG) {
-            FakeAddInfoSegULong(CLOCK, milliseconds);
-            FakeAddInfoSegULong(SWAP, swap);
-            FakeAddInfoSegULong(DISCARD, discard);
+    void Start() { ASSERT_TRUE(SamplerStart(state)); }
+    void Cycle(const Step& step) {
+        fakeDos.onSleep = [step](ULONG) {
+            FakeAdvanceClock(step.milliseconds * MS);
+            FakeAddCounter(COUNTER_PSWPOUT, step.swap);
+            FakeAddCounter(COUNTER_PGSTEAL_FILE, step.discard);
         };
+        SamplerCycle(state);
+    }
+    // Takes the wake's posts, as the window's message loop would.
+    ULONG Wakes() {
+        ULONG posts = 0;
+        DosResetEventSem(wake, &posts);
+        return posts;
     }
 
-    static SamplerState Started() {
-        SamplerState state{};
-        EXPECT_TRUE(SamplerStart(state));
-        return state;
-    }
-
-    static void ExpectPublished(ULONG swap, ULONG discard) {
-        EXPECT_EQ(exchange.latestDelta[0].load(), swap);
-        EXPECT_EQ(exchange.latestDelta[1].load(), discard);
-    }
+    SamplerState state{};
+    HEV wake = 0;
 };
 
-struct CountsCase {
+struct TotalsCase {
     const char* name;
-    ULONG swapStart;
-    ULONG swapEnd;
-    ULONG discardStart;
-    ULONG discardEnd;
-    ULONG publishedSwap;
-    ULONG publishedDiscard;
-    USHORT status;
+    std::vector<Step> steps;
+    uint64_t swapTotal;
+    uint64_t discardTotal;
+    uint64_t measuredNs;
+    ULONG elapsedSeconds;
 };
 
-class SamplerCountsTest : public SamplerTest, public ::testing::WithParamInterface<CountsCase> {};
+class SamplerTotalsTest : public SamplerTest, public ::testing::WithParamInterface<TotalsCase> {};
 
-TEST_P(SamplerCountsTest, FirstCyclePublishesEverySecondAsMeasured) {
-    const CountsCase& c = GetParam();
-    FakeSetInfoSegULong(SWAP, c.swapStart);
-    FakeSetInfoSegULong(DISCARD, c.discardStart);
-    SamplerState state = Started();
-    fakeDos.onSleep = [&](ULONG) {
-        FakeAddInfoSegULong(CLOCK, 1000);
-        FakeSetInfoSegULong(SWAP, c.swapEnd);
-        FakeSetInfoSegULong(DISCARD, c.discardEnd);
-    };
-
-    SamplerCycle(state);
-
-    ExpectPublished(c.publishedSwap, c.publishedDiscard);
-    EXPECT_EQ(exchange.measurementStatus.load(), c.status);
-    // A cycle over the limit is a cycle like any other: the second counts and is published.
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
+// The seconds are rounded from the whole time covered, so cycles that run long never drift.
+TEST_P(SamplerTotalsTest, PublishesRunningTotalsOverTheTimeMeasured) {
+    const TotalsCase& c = GetParam();
+    Start();
+    for (const Step& step : c.steps) {
+        Cycle(step);
+    }
+    const SamplePublication latest = LatestPublication();
+    EXPECT_EQ(latest.sequence, c.steps.size());
+    EXPECT_EQ(latest.total[0], c.swapTotal);
+    EXPECT_EQ(latest.total[1], c.discardTotal);
+    EXPECT_EQ(latest.measuredNs[0], c.measuredNs);
+    EXPECT_EQ(latest.measuredNs[1], c.measuredNs);
+    EXPECT_EQ(latest.elapsedSeconds, c.elapsedSeconds);
     EXPECT_EQ(exchange.awaitingFirstSample.load(), 0);
-    EXPECT_EQ(exchange.countersUnavailable.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SamplerCountsTest,
+    Cases, SamplerTotalsTest,
     ::testing::Values(
-        CountsCase{"NoChange", 100, 100, 7, 7, 0, 0, 0},
-        CountsCase{"SwapBelowLimit", 100, 100 + 64999, 7, 7, 64999, 0, 0},
-        CountsCase{"SwapAtLimit", 100, 100 + 65000, 7, 9, 65000, 2, 65000},
-        CountsCase{"DiscardBelowLimit", 5, 6, 100, 100 + 64999, 1, 64999, 0},
-        CountsCase{"DiscardAtLimit", 5, 6, 100, 100 + 65000, 1, 65000, 65000},
-        CountsCase{"DiscardAMillion", 5, 6, 100, 100 + 1000000, 1, 1000000, 65000},
-        CountsCase{"SwapLargestStepForward", 0, 0x7FFFFFFF, 0, 0, 0x7FFFFFFF, 0, 65000},
-        // Four thousand million forward and 294967296 back are the same 32 bits; no kernel
-        // counts 2^31 pages in a second, so the sign tells, and a step back counts nothing.
-        CountsCase{"SwapFourThousandMillionReadsAsAStepBack", 0, 4000000000u, 0, 0, 0, 0, 0},
-        CountsCase{"SwapWrapsPast32Bits", 0xFFFFFFF0u, 0x10, 0, 3, 32, 3, 0},
-        CountsCase{"DiscardWrapsPast32Bits", 0, 1, 0xFFFFFFF0u, 0x10, 1, 32, 0},
-        CountsCase{"DiscardWrapsByAMillion", 0, 0, 0xFFFFFFFFu - 499999, 500000, 0, 1000000, 65000},
-        CountsCase{"SwapBackwards", 1000, 990, 0, 0, 0, 0, 0},
-        CountsCase{"DiscardFarBackwards", 0, 0, 200000, 100000, 0, 0, 0}),
+        TotalsCase{"OneSecond", {{1000, 30, 70}}, 30, 70, SECOND_NS, 1},
+        TotalsCase{
+            "ThreeCycles", {{1000, 30, 70}, {1001, 0, 1}, {999, 5, 0}}, 35, 71, 3 * SECOND_NS, 3},
+        TotalsCase{
+            "CyclesOfOnePointFour", {{1400, 1, 1}, {1400, 1, 1}, {1400, 1, 1}}, 3, 3, 4200 * MS, 4},
+        TotalsCase{"TenSecondsStopped",
+                   {{1000, 10, 10}, {10000, 48000, 1}},
+                   48010,
+                   11,
+                   11 * SECOND_NS,
+                   11},
+        TotalsCase{"JustUnderHalf", {{1499, 1, 1}}, 1, 1, 1499 * MS, 1},
+        TotalsCase{"Half", {{1500, 1, 1}}, 1, 1, 1500 * MS, 2},
+        // Totals and changes are 64 bits wide: a million pages a second for days, or a jump
+        // of 2^33 pages, fits.
+        TotalsCase{"BeyondThirtyTwoBits",
+                   {{1000, uint64_t(1) << 33, 1000000}},
+                   uint64_t(1) << 33,
+                   1000000,
+                   SECOND_NS,
+                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SecondsCase {
-    ULONG clockDifference;
-    USHORT elapsedBefore;
-    USHORT elapsedAfter;
-};
-
-class SamplerSecondsTest : public SamplerTest, public ::testing::WithParamInterface<SecondsCase> {};
-
-TEST_P(SamplerSecondsTest, RoundsTheClockDifferenceToWholeSeconds) {
-    const SecondsCase& c = GetParam();
-    exchange.elapsedSeconds = c.elapsedBefore;
-    SamplerState state = Started();
-    AdvanceEachSleep(c.clockDifference, 1, 1);
-
-    SamplerCycle(state);
-
-    EXPECT_EQ(exchange.elapsedSeconds.load(), c.elapsedAfter);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SamplerSecondsTest,
-                         ::testing::Values(SecondsCase{1000, 0, 1}, SecondsCase{1499, 0, 1},
-                                           SecondsCase{1500, 0, 2}, SecondsCase{2600, 0, 3},
-                                           SecondsCase{1000, 65535, 0},
-                                           SecondsCase{3000, 65534, 1}),
-                         [](const auto& info) {
-                             return "Clock" + std::to_string(info.param.clockDifference) + "From" +
-                                    std::to_string(info.param.elapsedBefore);
-                         });
-
-TEST_F(SamplerTest, ClockSurvivesItsOwnWrap) {
-    FakeSetInfoSegULong(CLOCK, 0xFFFFFF00u);
-    SamplerState state = Started();
-    AdvanceEachSleep(1200, 0, 0);
-
-    SamplerCycle(state);
-
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
-}
-
-struct VersionCase {
-    UCHAR version;
-    USHORT swapOffset;
-    USHORT discardOffset;
-};
-
-class SamplerVersionTest : public SamplerTest, public ::testing::WithParamInterface<VersionCase> {};
-
-TEST_P(SamplerVersionTest, VersionByteChoosesWhereTheCountersLie) {
-    const VersionCase& c = GetParam();
-    FakeSetInfoSegByte(INFOSEG_MINOR_VERSION, c.version);
-    SamplerState state = Started();
-    fakeDos.onSleep = [&](ULONG) {
-        FakeAddInfoSegULong(CLOCK, 1000);
-        FakeAddInfoSegULong(c.swapOffset, 5);
-        FakeAddInfoSegULong(c.discardOffset, 9);
+// A counter that goes backwards (a restarted node, a 32-bit counter that wrapped) or whose
+// reading changes (the reclaim sum stands in for pgsteal_file) starts a new series: that
+// cycle adds neither pages nor time to its graph, and the other graph goes on.
+TEST_F(SamplerTest, ACounterThatStepsBackOrChangesItsReadingStartsANewSeries) {
+    Start();
+    Cycle({1000, 100, 200});
+    fakeDos.onSleep = [](ULONG) {
+        FakeAdvanceClock(1000 * MS);
+        FakeAddCounter(COUNTER_PSWPOUT, 10);
+        FakeSetCounter(COUNTER_PGSTEAL_FILE, 50);
     };
-
     SamplerCycle(state);
+    SamplePublication latest = LatestPublication();
+    EXPECT_EQ(latest.total[0], 110u);
+    EXPECT_EQ(latest.total[1], 200u);
+    EXPECT_EQ(latest.measuredNs[0], 2 * SECOND_NS);
+    EXPECT_EQ(latest.measuredNs[1], SECOND_NS);
+    EXPECT_EQ(latest.elapsedSeconds, 2u);
 
-    ExpectPublished(5, 9);
+    fakeDos.onSleep = [](ULONG) {
+        FakeAdvanceClock(1000 * MS);
+        FakeSetCounter(COUNTER_PGSTEAL_FILE, 90000000, 1);
+    };
+    SamplerCycle(state);
+    Cycle({1000, 0, 30});
+    latest = LatestPublication();
+    EXPECT_EQ(latest.total[1], 230u);
+    EXPECT_EQ(latest.measuredNs[1], 2 * SECOND_NS);
+    EXPECT_EQ(latest.measuredNs[0], 4 * SECOND_NS);
     EXPECT_EQ(exchange.measurementStatus.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SamplerVersionTest,
-                         ::testing::Values(VersionCase{20, 74, 78}, VersionCase{0, 72, 76},
-                                           VersionCase{19, 72, 76}, VersionCase{21, 72, 76},
-                                           VersionCase{30, 72, 76}),
-                         [](const auto& info) {
-                             return "Version" + std::to_string(info.param.version);
-                         });
+struct BurstCase {
+    const char* name;
+    std::vector<Step> steps;
+    int reports;  // reports asked for, each with a wake
+};
 
-// Seconds at or over the limit are published like any other; only the first of each run of
-// them asks the window to report, whether or not the window has taken the last request yet.
-TEST_F(SamplerTest, OneReportRequestPerRunOfSecondsOverTheLimit) {
-    SamplerState state = Started();
-    struct Second {
-        ULONG swap;
-        ULONG discard;
-        USHORT status;  // what the window finds after the second, taking it back to 0
-    };
-    const Second seconds[] = {
-        {5, 7, 0},      {3, 70000, 65000},  {80000, 2, 0}, {65000, 0, 0},
-        {10, 64999, 0}, {0, 750000, 65000}, {70000, 0, 0},
-    };
-    ULONG elapsed = 0;
-    for (const Second& second : seconds) {
-        AdvanceEachSleep(1000, second.swap, second.discard);
-        SamplerCycle(state);
-        ExpectPublished(second.swap, second.discard);
-        EXPECT_EQ(exchange.measurementStatus.exchange(0), second.status)
-            << "after " << second.swap << " / " << second.discard;
-        EXPECT_EQ(exchange.elapsedSeconds.load(), ++elapsed);
+class SamplerBurstTest : public SamplerTest, public ::testing::WithParamInterface<BurstCase> {};
+
+// One report per run of measured seconds at or over the limit, on the time-weighted rate.
+TEST_P(SamplerBurstTest, ReportsEachRunOfSecondsAtTheLimitOnce) {
+    const BurstCase& c = GetParam();
+    Start();
+    Cycle({1000, 1, 1});
+    Wakes();
+    int reports = 0;
+    for (const Step& step : c.steps) {
+        Cycle(step);
+        if (exchange.measurementStatus.exchange(0) == MEASUREMENT_LIMIT) {
+            ++reports;
+            EXPECT_GE(Wakes(), 1u);
+        }
     }
-
-    // A request the window has not taken yet is not repeated within the run.
-    AdvanceEachSleep(1000, 5, 5);
-    SamplerCycle(state);
-    AdvanceEachSleep(1000, 90000, 5);
-    SamplerCycle(state);
-    AdvanceEachSleep(1000, 90000, 5);
-    SamplerCycle(state);
-    EXPECT_EQ(exchange.measurementStatus.exchange(0), 65000);
-    AdvanceEachSleep(1000, 90000, 5);
-    SamplerCycle(state);
-    EXPECT_EQ(exchange.measurementStatus.load(), 0);
+    EXPECT_EQ(reports, c.reports);
 }
 
-// The system moves the counters and the clock while the cycle runs: here every counter read
-// bumps the counter just read and lets 300 ms pass, so a baseline or clock base kept from an
-// earlier read, rather than read afresh at the end of the cycle, shows up in the next cycle.
-TEST_F(SamplerTest, BaselinesAndClockAreReadAfreshAtTheEndOfEachCycle) {
-    fakeDos.onReadULong = [](USHORT offset) {
-        if (offset != CLOCK) {
-            FakeAddInfoSegULong(offset, 1);
-            FakeAddInfoSegULong(CLOCK, 300);
-        }
-    };
-    SamplerState state = Started();
-    AdvanceEachSleep(1000, 100, 200);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SamplerBurstTest,
+    ::testing::Values(BurstCase{"JustUnder", {{1000, 64999, 0}}, 0},
+                      BurstCase{"AtTheLimit", {{1000, 65000, 0}}, 1},
+                      BurstCase{"DiscardAMillion", {{1000, 0, 1000000}}, 1},
+                      // 480,000 pages over a ten-second stop are 48,000 a second.
+                      BurstCase{"SpreadOverAStop", {{10000, 480000, 0}}, 0},
+                      BurstCase{
+                          "OneRun", {{1000, 70000, 0}, {1000, 0, 80000}, {1000, 90000, 90000}}, 1},
+                      BurstCase{"TwoRuns", {{1000, 70000, 0}, {1000, 5, 5}, {1000, 0, 70000}}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-    SamplerCycle(state);
-    ExpectPublished(101, 201);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
-    SamplerCycle(state);
-    ExpectPublished(101, 201);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 2);
-}
-
-TEST_F(SamplerTest, ThreadRunsCyclesUntilStopIsFoundSet) {
-    AdvanceEachSleep(1000, 4, 6);
-    fakeDos.onSleep = [inner = fakeDos.onSleep](ULONG ms) {
-        inner(ms);
-        if (fakeDos.sleeps == 3) {
-            exchange.samplerStop = 1;
-        }
-    };
-
-    SamplerThread();
-
-    // The stop arrived during the third sleep: that cycle completes, no fourth sleep follows.
-    EXPECT_EQ(fakeDos.sleeps.load(), 3);
-    std::vector<std::string> sleepsOnly(3, "DosSleep");
-    EXPECT_EQ(fakeLog.Ops(), sleepsOnly);
-    EXPECT_EQ(fakeLog.calls[0].args, std::vector<LONG>{1000});
-    ExpectPublished(4, 6);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 3);
-    EXPECT_EQ(exchange.awaitingFirstSample.load(), 0);
-}
-
-TEST_F(SamplerTest, StopSetBeforeStartRunsNoCycle) {
-    exchange.samplerStop = 1;
-
-    SamplerThread();
-
-    EXPECT_EQ(fakeDos.sleeps.load(), 0);
+// The wait pointer goes once the first second is in the ring, and the window hears of it.
+TEST_F(SamplerTest, TheFirstPublicationEndsTheWaitAndWakesTheWindow) {
+    Start();
     EXPECT_EQ(exchange.awaitingFirstSample.load(), 1);
+    EXPECT_EQ(Wakes(), 0u);
+    Cycle({1000, 1, 1});
+    EXPECT_EQ(exchange.awaitingFirstSample.load(), 0);
+    EXPECT_EQ(Wakes(), 1u);
+    Cycle({1000, 1, 1});
+    EXPECT_EQ(Wakes(), 0u);
 }
 
-// The counters that cannot be read, at start or at any read of a cycle, are tried again each
-// cycle; the first good read only takes baselines, so the gap adds no seconds and no spike.
-class SamplerFailedReadTest : public SamplerTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(SamplerFailedReadTest, LostCountersAreRetriedAndTheGapIsNotMeasured) {
-    // Counter reads are numbered from the start: two at start, then two for the cycle's counts
-    // and two for the next baselines.
-    const int failingRead = GetParam();
-    int counterReads = 0;
-    fakeDos.onReadULong = [&](USHORT offset) {
-        if (offset != CLOCK && ++counterReads == failingRead - 1) {
-            fakeDos.counterReadFails = true;
-        }
-    };
-    fakeDos.counterReadFails = failingRead == 1;
-    fakeDos.infoSegFails = failingRead == 1;
-    SamplerState state{};
-    EXPECT_EQ(SamplerStart(state), failingRead > 2);
-    AdvanceEachSleep(1000, 7, 9);
-    if (failingRead > 2) {
-        SamplerCycle(state);
+// The window asks to be woken once its interval's seconds are measured, and is woken once.
+TEST_F(SamplerTest, AWakeAskedForComesOnceItsSecondsAreMeasured) {
+    Start();
+    Cycle({1000, 1, 1});
+    Wakes();
+    RequestWakeAt(3);
+    Cycle({1000, 1, 1});
+    EXPECT_EQ(Wakes(), 0u);
+    Cycle({1000, 1, 1});
+    EXPECT_EQ(Wakes(), 1u);
+    Cycle({1000, 1, 1});
+    EXPECT_EQ(Wakes(), 0u);
+    // Asked for seconds already measured: at once.
+    RequestWakeAt(2);
+    EXPECT_EQ(Wakes(), 1u);
+    RequestWakeAt(9);
+    CancelWake();
+    for (int i = 0; i < 6; ++i) {
+        Cycle({1000, 1, 1});
     }
+    EXPECT_EQ(Wakes(), 0u);
+}
+
+// While the counters cannot be read no second is measured: the outage is told once, with its
+// reason, the next good read only takes new bases, and the seconds go on from where they
+// stood, so the gap adds no points and no spike.
+TEST_F(SamplerTest, AnOutageIsToldOnceAndMeasuresNothing) {
+    Start();
+    Cycle({1000, 10, 10});
+    Wakes();
+    FakeSetCountersFail(true, "Cannot read /proc/vmstat: No such file or directory");
+    Cycle({1000, 500, 500});
     EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE);
-    EXPECT_EQ(exchange.awaitingFirstSample.load(), 1);
-    ExpectPublished(0, 0);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 0);
-
-    // Still gone: a second cycle tries again and changes nothing; the window's mark that it
-    // has told the user stays.
+    char reason[REASON_SIZE];
+    QueryOutageReason(reason, sizeof reason);
+    EXPECT_STREQ(reason, "Cannot read /proc/vmstat: No such file or directory");
+    EXPECT_EQ(Wakes(), 1u);
     exchange.countersUnavailable = COUNTERS_UNAVAILABLE_REPORTED;
-    SamplerCycle(state);
+    Cycle({1000, 500, 500});
+    Cycle({1000, 500, 500});
+    EXPECT_EQ(Wakes(), 0u);
     EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE_REPORTED);
 
-    // Back after a jump of a million: that cycle takes baselines, the next one measures.
-    fakeDos.onReadULong = nullptr;
-    fakeDos.counterReadFails = false;
-    FakeAddInfoSegULong(SWAP, 1000000);
-    SamplerCycle(state);
-    EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE_REPORTED);
-    ExpectPublished(0, 0);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 0);
-    EXPECT_EQ(exchange.measurementStatus.load(), 0);
-
-    SamplerCycle(state);
-    ExpectPublished(7, 9);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
+    FakeSetCountersFail(false);
+    Cycle({1000, 500, 500});
+    EXPECT_EQ(LatestPublication().sequence, 1u);
+    Cycle({1000, 20, 30});
+    const SamplePublication latest = LatestPublication();
+    EXPECT_EQ(latest.sequence, 2u);
+    EXPECT_EQ(latest.elapsedSeconds, 2u);
+    EXPECT_EQ(latest.total[0], 30u);
+    EXPECT_EQ(latest.total[1], 40u);
     EXPECT_EQ(exchange.countersUnavailable.load(), 0);
-    EXPECT_EQ(exchange.awaitingFirstSample.load(), 0);
-    EXPECT_EQ(exchange.measurementStatus.load(), 0);
+
+    // A second outage is told again.
+    FakeSetCountersFail(true, "gone again");
+    Cycle({1000, 1, 1});
+    EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, SamplerFailedReadTest, ::testing::Range(1, 7));
+// A source that cannot be opened at all is an outage like any other, tried again each cycle.
+TEST_F(SamplerTest, ASourceThatCannotBeOpenedIsAnOutageTriedEachCycle) {
+    FakeSetCountersOpenFail(true, "No counter source is known at ftp://x");
+    SetSamplerSource("ftp://x");
+    EXPECT_FALSE(SamplerStart(state));
+    SetSamplerSource(nullptr);
+    EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE);
+    char reason[REASON_SIZE];
+    QueryOutageReason(reason, sizeof reason);
+    EXPECT_STREQ(reason, "No counter source is known at ftp://x");
 
-TEST_F(SamplerTest, EachOutageIsFlaggedOnceAndTheThreadKeepsRunning) {
-    AdvanceEachSleep(1000, 4, 6);
-    // Gone for the cycles after sleeps 3 and 4, and again after sleep 8.
-    fakeDos.onSleep = [inner = fakeDos.onSleep](ULONG ms) {
-        inner(ms);
-        const int sleep = fakeDos.sleeps;
-        fakeDos.counterReadFails = sleep == 3 || sleep == 4 || sleep == 8;
-        if (sleep == 4 || sleep == 8) {
-            EXPECT_EQ(exchange.countersUnavailable.exchange(COUNTERS_UNAVAILABLE_REPORTED),
-                      sleep == 4 ? COUNTERS_UNAVAILABLE : 0);
-        }
-        if (sleep == 7) {
-            EXPECT_EQ(exchange.countersUnavailable.load(), 0);
-        }
-        if (sleep == 10) {
+    FakeSetCountersOpenFail(false);
+    Cycle({1000, 1, 1});
+    Cycle({1000, 7, 8});
+    EXPECT_EQ(LatestPublication().total[0], 7u);
+    EXPECT_EQ(FakeOpenedNames(), (std::vector<std::string>{"pswpout", "pgsteal_file"}));
+}
+
+// A graph whose counter the source lacks is told once; the other graph goes on, and the
+// counter, once back, starts a new series.
+TEST_F(SamplerTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
+    FakeSetCounterMissing(COUNTER_PGSTEAL_FILE, "/proc/vmstat has no pgsteal_file counter");
+    Start();
+    EXPECT_EQ(exchange.missingCounters.load(), 2);
+    EXPECT_EQ(Wakes(), 1u);
+    char reason[REASON_SIZE];
+    QueryMissingReason(1, reason, sizeof reason);
+    EXPECT_STREQ(reason, "/proc/vmstat has no pgsteal_file counter");
+    fakeDos.onSleep = [](ULONG) {
+        FakeAdvanceClock(1000 * MS);
+        FakeAddCounter(COUNTER_PSWPOUT, 40);
+    };
+    SamplerCycle(state);
+    SamplerCycle(state);
+    SamplePublication latest = LatestPublication();
+    EXPECT_EQ(latest.total[0], 80u);
+    EXPECT_EQ(latest.measuredNs[1], 0u);
+    EXPECT_EQ(Wakes(), 1u);  // the first sample
+
+    FakeSetCounter(COUNTER_PGSTEAL_FILE, 123456);
+    Cycle({1000, 0, 0});
+    EXPECT_EQ(exchange.missingCounters.load(), 0);
+    Cycle({1000, 0, 9});
+    latest = LatestPublication();
+    EXPECT_EQ(latest.total[1], 9u);
+    EXPECT_EQ(latest.measuredNs[1], SECOND_NS);
+}
+
+TEST_F(SamplerTest, TheThreadRunsCyclesUntilStopIsFoundSet) {
+    int cycles = 0;
+    fakeDos.onSleep = [&cycles](ULONG milliseconds) {
+        EXPECT_EQ(milliseconds, 1000u);
+        FakeAdvanceClock(1000 * MS);
+        // Set during the third sleep: that cycle completes, then the thread ends.
+        if (++cycles == 3) {
             exchange.samplerStop = 1;
         }
     };
-
     SamplerThread();
+    EXPECT_EQ(cycles, 3);
+    EXPECT_EQ(LatestPublication().sequence, 3u);
+}
 
-    // Measured: the cycles after sleeps 1, 2, 6, 7 and 10 (5 and 9 took baselines).
-    EXPECT_EQ(fakeDos.sleeps.load(), 10);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 5);
-    EXPECT_EQ(exchange.countersUnavailable.load(), 0);
-    ExpectPublished(4, 6);
+// The ring holds the newest publications; a window that fell further behind finds the oldest
+// it still holds.
+TEST_F(SamplerTest, TheRingGivesThePublicationsAfterOneOldestFirst) {
+    Start();
+    for (ULONG i = 0; i < PUBLICATION_RING + 6; ++i) {
+        Cycle({1000, 1, 1});
+    }
+    SamplePublication copies[PUBLICATION_RING];
+    EXPECT_EQ(CopyPublicationsAfter(PUBLICATION_RING + 2, copies), 4u);
+    EXPECT_EQ(copies[0].sequence, PUBLICATION_RING + 3);
+    EXPECT_EQ(copies[3].sequence, PUBLICATION_RING + 6);
+    EXPECT_EQ(CopyPublicationsAfter(0, copies), PUBLICATION_RING);
+    EXPECT_EQ(copies[0].sequence, 7u);
+    EXPECT_EQ(CopyPublicationsAfter(PUBLICATION_RING + 6, copies), 0u);
 }
 
 }  // namespace

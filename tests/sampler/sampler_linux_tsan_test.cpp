@@ -31,19 +31,15 @@ TEST(SamplerLinuxRaceTest, RealCountersWhileTheWindowReadsAndThenAwaitsTheEnd) {
     while (exchange.awaitingFirstSample.load(std::memory_order_acquire) != 0 &&
            exchange.countersUnavailable.load(std::memory_order_acquire) == 0) {
         ASSERT_LT(steady_clock::now(), deadline) << "no first sample";
-        // Read as the timer tick reads them, racing the sampler's stores.
-        [[maybe_unused]] const uint64_t published =
-            uint64_t(exchange.latestDelta[0].load(std::memory_order_relaxed)) +
-            exchange.latestDelta[1].load(std::memory_order_relaxed) +
-            exchange.elapsedSeconds.load(std::memory_order_acquire) +
-            exchange.measuredUntil.load(std::memory_order_relaxed);
+        // Read as the window reads them, racing the sampler's publications.
+        [[maybe_unused]] const SamplePublication latest = LatestPublication();
         EXPECT_TRUE(ThreadRuns(tid));
         DosSleep(POLL_MS);
     }
-    char reason[256];
-    DosQueryInfoSegError(reason, sizeof reason);
+    char reason[REASON_SIZE];
+    QueryOutageReason(reason, sizeof reason);
     ASSERT_EQ(exchange.countersUnavailable.load(std::memory_order_acquire), 0) << reason;
-    EXPECT_GE(exchange.elapsedSeconds.load(std::memory_order_relaxed), 1u);
+    EXPECT_GE(LatestPublication().elapsedSeconds, 1u);
 
     exchange.samplerStop.store(1, std::memory_order_release);
     const auto stopDeadline = steady_clock::now() + FIRST_SAMPLE_LIMIT;

@@ -1,29 +1,36 @@
-// The real sampler cycle over this machine's /proc/vmstat: one cycle, one read of the file, and
-// the counts it publishes. The cycle sleeps its real second.
+// The real sampler cycle over this machine's /proc/vmstat: one cycle, one pass over the file
+// whatever chunks the kernel serves it in, and what it publishes. The cycle sleeps its real
+// second.
 #include <gtest/gtest.h>
 
-#include "platform/linux/info_segment.h"
+#include "platform/linux/counter_files.h"
 #include "sampler/sample_exchange.h"
 #include "sampler/sampler_thread.h"
 
 namespace {
 
-TEST(SamplerReads, OneCycleReadsTheCountersFileOnce) {
-    ResetInfoSeg();
+TEST(SamplerReads, OneCycleReadsTheCountersFileInOnePass) {
+    ResetCounterSources();
     ResetSampleExchange();
     SamplerState state{};
     ASSERT_TRUE(SamplerStart(state));
-    const InfoSegReadCounts before = InfoSegReads();
+    const FileReadCounts before = CounterFileReads(state.source);
 
     SamplerCycle(state);
 
-    const InfoSegReadCounts after = InfoSegReads();
-    EXPECT_EQ(after.fileReads - before.fileReads, 1u);
-    EXPECT_LE(after.preads - before.preads, 2u);
+    const FileReadCounts after = CounterFileReads(state.source);
+    EXPECT_EQ(after.passes - before.passes, 1u);
+    // The pass ends with the one read that finds the end; no read is repeated.
+    EXPECT_EQ(after.endReads - before.endReads, 1u);
+    EXPECT_GE(after.preads - before.preads, 2u);
+    const SamplePublication latest = LatestPublication();
+    EXPECT_EQ(latest.sequence, 1u);
+    EXPECT_EQ(latest.elapsedSeconds, 1u);
+    EXPECT_GE(latest.measuredNs[0], 1000000000u);
     EXPECT_EQ(exchange.awaitingFirstSample.load(), 0);
     EXPECT_EQ(exchange.countersUnavailable.load(), 0);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), 1);
-    ResetInfoSeg();
+    EXPECT_EQ(exchange.missingCounters.load(), 0);
+    SamplerEnd(state);
 }
 
 }  // namespace

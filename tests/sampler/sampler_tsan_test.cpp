@@ -1,14 +1,15 @@
-// The real sampler thread publishing while the test thread reads the exchange as the window
-// does; built under ThreadSanitizer this shows the exchange is free of data races.
+// The real sampler thread publishing while the test thread takes its publications in as the
+// window does, asking for wakes and taking them; built under ThreadSanitizer this shows the
+// exchange free of data races, and the totals show no second lost or counted twice.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/doscalls.h"
 #include "sampler/sample_exchange.h"
 #include "sampler/sampler_thread.h"
+#include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
 
@@ -16,39 +17,41 @@ namespace {
 
 using std::chrono::steady_clock;
 
-inline constexpr USHORT CYCLES = 30;
+inline constexpr ULONG CYCLES = 40;
 
-TEST(SamplerThreadRaceTest, WindowReadsWhileTheSamplerPublishes) {
+TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
     ResetFake();
     ResetSampleExchange();
-    FakeSetInfoSegByte(INFOSEG_MINOR_VERSION, 30);
+    const HEV wake = SampleWake();
     // A cycle of about a millisecond of real time, a second of fake time; every fifth cycle
     // goes over the limit.
     fakeDos.onSleep = [](ULONG) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        FakeAddInfoSegULong(INFOSEG_MSEC_CLOCK, 1000);
-        FakeAddInfoSegULong(INFOSEG_SWAP_COUNTER, 3);
-        FakeAddInfoSegULong(INFOSEG_DISCARD_COUNTER, fakeDos.sleeps % 5 == 0 ? 70000 : 5);
+        FakeAdvanceClock(1000000000);
+        FakeAddCounter(COUNTER_PSWPOUT, 3);
+        FakeAddCounter(COUNTER_PGSTEAL_FILE, fakeDos.sleeps % 5 == 0 ? 70000 : 5);
     };
 
     std::thread sampler(SamplerThread);
 
-    auto deadline = steady_clock::now() + std::chrono::seconds(10);
-    bool firstSample = false;
-    bool countsAsPublished = true;
+    const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    SamplePublication seen{};
+    SamplePublication copies[PUBLICATION_RING];
+    bool inOrder = true;
+    int wakes = 0;
     int overLimitSeen = 0;
-    while (exchange.elapsedSeconds.load() < CYCLES && steady_clock::now() < deadline) {
-        if (!firstSample) {
-            firstSample = exchange.awaitingFirstSample.load(std::memory_order_acquire) == 0;
-            if (!firstSample) {
-                std::this_thread::yield();
-                continue;
-            }
+    while (seen.elapsedSeconds < CYCLES && steady_clock::now() < deadline) {
+        RequestWakeAt(seen.elapsedSeconds + 3);
+        ULONG posts = 0;
+        if (DosResetEventSem(wake, &posts) == 0) {
+            ++wakes;
         }
-        // Once the first sample is in, these are the only counts there are.
-        const ULONG discard = exchange.latestDelta[1].load();
-        countsAsPublished = countsAsPublished && exchange.latestDelta[0].load() == 3 &&
-                            (discard == 5 || discard == 70000);
+        const ULONG count = CopyPublicationsAfter(seen.sequence, copies);
+        for (ULONG i = 0; i < count; ++i) {
+            inOrder = inOrder && copies[i].sequence == seen.sequence + 1 &&
+                      copies[i].total[0] - seen.total[0] == 3;
+            seen = copies[i];
+        }
         if (exchange.measurementStatus.exchange(0) == MEASUREMENT_LIMIT) {
             overLimitSeen++;
         }
@@ -57,12 +60,10 @@ TEST(SamplerThreadRaceTest, WindowReadsWhileTheSamplerPublishes) {
     exchange.samplerStop = 1;
     sampler.join();
 
-    EXPECT_TRUE(firstSample);
-    EXPECT_TRUE(countsAsPublished);
-    overLimitSeen += exchange.measurementStatus.load() == MEASUREMENT_LIMIT;
+    EXPECT_TRUE(inOrder);
+    EXPECT_GE(seen.elapsedSeconds, CYCLES);
+    EXPECT_GE(wakes, 1);
     EXPECT_GE(overLimitSeen, 1);
-    EXPECT_GE(exchange.elapsedSeconds.load(), CYCLES);
-    EXPECT_EQ(exchange.elapsedSeconds.load(), fakeDos.sleeps.load());
     EXPECT_EQ(exchange.countersUnavailable.load(), 0);
 }
 

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "platform/doscalls.h"
-#include "platform/worker_wake.h"
 
 namespace {
 
@@ -106,35 +105,6 @@ TEST(DosSleepTest, SleepsTheFullTimeThroughASignal) {
     sigaction(SIGUSR1, &previous, nullptr);
     EXPECT_TRUE(signalled);
     EXPECT_GE(slept, std::chrono::milliseconds(60));
-}
-
-void SleepAThirdOfASecond() {
-    DosSleep(300);
-}
-
-// A timer of the same period follows the sleep of a thread the program started, and only such
-// a thread's: the window thread's own short sleeps are not followed.
-TEST(DosSleepTest, ASleepOfAProgramThreadIsNotedForTimersToFollow) {
-    ResetWorkerWake();
-    DosSleep(20);
-    int64_t now = WakeClockNow();
-    EXPECT_EQ(NextTimerDue(now, now, 20).follows, 0) << "the calling thread's sleep";
-
-    const int64_t started = WakeClockNow();
-    TID tid = 0;
-    ASSERT_EQ(DosCreateThread(SleepAThirdOfASecond, &tid, nullptr), 0);
-    TimerDue next{};
-    do {
-        std::this_thread::yield();
-        now = WakeClockNow();
-        next = NextTimerDue(now, now, 300);
-    } while (next.follows == 0 && now < started + 300 * 1000000);
-    EXPECT_GE(next.follows, started + 300 * 1000000);
-    EXPECT_LE(next.follows, WakeClockNow() + 300 * 1000000);
-    EXPECT_EQ(next.at, next.follows + TICK_LAG_NANOSECONDS);
-    EXPECT_EQ(NextTimerDue(now, now, 1000).follows, 0) << "another period";
-    EXPECT_TRUE(AwaitEnd(tid));
-    ResetWorkerWake();
 }
 
 std::atomic<int64_t> firstSleepMs;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "app/window_state.h"
+#include "shell/window_state.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"

@@ -4,8 +4,6 @@
 
 #include "platform/pmtypes.h"
 
-inline constexpr USHORT UPDATE_TIMER_ID = 2;
-inline constexpr USHORT UPDATE_TIMER_MS = 1000;
 inline constexpr int TITLE_TEXT_SIZE = 80;
 
 struct WindowState {

@@ -1,4 +1,4 @@
-#include "app/pointer.h"
+#include "shell/pointer.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "app/window_state.h"
+#include "shell/window_state.h"
 
 WindowState window;
 

@@ -1,7 +1,8 @@
-#include "app/message.h"
+#include "shell/message.h"
 
-#include "app/window_state.h"
 #include "platform/pmwin.h"
+#include "shell/update_wake.h"
+#include "shell/window_state.h"
 
 MessageState messages;
 
@@ -10,9 +11,11 @@ void ResetMessageState() {
 }
 
 void ShowMessage(const char* text) {
-    WinStopTimer(window.hab, window.hwndClient, UPDATE_TIMER_ID);
+    // Nothing the box's own event loop delivers may reach a tick that is itself waiting on a
+    // box; what the sampler measured meanwhile is taken in once the box has closed.
+    StopUpdateWake();
     WinMessageBox(HWND_DESKTOP, window.hwndFrame, text, MESSAGE_CAPTION, 0, 0);
-    WinStartTimer(window.hab, window.hwndClient, UPDATE_TIMER_ID, UPDATE_TIMER_MS);
+    StartUpdateWake();
 }
 
 void ShowReport(USHORT report, const char* text) {

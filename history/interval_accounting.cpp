@@ -1,0 +1,217 @@
+#include "history/interval_accounting.h"
+
+#include <algorithm>
+
+#include "history/graph_history.h"
+#include "settings/options.h"
+
+IntervalState interval;
+
+namespace {
+
+inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
+
+// The curve from one point to a later one.
+CurveSpan Between(const SamplePublication& from, const SamplePublication& to) {
+    CurveSpan span{};
+    span.seconds = to.elapsedSeconds - from.elapsedSeconds;
+    // A clock set back gives the stretch no time of day of its own.
+    span.utcSeconds =
+        to.measuredUntil >= from.measuredUntil ? to.measuredUntil - from.measuredUntil : 0;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        span.total[g] = to.total[g] - from.total[g];
+        span.measuredNs[g] = to.measuredNs[g] - from.measuredNs[g];
+    }
+    return span;
+}
+
+uint64_t Proportion(uint64_t value, ULONG part, ULONG whole) {
+    return uint64_t((unsigned __int128)value * part / whole);
+}
+
+// The first part seconds of span, in proportion to time. whole is not 0.
+CurveSpan PartOf(const CurveSpan& span, ULONG part) {
+    CurveSpan share{};
+    share.seconds = part;
+    share.utcSeconds = ULONG(Proportion(span.utcSeconds, part, span.seconds));
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        share.total[g] = Proportion(span.total[g], part, span.seconds);
+        share.measuredNs[g] = Proportion(span.measuredNs[g], part, span.seconds);
+    }
+    return share;
+}
+
+void Add(CurveSpan& sum, const CurveSpan& span) {
+    sum.seconds += span.seconds;
+    sum.utcSeconds += span.utcSeconds;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        sum.total[g] += span.total[g];
+        sum.measuredNs[g] += span.measuredNs[g];
+    }
+}
+
+void Subtract(CurveSpan& from, const CurveSpan& span) {
+    from.seconds -= span.seconds;
+    from.utcSeconds -= span.utcSeconds;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        from.total[g] -= span.total[g];
+        from.measuredNs[g] -= span.measuredNs[g];
+    }
+}
+
+void MoveAlong(SamplePublication& point, const CurveSpan& span) {
+    point.elapsedSeconds += span.seconds;
+    point.measuredUntil += span.utcSeconds;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        point.total[g] += span.total[g];
+        point.measuredNs[g] += span.measuredNs[g];
+    }
+}
+
+// Pages per second over the time measured, rounded; 0 where nothing was measured.
+ULONG RateOf(uint64_t pages, uint64_t nanoseconds) {
+    if (nanoseconds == 0) {
+        return 0;
+    }
+    const unsigned __int128 rate =
+        ((unsigned __int128)pages * NANOSECONDS_PER_SECOND + nanoseconds / 2) / nanoseconds;
+    return ULONG(std::min<unsigned __int128>(rate, UINT32_MAX));
+}
+
+// One interval the walk closes: its stretch of the curve and its time of day, and where the walk
+// stands after it.
+struct ClosedInterval {
+    const CurveSpan& span;
+    ULONG startUtc;
+    ULONG endUtc;
+    const SamplePublication& resume;
+    const CurveSpan& partial;
+};
+
+// The walk: every interval the gathered publications complete, in order, handed to close. The
+// stretch after the last boundary stays unwalked, so a new interval length can walk it again from
+// where the interval began.
+template <typename Close>
+void Walk(ULONG secondsPerPoint, Close close) {
+    CurveSpan have = interval.partial;
+    SamplePublication at = interval.resume;
+    ULONG startUtc = interval.startUtc;
+    // A partial longer than the interval (a shorter interval was chosen after a stop) closes
+    // intervals of its own first.
+    while (have.seconds >= secondsPerPoint) {
+        const CurveSpan share = PartOf(have, secondsPerPoint);
+        Subtract(have, share);
+        const ULONG endUtc = startUtc + share.utcSeconds;
+        close(ClosedInterval{share, startUtc, endUtc, at, have});
+        startUtc = endUtc;
+    }
+    for (ULONG i = 0; i < interval.gatheredCount; ++i) {
+        const SamplePublication& next = interval.gathered[i];
+        CurveSpan rest = Between(at, next);
+        while (have.seconds + rest.seconds >= secondsPerPoint) {
+            const CurveSpan share = PartOf(rest, secondsPerPoint - have.seconds);
+            Subtract(rest, share);
+            Add(have, share);
+            MoveAlong(at, share);
+            // A boundary on the publication itself: the walk stands on it.
+            if (rest.seconds == 0) {
+                at = next;
+            }
+            const CurveSpan none{};
+            close(ClosedInterval{have, startUtc, at.measuredUntil, at, none});
+            startUtc = at.measuredUntil;
+            have = CurveSpan{};
+        }
+        Add(have, rest);
+        at = next;
+    }
+}
+
+// The start publication has no time of day; the first one measured tells when it was.
+void DateTheResumePoint() {
+    if (interval.resume.measuredUntil == 0 && interval.gatheredCount > 0) {
+        const SamplePublication& first = interval.gathered[0];
+        interval.resume.measuredUntil =
+            first.measuredUntil - (first.elapsedSeconds - interval.resume.elapsedSeconds);
+    }
+    if (interval.startUtc == 0 && interval.resume.measuredUntil != 0) {
+        interval.startUtc = interval.resume.measuredUntil - interval.partial.seconds;
+    }
+}
+
+}  // namespace
+
+void ResetIntervalState() {
+    interval.resume = SamplePublication{};
+    interval.partial = CurveSpan{};
+    interval.startUtc = 0;
+    interval.gatheredCount = 0;
+}
+
+void SyncElapsedSeconds() {
+    interval.resume = LatestPublication();
+    interval.gatheredCount = 0;
+    // An interval set aside keeps its start; otherwise it starts here.
+    if (interval.partial.seconds == 0) {
+        interval.startUtc = 0;
+    }
+}
+
+ULONG GatherPublications() {
+    interval.gatheredCount = CopyPublicationsAfter(interval.resume.sequence, interval.gathered);
+    ULONG due = 0;
+    Walk(settings.options.secondsPerPoint, [&due](const ClosedInterval&) { ++due; });
+    return due;
+}
+
+void CloseGatheredIntervals() {
+    DateTheResumePoint();
+    const ULONG secondsPerPoint = settings.options.secondsPerPoint;
+    ULONG due = 0;
+    Walk(secondsPerPoint, [&due](const ClosedInterval&) { ++due; });
+    // Intervals that would scroll out of the history at once are only walked past: the history
+    // and the moving average's ring hold the newest HISTORY_POINTS values.
+    ULONG skip = due > ULONG(HISTORY_POINTS) ? due - ULONG(HISTORY_POINTS) : 0;
+    // The walk reads the state it started from; what it leaves is stored once it is done.
+    ULONG startUtc = interval.startUtc;
+    SamplePublication resume = interval.resume;
+    CurveSpan partial = interval.partial;
+    Walk(secondsPerPoint, [&](const ClosedInterval& closed) {
+        startUtc = closed.endUtc;
+        resume = closed.resume;
+        partial = closed.partial;
+        if (skip > 0) {
+            --skip;
+            return;
+        }
+        for (int g = 0; g < GRAPH_COUNT; ++g) {
+            history.intervalValue[g] = RateOf(closed.span.total[g], closed.span.measuredNs[g]);
+        }
+        AdvanceHistory();
+        StampNewestPoint(LocalClockSeconds(closed.startUtc), LocalClockSeconds(closed.endUtc));
+    });
+    interval.startUtc = startUtc;
+    interval.resume = resume;
+    interval.partial = partial;
+}
+
+void SetIntervalAside() {
+    if (interval.gatheredCount == 0) {
+        return;
+    }
+    DateTheResumePoint();
+    const SamplePublication& newest = interval.gathered[interval.gatheredCount - 1];
+    Add(interval.partial, Between(interval.resume, newest));
+    interval.resume = newest;
+    interval.gatheredCount = 0;
+}
+
+void RequestIntervalWake() {
+    RequestWakeAt(interval.resume.elapsedSeconds + settings.options.secondsPerPoint -
+                  std::min(interval.partial.seconds, ULONG(settings.options.secondsPerPoint)));
+}
+
+void RestartInterval() {
+    ResetHistory();
+    RequestIntervalWake();
+}

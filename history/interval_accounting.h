@@ -1,0 +1,59 @@
+// How the sampler's publications become points. The running totals form a curve over the
+// measured seconds; an interval is secondsPerPoint of those seconds, and its value is its change
+// of total over the time it measured, so every page counted lands in exactly one interval. A
+// publication that spans several seconds (the process was stopped, the machine suspended) is
+// spread over them in proportion to time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pmtypes.h"
+#include "sampler/graph_table.h"
+#include "sampler/sample_exchange.h"
+
+// A stretch of the curve: its whole seconds, its UTC seconds, and per graph its pages and the
+// nanoseconds they were measured over.
+struct CurveSpan {
+    ULONG seconds;
+    ULONG utcSeconds;
+    uint64_t total[GRAPH_COUNT];
+    uint64_t measuredNs[GRAPH_COUNT];
+};
+
+struct IntervalState {
+    // Where the next walk over the publications starts: a point of the curve at or after
+    // publication resume.sequence and before the next one, in the exchange's terms. Points
+    // between publications are found in proportion to time.
+    SamplePublication resume;
+    // What the interval in progress measured before resume, when the walk could not start where
+    // the interval did: the user stopped the display meanwhile.
+    CurveSpan partial;
+    // When the interval in progress began, UTC; 0 before anything was measured.
+    ULONG startUtc;
+    // The publications the last GatherPublications found after resume, oldest first.
+    SamplePublication gathered[PUBLICATION_RING];
+    ULONG gatheredCount;
+};
+
+extern IntervalState interval;
+
+void ResetIntervalState();
+
+// The interval in progress goes on from the newest publication: the seconds since the walk last
+// stood there add no points. Used when the user starts the display again, and at start-up.
+void SyncElapsedSeconds();
+// Finds the publications waiting after resume; answers how many intervals they close.
+ULONG GatherPublications();
+// Closes the intervals the gathered publications complete, in order: each one's value stands
+// in history.intervalValue while AdvanceHistory appends it, and its span is stamped on the new
+// point. Of more intervals than the history holds only the newest are appended.
+void CloseGatheredIntervals();
+// Sets what the gathered publications measured of the interval in progress aside, and moves
+// resume to the newest of them: used when the user stops the display, whose restart drops the
+// stopped time.
+void SetIntervalAside();
+// Asks the sampler for a wake once the interval in progress has its seconds.
+void RequestIntervalWake();
+// A new interval length: the graphs start again from position 0, and the interval in progress
+// goes on from where it began, now to the new length. No measured second is lost.
+void RestartInterval();

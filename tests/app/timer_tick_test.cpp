@@ -1,0 +1,284 @@
+// The window's tick with the real incremental drawing, whose Gpi calls the fake layer records:
+// what it tells the user, what it takes in and draws, and how the sampler's wake reaches it.
+#include "app/timer_tick.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "app/client_window.h"
+#include "history/interval_accounting.h"
+#include "sampler/sampler_thread.h"
+#include "shell/update_wake.h"
+#include "tests/fakepm/fake_counters.h"
+#include "tests/fakepm/fake_dos.h"
+#include "tests/fakepm/fake_win.h"
+#include "tests/history/history_test_state.h"
+#include "tests/history/publication_feed.h"
+
+namespace {
+
+constexpr HPOINTER ARROW = FAKE_SYS_POINTER_BASE + SPTR_ARROW;
+
+class TimerTickTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetHistoryTestState();
+        window.hwndClient = FAKE_HWND_CLIENT;
+        window.hwndFrame = FAKE_HWND_FRAME;
+        fakeWin.windows[FAKE_HWND_CLIENT] =
+            FakeWindow{FAKE_HWND_FRAME, FID_CLIENT, CLIENTWNDPROC, 0, "", true};
+        exchange.awaitingFirstSample = 0;
+        settings.options.secondsPerPoint = 5;
+        // As creation leaves it.
+        SyncElapsedSeconds();
+        RequestIntervalWake();
+        StartUpdateWake();
+    }
+
+    static size_t DrawingCalls() {
+        size_t n = 0;
+        for (const FakeCall& call : fakeLog.calls) {
+            n += call.op.starts_with("Gpi") || call.op.starts_with("WinFillRect");
+        }
+        return n;
+    }
+    static std::vector<LONG> PolyLineCounts() {
+        std::vector<LONG> counts;
+        for (const FakeCall& call : fakeLog.calls) {
+            if (call.op == "GpiPolyLine") {
+                counts.push_back(call.args.at(0));
+            }
+        }
+        return counts;
+    }
+    static std::vector<ULONG> Values(int graph) {
+        return std::vector<ULONG>(history.values[graph], history.values[graph] + CurvePointCount());
+    }
+
+    PublicationFeed feed;
+};
+
+// The sampler's wake reaches the tick through the message loop once its interval is measured:
+// the curves are erased as they stood and drawn as they are.
+TEST_F(TimerTickTest, TheWakeOfAMeasuredIntervalErasesAdvancesAndDraws) {
+    feed.Seconds(4, 10, 20);
+    EXPECT_EQ(FakeDeliverEventSems(), 0);
+    feed.Seconds(1, 10, 20);
+    fakeLog.Clear();
+    EXPECT_EQ(FakeDeliverEventSems(), 1);
+    EXPECT_EQ(Values(0), (std::vector<ULONG>{10}));
+    EXPECT_EQ(Values(1), (std::vector<ULONG>{20}));
+    EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{0, 0, 1, 1}));
+    // Assistive technology that listens hears of the new point.
+    EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), 1u);
+    // The next wake is asked for where the next interval ends.
+    EXPECT_EQ(exchange.wakeAtSeconds, 10u);
+    feed.Seconds(5, 30, 30);
+    fakeLog.Clear();
+    EXPECT_EQ(FakeDeliverEventSems(), 1);
+    EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{1, 1, 2, 2}));
+}
+
+// A wake that finds no interval complete (news, or a tick of its own) draws nothing.
+TEST_F(TimerTickTest, AWakeWithoutACompleteIntervalDrawsNothing) {
+    feed.Seconds(3, 10, 20);
+    fakeLog.Clear();
+    TimerTick();
+    EXPECT_EQ(DrawingCalls(), 0u);
+    EXPECT_EQ(CurvePointCount(), 0);
+    EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), 0u);
+}
+
+// Nothing is drawn that nobody sees: the history goes on and the client is marked for a whole
+// repaint instead, and once the window is seen again the intervals draw as before.
+TEST_F(TimerTickTest, AnIntervalNobodySeesKeepsTheHistoryAndLeavesThePictureToTheRepaint) {
+    const struct {
+        const char* name;
+        bool minimized;
+        bool covered;
+    } cases[] = {{"minimized", true, false}, {"covered", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        feed = PublicationFeed{};
+        settings.options.secondsPerPoint = 1;
+        feed.Seconds(1, 5, 6);
+        TimerTick();
+        fakeWin.frame.minimized = c.minimized;
+        fakeWin.covered = c.covered;
+        fakeLog.Clear();
+
+        for (ULONG t = 2; t <= 4; ++t) {
+            feed.Cycle(10 * t, t);
+            TimerTick();
+        }
+        EXPECT_EQ(DrawingCalls(), 0u);
+        ASSERT_EQ(fakeLog.Count("WinInvalidateRect"), 3u);
+        EXPECT_EQ(Values(0), (std::vector<ULONG>{5, 20, 30, 40}));
+
+        fakeWin.frame.minimized = false;
+        fakeWin.covered = false;
+        fakeLog.Clear();
+        feed.Cycle(50, 5);
+        TimerTick();
+        EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{4, 4, 5, 5}));
+        EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 0u);
+    }
+}
+
+TEST_F(TimerTickTest, TicksBeforeTheFirstSampleChangeNothing) {
+    settings.options.secondsPerPoint = 1;
+    exchange.awaitingFirstSample = 1;
+    for (int t = 0; t < 3; ++t) {
+        TimerTick();
+    }
+    EXPECT_EQ(CurvePointCount(), 0);
+    EXPECT_EQ(pointer.ArrowPointerSet, 0);
+    EXPECT_EQ(DrawingCalls(), 0u);
+
+    feed.Seconds(1, 5, 6);
+    exchange.awaitingFirstSample = 0;
+    TimerTick();
+    EXPECT_EQ(fakeWin.shownPointer, ARROW);
+    EXPECT_EQ(Values(0), (std::vector<ULONG>{5}));
+    EXPECT_EQ(Values(1), (std::vector<ULONG>{6}));
+}
+
+// The report of a burst stands beside the monitor: the graphs go on taking in and drawing the
+// burst as measured, a new burst's report is absorbed while the box stands, and once it is
+// closed the next burst brings a box again.
+TEST_F(TimerTickTest, BurstReportStandsWhileTheGraphsGoOn) {
+    settings.options.secondsPerPoint = 1;
+    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    for (int t = 1; t <= 3; ++t) {
+        feed.Cycle(80501, 8);
+        TimerTick();
+        exchange.measurementStatus = t == 2 ? MEASUREMENT_LIMIT : 0;
+    }
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Measurement exceeded max (65,000)"});
+    const FakeMessageBox& box = fakeWin.messageBoxes[0];
+    EXPECT_EQ(box.style, MB_NONMODAL);
+    EXPECT_EQ(box.windowId, REPORT_MEASUREMENT);
+    EXPECT_TRUE(box.standing);
+    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
+    EXPECT_EQ(Values(0), (std::vector<ULONG>{80501, 80501, 80501}));
+
+    CloseReportBox(0);
+    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    feed.Cycle(80501, 8);
+    TimerTick();
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
+    EXPECT_EQ(FakeStandingMessageBoxes(), 1);
+    EXPECT_EQ(CurvePointCount(), 4);
+}
+
+// An outage is told once, with the source's reason, whether or not a sample came before; the
+// arrow replaces the wait pointer, and nothing is added while it lasts.
+TEST_F(TimerTickTest, AnOutageIsToldOnceAndAddsNoPoints) {
+    const struct {
+        const char* name;
+        int secondsBefore;
+    } cases[] = {{"before the first sample", 0}, {"after some points", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        feed = PublicationFeed{};
+        settings.options.secondsPerPoint = 1;
+        exchange.awaitingFirstSample = c.secondsBefore == 0 ? 1 : 0;
+        feed.Seconds(c.secondsBefore, 5, 5);
+        TimerTick();
+        SetOutageReason("no counters here");
+        exchange.countersUnavailable = COUNTERS_UNAVAILABLE;
+        fakeLog.Clear();
+        for (int t = 0; t < 3; ++t) {
+            TimerTick();
+        }
+        EXPECT_EQ(MessageBoxTexts(),
+                  std::vector<std::string>{"Paging counters unavailable: no counters here"});
+        EXPECT_EQ(exchange.countersUnavailable, COUNTERS_UNAVAILABLE_REPORTED);
+        EXPECT_EQ(fakeWin.shownPointer, ARROW);
+        EXPECT_EQ(DrawingCalls(), 0u);
+        EXPECT_EQ(CurvePointCount(), c.secondsBefore);
+        // The box waited with the wake stopped; it goes on afterwards.
+        EXPECT_FALSE(fakeWin.messageBoxes[0].updateWakeRunning);
+        EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
+    }
+}
+
+// A counter the source lacks is told once; its graph reads 0 and the other goes on.
+TEST_F(TimerTickTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
+    settings.options.secondsPerPoint = 1;
+    SetMissingReason(1, "/proc/vmstat has no pgsteal_file counter");
+    exchange.missingCounters = 2;
+    feed.Cycle(40, 0, FEED_SECOND_NS, true, false);
+    TimerTick();
+    feed.Cycle(50, 0, FEED_SECOND_NS, true, false);
+    TimerTick();
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Paging counters unavailable: "
+                                                          "/proc/vmstat has no pgsteal_file "
+                                                          "counter"});
+    EXPECT_EQ(Values(0), (std::vector<ULONG>{40, 50}));
+    EXPECT_EQ(Values(1), (std::vector<ULONG>{0, 0}));
+    // Back, and gone again: told again.
+    exchange.missingCounters = 0;
+    TimerTick();
+    exchange.missingCounters = 2;
+    TimerTick();
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
+}
+
+// A box held open for twenty seconds stops the wake; the sampler goes on, and once the box is
+// closed every second it measured meanwhile is its own point.
+TEST_F(TimerTickTest, ABoxHeldOpenLosesNoSecondAndCopiesNone) {
+    settings.options.secondsPerPoint = 1;
+    feed.Seconds(1, 1600, 0);
+    TimerTick();
+    fakeWin.onMessageBox = [this](const FakeMessageBox&) {
+        EXPECT_FALSE(FakeWakeAssociated(FAKE_HWND_CLIENT));
+        for (ULONG s = 1; s <= 20; ++s) {
+            feed.Cycle(1600 + 100 * s, 0);
+        }
+        EXPECT_EQ(FakeDeliverEventSems(), 0);
+    };
+    ShowMessage("Help Not Yet Available");
+    fakeWin.onMessageBox = nullptr;
+    EXPECT_EQ(FakeDeliverEventSems(), 1);
+    std::vector<ULONG> expected = {1600};
+    for (ULONG s = 1; s <= 20; ++s) {
+        expected.push_back(1600 + 100 * s);
+    }
+    EXPECT_EQ(Values(0), expected);
+}
+
+// A long cycle through both the real sampler and the tick: the sampler stopped for ten seconds
+// while the kernel swapped 48,000 pages publishes one change over ten seconds, and the window
+// spreads it over the ten points, which add up to the change.
+TEST_F(TimerTickTest, ALongCycleThroughTheSamplerAndTheTickIsSpreadOverItsSeconds) {
+    settings.options.secondsPerPoint = 1;
+    RequestIntervalWake();
+    SamplerState sampler{};
+    ASSERT_TRUE(SamplerStart(sampler));
+    const auto cycle = [&sampler](int64_t milliseconds, uint64_t pages) {
+        fakeDos.onSleep = [=](ULONG) {
+            FakeAdvanceClock(milliseconds * 1000000);
+            FakeAddCounter(COUNTER_PSWPOUT, pages);
+        };
+        SamplerCycle(sampler);
+    };
+    cycle(1000, 6000);
+    EXPECT_EQ(FakeDeliverEventSems(), 1);
+    cycle(10000, 48000);
+    EXPECT_EQ(FakeDeliverEventSems(), 1);
+    SamplerEnd(sampler);
+
+    const std::vector<ULONG> values = Values(0);
+    EXPECT_EQ(values, (std::vector<ULONG>{6000, 4800, 4800, 4800, 4800, 4800, 4800, 4800, 4800,
+                                          4800, 4800}));
+    EXPECT_EQ(std::accumulate(values.begin() + 1, values.end(), uint64_t(0)), 48000u);
+    EXPECT_TRUE(fakeWin.messageBoxes.empty());
+}
+
+}  // namespace

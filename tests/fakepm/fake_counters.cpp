@@ -1,0 +1,166 @@
+#include "tests/fakepm/fake_counters.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct FakeCounter {
+    uint64_t value = 0;
+    USHORT state = COUNTER_PRESENT;
+    USHORT origin = 0;
+    std::string missingReason;
+};
+
+struct FakeCountersState {
+    std::map<std::string, FakeCounter> counters;
+    bool readFails = false;
+    std::string readError;
+    bool openFails = false;
+    std::string openError;
+    int64_t clockNs = 1000000000;
+    int reads = 0;
+    std::string openedSource;
+    std::vector<std::string> openedNames;
+    bool open = false;
+};
+
+constexpr HCOUNTERS FAKE_SOURCE = 1;
+constexpr const char* KNOWN[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
+                                 COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
+
+std::mutex lock;
+FakeCountersState state;
+
+void Copy(char* text, ULONG size, const std::string& from) {
+    if (size != 0) {
+        std::snprintf(text, size, "%s", from.c_str());
+    }
+}
+
+}  // namespace
+
+void ResetFakeCounters() {
+    std::lock_guard<std::mutex> hold(lock);
+    state = FakeCountersState{};
+    for (const char* name : KNOWN) {
+        state.counters[name] = FakeCounter{};
+    }
+}
+
+void FakeSetCounter(const char* name, uint64_t value, USHORT origin) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.counters[name] = FakeCounter{value, COUNTER_PRESENT, origin, ""};
+}
+
+void FakeAddCounter(const char* name, uint64_t delta) {
+    std::lock_guard<std::mutex> hold(lock);
+    FakeCounter& counter = state.counters[name];
+    counter.value += delta;
+    counter.state = COUNTER_PRESENT;
+}
+
+uint64_t FakeCounterValue(const char* name) {
+    std::lock_guard<std::mutex> hold(lock);
+    return state.counters[name].value;
+}
+
+void FakeSetCounterMissing(const char* name, const char* reason) {
+    std::lock_guard<std::mutex> hold(lock);
+    FakeCounter& counter = state.counters[name];
+    counter.state = COUNTER_MISSING;
+    counter.missingReason = reason;
+}
+
+void FakeSetCountersFail(bool fails, const char* reason) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.readFails = fails;
+    state.readError = reason;
+}
+
+void FakeSetCountersOpenFail(bool fails, const char* reason) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.openFails = fails;
+    state.openError = reason;
+}
+
+void FakeAdvanceClock(int64_t nanoseconds) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.clockNs += nanoseconds;
+}
+
+int64_t FakeClockNs() {
+    std::lock_guard<std::mutex> hold(lock);
+    return state.clockNs;
+}
+
+int FakeCounterReads() {
+    std::lock_guard<std::mutex> hold(lock);
+    return state.reads;
+}
+
+std::string FakeOpenedSource() {
+    std::lock_guard<std::mutex> hold(lock);
+    return state.openedSource;
+}
+
+std::vector<std::string> FakeOpenedNames() {
+    std::lock_guard<std::mutex> hold(lock);
+    return state.openedNames;
+}
+
+USHORT DosOpenCounters(const char* source, const char* const* names, ULONG count,
+                       HCOUNTERS* handle) {
+    std::lock_guard<std::mutex> hold(lock);
+    *handle = 0;
+    if (state.openFails || count > MAX_COUNTERS) {
+        return 1;
+    }
+    state.openedSource = source != nullptr ? source : "";
+    state.openedNames.assign(names, names + count);
+    state.open = true;
+    *handle = FAKE_SOURCE;
+    return 0;
+}
+
+USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (handle != FAKE_SOURCE || !state.open) {
+        return 1;
+    }
+    state.reads++;
+    if (state.readFails) {
+        return 1;
+    }
+    read->monotonicNs = state.clockNs;
+    for (size_t i = 0; i < state.openedNames.size(); ++i) {
+        const FakeCounter& counter = state.counters[state.openedNames[i]];
+        read->counters[i] = COUNTERVALUE{counter.value, counter.state, counter.origin};
+    }
+    return 0;
+}
+
+void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size) {
+    std::lock_guard<std::mutex> hold(lock);
+    Copy(text, size,
+         handle == 0       ? state.openError
+         : state.readFails ? state.readError
+                           : std::string());
+}
+
+void DosQueryCounterMissing(HCOUNTERS, ULONG index, char* text, ULONG size) {
+    std::lock_guard<std::mutex> hold(lock);
+    const bool named = index < state.openedNames.size();
+    Copy(text, size, named ? state.counters[state.openedNames[index]].missingReason : "");
+}
+
+USHORT DosCloseCounters(HCOUNTERS handle) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (handle != FAKE_SOURCE || !state.open) {
+        return 1;
+    }
+    state.open = false;
+    return 0;
+}

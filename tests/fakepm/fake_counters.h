@@ -1,0 +1,33 @@
+// Fake counter sources: counters a test sets by name (values, origins, missing ones), reads
+// that fail on a switch, and the monotonic clock every read is stamped with, which only the test
+// moves. Safe to use from the sampler's thread while the test thread sets counters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/counters.h"
+
+// Every counter the layer knows is present at 0 with origin 0; the clock stands at 1 s; reads
+// and opens succeed.
+void ResetFakeCounters();
+
+void FakeSetCounter(const char* name, uint64_t value, USHORT origin = 0);
+// Adds delta to the counter and makes it present, modulo 2^64.
+void FakeAddCounter(const char* name, uint64_t delta);
+uint64_t FakeCounterValue(const char* name);
+// The counter is missing from reads until it is set again; reason is what the source says.
+void FakeSetCounterMissing(const char* name, const char* reason);
+// Every read fails with reason until called with fails false.
+void FakeSetCountersFail(bool fails, const char* reason = "");
+// DosOpenCounters refuses with reason until called with fails false.
+void FakeSetCountersOpenFail(bool fails, const char* reason = "");
+
+void FakeAdvanceClock(int64_t nanoseconds);
+int64_t FakeClockNs();
+
+// What the program asked for: the reads made, and the source and names of the last open.
+int FakeCounterReads();
+std::string FakeOpenedSource();
+std::vector<std::string> FakeOpenedNames();
