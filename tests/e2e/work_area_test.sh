@@ -7,12 +7,19 @@ panel_program=$3
 source "$(dirname "$0")/e2e_lib.sh" "$@"
 panel_height=44
 
-"$panel_program" "$panel_height" &
-pids+=($!)
 work_area_set() {
     xprop -root _NET_WORKAREA | grep -q "= 0, 0, $screen_width, $((screen_height - panel_height))"
 }
-wait_for work_area_set || fail "openbox took no work area from the panel: $(xprop -root _NET_WORKAREA)"
+# A panel mapped while openbox is still starting may go unmanaged, its strut unread: it is then
+# started again, as a desktop's session restarts a panel.
+for attempt in 1 2 3; do
+    "$panel_program" "$panel_height" &
+    panel=$!
+    pids+=($panel)
+    wait_for work_area_set && break
+    kill "$panel"
+    [ "$attempt" -lt 3 ] || fail "openbox took no work area from the panel: $(xprop -root _NET_WORKAREA)"
+done
 
 mapped() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
 
