@@ -113,6 +113,29 @@ void PrepareGraphPS() {
     GpiSetMix(GraphPS, FM_OVERPAINT);
 }
 
+// The default place, 4 pixels from the lower-left corner, is taken from the corner of the work
+// area, so that a first start does not put the window under a panel.
+void PlaceFrame() {
+    const SWP& pos = Options().windowPos;
+    LONG x = pos.x;
+    LONG y = pos.y;
+    RECTL work{};
+    if (settings.defaultsApplied && WinQueryDesktopWorkArea(HWND_DESKTOP, &work)) {
+        x += work.xLeft;
+        y += work.yBottom;
+    }
+    WinSetWindowPos(window.hwndFrame, HWND_TOP, SHORT(x), SHORT(y), pos.cx, pos.cy, pos.fs);
+}
+
+// For assistive technology: the newest point of each graph, as the readout tells a point.
+void DescribePlot(HWND, char* text, ULONG size) {
+    if (CurvePointCount() == 0) {
+        std::snprintf(text, size, "%s", NO_POINT_YET);
+        return;
+    }
+    FormatReadout(text, size, NewestPosition());
+}
+
 MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     CreateHistory();
     std::snprintf(window.TitleText, sizeof window.TitleText, "%s Monitor", SERIES_TITLE);
@@ -120,6 +143,7 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     // The creation call fills hwndClient only after WM_CREATE; the steps below need it now.
     window.hwndClient = hwnd;
     window.hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
+    WinSetAccessibleText(hwnd, PLOT_NAME, DescribePlot);
     layout.plotMatrix = MATRIXLF{};
     layout.plotMatrix.fxM11 = MAKEFIXED_ONE;
     layout.plotMatrix.fxM22 = MAKEFIXED_ONE;
@@ -134,8 +158,7 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     // Before the placement: its WM_SIZE creates the plot's presentation space on this context.
     window.ClientDC = WinOpenWindowDC(hwnd);
-    const SWP& pos = Options().windowPos;
-    WinSetWindowPos(window.hwndFrame, HWND_TOP, pos.x, pos.y, pos.cx, pos.cy, pos.fs);
+    PlaceFrame();
     if (window.hwndMenu == 0) {
         window.hwndMenu = WinWindowFromID(window.hwndFrame, FID_MENU);
     }
@@ -164,6 +187,8 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 MRESULT ClientDestroy(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     exchange.samplerStop.store(1);
+    // The sampler would otherwise see the stop only once its second's sleep is over.
+    DosInterruptSleep(clientWindow.samplerTid);
     // The options are saved and the drawing objects go only once the sampler has gone.
     while (DosSetPrty(PRTYS_THREAD, PRTYC_TIMECRITICAL, STOP_WAIT_PRIORITY_DELTA,
                       clientWindow.samplerTid) == 0) {

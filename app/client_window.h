@@ -7,6 +7,9 @@
 
 inline constexpr const char* CLIENT_CLASS = "corvane";
 inline constexpr const char* SERIES_TITLE = "Swapping/Discarding";
+// What assistive technology is told of the plot, before its first point and after.
+inline constexpr const char* PLOT_NAME = "Pages swapped out and discarded per second";
+inline constexpr const char* NO_POINT_YET = "No point measured yet";
 
 inline constexpr size_t SAMPLER_STACK_SIZE = 2048;
 

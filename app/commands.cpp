@@ -21,9 +21,6 @@ CommandState commands;
 
 namespace {
 
-constexpr int VERSION_MAJOR = 1;
-constexpr int VERSION_MINOR = 8;
-
 constexpr const char* STOP_TEXT = "~STOP ";
 constexpr const char* START_TEXT = "~START";
 
@@ -116,8 +113,8 @@ void ShowAbout() {
     char text[160];
     std::snprintf(text, sizeof text,
                   "%s Meter Version %d.%d\nCurrent interval = %d seconds\nSmoothing option = %s\n",
-                  SERIES_TITLE, VERSION_MAJOR, VERSION_MINOR, int(Options().secondsPerPoint),
-                  SmoothingNames[SmoothingModeOf(Options())]);
+                  SERIES_TITLE, CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR,
+                  int(Options().secondsPerPoint), SmoothingNames[SmoothingModeOf(Options())]);
     WinMessageBox(HWND_DESKTOP, window.hwndFrame, text, window.TitleText, 0, 0);
 }
 

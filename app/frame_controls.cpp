@@ -49,7 +49,16 @@ void TrackWindowPos() {
     if (Flags() & DF_MINIMIZED) {
         return;
     }
-    WinQueryWindowPos(window.hwndFrame, &settings.options.windowPos);
+    SWP& stored = settings.options.windowPos;
+    const SHORT x = stored.x;
+    const SHORT y = stored.y;
+    WinQueryWindowPos(window.hwndFrame, &stored);
+    // Where the window system places the window itself, the place it tells is not the window's:
+    // the stored one is kept for a session where the program places its window again.
+    if (WinQuerySysValue(HWND_DESKTOP, SV_CANPLACEWINDOWS) == 0) {
+        stored.x = x;
+        stored.y = y;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "app/program_entry.h"
 
+#include <cstring>
+
 #include "app/client_window.h"
+#include "app/command_line.h"
+#include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "shell/window_state.h"
@@ -13,7 +17,17 @@ void CreateMainWindow() {
                        IDR_MAIN, &window.hwndClient);
 }
 
-int ProgramEntry() {
+int ProgramEntry(int argc, char** argv) {
+    // Long enough for the help text.
+    char text[2048];
+    const CommandLineOutcome outcome = ParseCommandLine(argc, argv, text, sizeof text);
+    if (outcome != CL_RUN) {
+        const bool done = outcome == CL_DONE;
+        DosPutMessage(done ? STDOUT_HANDLE : STDERR_HANDLE, USHORT(std::strlen(text)), text);
+        return done ? 0 : EXIT_REFUSED;
+    }
+    WinSetToolkitArguments(int(commandLine.toolkitArguments.size()),
+                           commandLine.toolkitArguments.data());
     window.hab = WinInitialize(0);
     // No reachable display: the window layer has already said so.
     if (window.hab == 0) {

@@ -14,5 +14,6 @@ inline constexpr ULONG MAIN_FRAME_FLAGS = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU 
 // WM_CREATE runs inside. window.hab must be set.
 void CreateMainWindow();
 
-// The whole run; its result is the process exit code: 0, or 1 when there is no display.
-int ProgramEntry();
+// The whole run; its result is the process exit code: 0, 1 when there is no display, 2 for a
+// command line the program refuses.
+int ProgramEntry(int argc, char** argv);

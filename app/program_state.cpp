@@ -1,6 +1,7 @@
 #include "app/program_state.h"
 
 #include "app/client_window.h"
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
 #include "app/readout.h"
@@ -30,4 +31,5 @@ void ResetProgramState() {
     ResetFrameControlsState();
     ResetCommandState();
     ResetClientWindowState();
+    ResetCommandLine();
 }

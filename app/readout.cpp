@@ -1,5 +1,6 @@
 #include "app/readout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,15 +19,25 @@ namespace {
 constexpr ULONG SECONDS_PER_DAY = 86400;
 constexpr ULONG DEFAULT_PAGE_SIZE = 4096;
 
-// "4,294,967,295": groups of three digits.
+// The user's conventions for numbers and times.
+COUNTRYINFO Country() {
+    COUNTRYINFO country{};
+    DosGetCtryInfo(&country);
+    return country;
+}
+
+// "4,294,967,295": groups of three digits, with the locale's separator ("4.294.967.295").
 void FormatCount(char* out, size_t size, ULONG value) {
+    const COUNTRYINFO country = Country();
+    const size_t separatorLength = std::strlen(country.szThousandsSeparator);
     char digits[16];
     const int length =
         std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
     size_t used = 0;
     for (int i = 0; i < length && used + 1 < size; ++i) {
-        if (i > 0 && (length - i) % 3 == 0 && used + 2 < size) {
-            out[used++] = ',';
+        if (i > 0 && (length - i) % 3 == 0 && used + separatorLength + 1 < size) {
+            std::memcpy(out + used, country.szThousandsSeparator, separatorLength);
+            used += separatorLength;
         }
         out[used++] = digits[i];
     }
@@ -34,7 +45,7 @@ void FormatCount(char* out, size_t size, ULONG value) {
 }
 
 // Bytes per second with one decimal, in the largest of KiB, MiB and GiB that keeps the value
-// at least 1 (KiB below that).
+// at least 1 (KiB below that); the decimal mark is the locale's.
 void FormatBytes(char* out, size_t size, uint64_t bytes) {
     static constexpr const char* UNITS[] = {"KiB", "MiB", "GiB"};
     int unit = 0;
@@ -44,15 +55,30 @@ void FormatBytes(char* out, size_t size, uint64_t bytes) {
         ++unit;
     }
     const uint64_t tenths = (bytes * 10 + scale / 2) / scale;
-    std::snprintf(out, size, "%llu.%llu %s/s", static_cast<unsigned long long>(tenths / 10),
-                  static_cast<unsigned long long>(tenths % 10), UNITS[unit]);
+    std::snprintf(out, size, "%llu%s%llu %s/s", static_cast<unsigned long long>(tenths / 10),
+                  Country().szDecimal, static_cast<unsigned long long>(tenths % 10), UNITS[unit]);
 }
 
+// "13:05:09", with the locale's separator, or on a 12-hour clock "1:05:09 PM".
 void FormatClock(char* out, size_t size, ULONG seconds) {
+    const COUNTRYINFO country = Country();
     const ULONG ofDay = seconds % SECONDS_PER_DAY;
-    std::snprintf(out, size, "%02lu:%02lu:%02lu", static_cast<unsigned long>(ofDay / 3600),
-                  static_cast<unsigned long>(ofDay / 60 % 60),
-                  static_cast<unsigned long>(ofDay % 60));
+    const auto hours = static_cast<unsigned long>(ofDay / 3600);
+    const auto minutes = static_cast<unsigned long>(ofDay / 60 % 60);
+    const auto secs = static_cast<unsigned long>(ofDay % 60);
+    const char* sep = country.szTimeSeparator;
+    // Room for the longest separators and day-half names; the caller's buffer takes what fits.
+    char clock[48];
+    if (country.fsTimeFmt != 0) {
+        std::snprintf(clock, sizeof clock, "%02lu%s%02lu%s%02lu", hours, sep, minutes, sep, secs);
+    } else {
+        const unsigned long twelve = hours % 12 == 0 ? 12 : hours % 12;
+        std::snprintf(clock, sizeof clock, "%lu%s%02lu%s%02lu %s", twelve, sep, minutes, sep, secs,
+                      hours < 12 ? country.szAm : country.szPm);
+    }
+    const size_t length = std::min(std::strlen(clock), size - 1);
+    std::memcpy(out, clock, length);
+    out[length] = '\0';
 }
 
 ULONG PageSize() {

@@ -70,6 +70,7 @@ void UpdateGraphs() {
         EraseGraphs();
     }
     CloseGatheredIntervals();
+    WinAccessibleChanged(window.hwndClient);
     // A new automatic maximum redraws everything on the new scale.
     if (ScaleOutOfDate()) {
         LayoutPlot(ClipRegion);

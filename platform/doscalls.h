@@ -34,8 +34,35 @@ inline constexpr ULONG QSV_PAGE_SIZE = 10;
 // Fills buffer with the values first..last; non-zero if one is unknown or the buffer is short.
 USHORT DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 
+// The user's country conventions (the locale) for numbers and times. Separators are text in the
+// layer's 8-bit characters, one character each in practice; a space among them is the
+// no-break space (0xA0), so a number is never broken across lines.
+struct COUNTRYINFO {
+    char szThousandsSeparator[4];
+    char szDecimal[4];
+    char szTimeSeparator[4];
+    // 1: the 24-hour clock; 0: the 12-hour clock, the time followed by a blank and szAm or szPm.
+    UCHAR fsTimeFmt;
+    char szAm[8];
+    char szPm[8];
+};
+// The conventions of the user's locale; the C locale's ("," "." ":" 24 hours) where none is set.
+USHORT DosGetCtryInfo(COUNTRYINFO* info);
+
+// File handles of the standard streams.
+inline constexpr USHORT STDOUT_HANDLE = 1;
+inline constexpr USHORT STDERR_HANDLE = 2;
+// Writes length bytes of text to the file handle; non-zero if not all of them were written.
+USHORT DosPutMessage(USHORT handle, USHORT length, const char* text);
+// One line for whoever looks after the machine, where no window may wait for an answer: on
+// standard error, and in the system's journal where one listens.
+void DosLogError(const char* text);
+
 USHORT DosSleep(ULONG milliseconds);
 // Starts entry on a new thread; stackTop is the end of the caller's stack block.
 USHORT DosCreateThread(void (*entry)(), TID* tid, void* stackTop);
+// Ends the sleep of a thread DosCreateThread started, now and from now on: a thread being
+// stopped finds its stop at once instead of after its cycle. Non-zero for a thread not running.
+USHORT DosInterruptSleep(TID tid);
 // 0 while the thread exists, non-zero once it has returned or if it never started.
 USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, TID tid);

@@ -79,14 +79,39 @@ bool LeavesStrip(const FrameRect& rect, const FrameRect& screen) {
            Overlap(rect.x, rect.cx, screen.x, screen.cx) >= stripCx;
 }
 
+// A panel along an edge of the screen is the room between the screen's edge and its available
+// area's; the frame is kept on the available side of each edge that has one, as far as it fits.
+void OffPanels(FrameRect& fitted, const FrameRect& available, const FrameRect& whole) {
+    const int64_t left = available.x;
+    const int64_t bottom = available.y;
+    const int64_t right = int64_t(available.x) + available.cx;
+    const int64_t top = int64_t(available.y) + available.cy;
+    if (top < int64_t(whole.y) + whole.cy && int64_t(fitted.y) + fitted.cy > top) {
+        fitted.y = LONG(top - fitted.cy);
+    }
+    if (bottom > whole.y && fitted.y < bottom) {
+        fitted.y = LONG(bottom);
+    }
+    if (right < int64_t(whole.x) + whole.cx && int64_t(fitted.x) + fitted.cx > right) {
+        fitted.x = LONG(right - fitted.cx);
+    }
+    if (left > whole.x && fitted.x < left) {
+        fitted.x = LONG(left);
+    }
+}
+
 }  // namespace
 
-FrameRect FrameFit(const FrameRect& outer, SIZEL decorations,
-                   const std::vector<FrameRect>& screens) {
+FrameRect FrameFit(const FrameRect& outer, SIZEL decorations, const std::vector<FrameRect>& screens,
+                   const std::vector<FrameRect>& wholeScreens) {
     const FrameRect* screen = ScreenOf(outer, screens);
     FrameRect fitted = Sized(outer, decorations, screen);
     if (screen == nullptr) {
         return fitted;
+    }
+    const size_t index = size_t(screen - screens.data());
+    if (index < wholeScreens.size()) {
+        OffPanels(fitted, *screen, wholeScreens[index]);
     }
     for (const FrameRect& other : screens) {
         if (other.cx > 0 && other.cy > 0 && LeavesStrip(fitted, other)) {

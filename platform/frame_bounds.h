@@ -27,13 +27,15 @@ inline constexpr LONG FRAME_GRAB_CY = 16;
 
 // The frame's outer rectangle kept within the bounds. decorations: how much wider and taller
 // the outer rectangle is than the client; screens: the area each screen leaves to windows (its
-// available geometry). The screen the frame is on is the one it overlaps most, or the nearest;
-// each dimension is at least the smallest client with its decorations and at most that
+// available geometry); wholeScreens: each of those screens whole, in the same order, panels
+// included (empty: no panels). The screen the frame is on is the one it overlaps most, or the
+// nearest; each dimension is at least the smallest client with its decorations and at most that
 // screen's, the screen winning where it is the smaller. A frame that leaves its strip on no
-// screen is moved onto its own screen as far as it fits, by the shortest way. The lower-left
-// corner stays where the rules allow. Without screens only the smallest size holds.
-FrameRect FrameFit(const FrameRect& outer, SIZEL decorations,
-                   const std::vector<FrameRect>& screens);
+// screen is moved onto its own screen as far as it fits, by the shortest way; one that reaches
+// under a panel along an edge of its screen is moved off it, into the available area. The
+// lower-left corner stays where the rules allow. Without screens only the smallest size holds.
+FrameRect FrameFit(const FrameRect& outer, SIZEL decorations, const std::vector<FrameRect>& screens,
+                   const std::vector<FrameRect>& wholeScreens);
 
 // Whether the frame's size is within the bounds on its screen; its place is not looked at.
 bool FrameSizeFits(const FrameRect& outer, SIZEL decorations,

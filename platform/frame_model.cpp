@@ -16,7 +16,8 @@ SWP PosRecord(const FrameRect& rect, USHORT fs, HWND frame) {
 }
 
 FrameRect Fitted(HWND frame, const FrameRect& outer) {
-    return FrameFit(outer, LayerMeasureFrame(frame).decorations, LayerScreenAreas());
+    return FrameFit(outer, LayerMeasureFrame(frame).decorations, LayerScreenAreas(),
+                    LayerScreens());
 }
 
 // Where the frame stands once it has taken the state: a minimized frame keeps its place.
@@ -82,7 +83,8 @@ void FrameReport(FrameModel& model) {
         model.fitting = true;
         {
             FrameChange change(model);
-            LayerPlaceFrame(frame, FrameFit(now.outer, now.decorations, LayerScreenAreas()));
+            LayerPlaceFrame(
+                frame, FrameFit(now.outer, now.decorations, LayerScreenAreas(), LayerScreens()));
         }
         model.fitting = false;
         return;

@@ -54,8 +54,10 @@ void LayerPlaceFrame(HWND frame, const FrameRect& outer);
 void LayerTakeFrameState(HWND frame, bool minimized, bool maximized);
 // The rectangle a maximized frame fills.
 FrameRect LayerWorkArea();
-// The area each screen leaves to windows.
+// The area each screen leaves to windows, and each of those screens whole, panels included, in
+// the same order.
 std::vector<FrameRect> LayerScreenAreas();
+std::vector<FrameRect> LayerScreens();
 // The client is about to hear of its new size: its drawing surface takes that size first.
 void LayerClientResizing(HWND client, SIZEL size);
 // Shows or hides the frame.

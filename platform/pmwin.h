@@ -4,6 +4,10 @@
 
 #include "platform/pmtypes.h"
 
+// The command line's options meant for the window system's toolkit (-platform NAME,
+// -display NAME, ...), after the program's name; kept for WinInitialize, which hands them on.
+// The strings must live as long as the program.
+void WinSetToolkitArguments(int argc, char** argv);
 HAB WinInitialize(USHORT options);
 BOOL WinTerminate(HAB hab);
 HMQ WinCreateMsgQueue(HAB hab, SHORT queueSize);
@@ -35,6 +39,15 @@ BOOL WinShowWindow(HWND hwnd, BOOL show);
 // or the window system reports it not exposed, and for a handle that names no window.
 BOOL WinIsWindowShowing(HWND hwnd);
 BOOL WinSetFocus(HWND desktop, HWND hwnd);
+// The part of the primary screen that the desktop leaves to windows, without its panels, in
+// screen coordinates (origin at the lower-left corner; xRight and yTop excluded). Where the
+// window system tells no usable size, the whole virtual desktop, or failing that 1024 x 768.
+BOOL WinQueryDesktopWorkArea(HWND desktop, RECTL* area);
+
+// System values: SV_CANPLACEWINDOWS is 1 where the program can place its windows on the
+// screen, 0 where the window system places them itself and tells no real place (Wayland).
+inline constexpr SHORT SV_CANPLACEWINDOWS = 200;
+LONG WinQuerySysValue(HWND desktop, SHORT index);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 
 // While hev is associated with hwnd, its posts reach the window as msg from the message loop:
@@ -71,6 +84,14 @@ HDC WinOpenWindowDC(HWND hwnd);
 HPS WinGetPS(HWND hwnd);
 BOOL WinReleasePS(HPS hps);
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
+
+// What assistive technology is told of a window: its name, and a function that writes its
+// description (nullptr: none), which the layer calls only when assistive technology asks.
+using PFNDESCRIBE = void (*)(HWND hwnd, char* text, ULONG size);
+BOOL WinSetAccessibleText(HWND hwnd, const char* name, PFNDESCRIBE describe);
+// The window's description has changed: assistive technology that listens is told, and asks
+// for it again; while none listens this costs nothing.
+BOOL WinAccessibleChanged(HWND hwnd);
 
 // Task list: on Linux it gives the frame its title and icon.
 ULONG WinAddSwitchEntry(const SWCNTRL* entry);

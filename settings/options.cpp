@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/doscalls.h"
 #include "platform/profile.h"
 #include "shell/message.h"
 #include "shell/window_state.h"
@@ -36,6 +37,7 @@ void ShowProblem(const char* prefix, const char* reason) {
 }
 
 void ApplyDefaults(OptionsRecord& options) {
+    settings.defaultsApplied = 1;
     options.yAxisMax = 100;
     options.secondsPerPoint = 5;
     options.displayFlags &= USHORT(~DF_KNOWN_BITS);
@@ -56,12 +58,8 @@ bool InRange(const OptionsRecord& options) {
 }
 
 bool WriteOptions() {
-    if (WinWriteProfileData(window.hab, PROFILE_APP, PROFILE_KEY, &settings.options,
-                            sizeof(OptionsRecord))) {
-        return true;
-    }
-    ShowProblem(NOT_SAVED_PREFIX, WinQueryProfileWriteError());
-    return false;
+    return WinWriteProfileData(window.hab, PROFILE_APP, PROFILE_KEY, &settings.options,
+                               sizeof(OptionsRecord)) != FALSE;
 }
 
 }  // namespace
@@ -127,12 +125,19 @@ void LoadOptions() {
 void SaveOptions() {
     if (WriteOptions()) {
         settings.keepStoredValue = 0;
+    } else {
+        ShowProblem(NOT_SAVED_PREFIX, WinQueryProfileWriteError());
     }
 }
 
 void SaveOptionsOnExit() {
     if (settings.saveOnExit && !settings.keepStoredValue &&
-        std::memcmp(&settings.options, &settings.optionsSnapshot, sizeof(OptionsRecord)) != 0) {
-        WriteOptions();
+        std::memcmp(&settings.options, &settings.optionsSnapshot, sizeof(OptionsRecord)) != 0 &&
+        !WriteOptions()) {
+        // On the way out, at a logout perhaps, no box may wait for a click: the failure goes
+        // where the session's messages are kept.
+        std::snprintf(problemText, sizeof problemText, "corvane: %s%s", NOT_SAVED_PREFIX,
+                      WinQueryProfileWriteError());
+        DosLogError(problemText);
     }
 }

@@ -71,6 +71,9 @@ struct SettingsState {
     // Set when the stored value exists but could not be read: the exit save leaves that file as
     // it is; a Save Config that succeeds replaces it and clears the flag.
     USHORT keepStoredValue = 0;
+    // Set when the load fell back to the defaults: the default place then counts from the
+    // lower-left corner of the desktop's work area, which the window's creation knows.
+    USHORT defaultsApplied = 0;
 };
 
 extern SettingsState settings;

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -16,8 +19,18 @@ inline constexpr USHORT NO_SUCH_THREAD = 2;
 // Slot n holds thread id n + 1. A slot frees itself when its entry returns, and may then be
 // given to a later thread.
 std::atomic<bool> slotRunning[THREAD_SLOTS];
+// Set on the threads of DosCreateThread, with the slot each runs in.
+thread_local bool startedByProgram = false;
+thread_local size_t ownSlot = 0;
+
+// A started thread sleeps on its slot's condition, which DosInterruptSleep ends.
+std::mutex sleepLock;
+std::condition_variable sleepEnded;
+bool sleepInterrupted[THREAD_SLOTS];
 
 void RunInSlot(void (*entry)(), size_t slot) {
+    startedByProgram = true;
+    ownSlot = slot;
     entry();
     // Release: whoever learns from DosSetPrty that the thread has ended sees all it wrote.
     slotRunning[slot].store(false, std::memory_order_release);
@@ -33,6 +46,10 @@ USHORT DosCreateThread(void (*entry)(), TID* tid, void*) {
         bool running = false;
         if (!slotRunning[slot].compare_exchange_strong(running, true)) {
             continue;
+        }
+        {
+            const std::lock_guard<std::mutex> hold(sleepLock);
+            sleepInterrupted[slot] = false;
         }
         try {
             std::thread(RunInSlot, entry, slot).detach();
@@ -55,7 +72,26 @@ USHORT DosSetPrty(USHORT scope, USHORT, SHORT, TID tid) {
     return slotRunning[tid - 1].load(std::memory_order_acquire) ? 0 : NO_SUCH_THREAD;
 }
 
+USHORT DosInterruptSleep(TID tid) {
+    if (tid == 0 || tid > THREAD_SLOTS || !slotRunning[tid - 1].load()) {
+        return NO_SUCH_THREAD;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(sleepLock);
+        sleepInterrupted[tid - 1] = true;
+    }
+    sleepEnded.notify_all();
+    return 0;
+}
+
 USHORT DosSleep(ULONG milliseconds) {
+    if (startedByProgram) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        std::unique_lock<std::mutex> hold(sleepLock);
+        sleepEnded.wait_until(hold, until, [] { return sleepInterrupted[ownSlot]; });
+        return 0;
+    }
     timespec remaining{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000};
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }

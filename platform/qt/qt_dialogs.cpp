@@ -15,6 +15,7 @@
 #include <QStyle>
 
 #include "platform/pmwin.h"
+#include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_windows.h"
 #include "platform/resources.h"
 
@@ -198,6 +199,50 @@ struct DialogUnits {
     }
 };
 
+// The static text that labels an entry field: on the field's row, the nearest one beside it.
+const DlgItemTemplate* LabelOf(const DlgTemplate& dlg, const DlgItemTemplate& field) {
+    const DlgItemTemplate* label = nullptr;
+    int nearest = 0;
+    for (size_t i = 0; i < dlg.count; i++) {
+        const DlgItemTemplate& item = dlg.items[i];
+        const bool sameRow = item.y < field.y + field.cy && field.y < item.y + item.cy;
+        if (item.itemClass != DlgItemClass::Static || !sameRow) {
+            continue;
+        }
+        const int gap = item.x >= field.x + field.cx ? item.x - (field.x + field.cx)
+                                                     : field.x - (item.x + item.cx);
+        if (label == nullptr || gap < nearest) {
+            label = &item;
+            nearest = gap;
+        }
+    }
+    return label;
+}
+
+// Assistive technology names the dialog by its heading, the first centred text, and each entry
+// field by the text beside it; buttons are named by their own text.
+void NameForAssistiveTechnology(HWND hwndDlg, QDialog* dialog, const DlgTemplate& dlg) {
+    for (size_t i = 0; i < dlg.count; i++) {
+        const DlgItemTemplate& item = dlg.items[i];
+        if (item.itemClass == DlgItemClass::Static && (item.style & DT_CENTER) &&
+            dialog->accessibleName().isEmpty()) {
+            dialog->setAccessibleName(QtText(item.text));
+        }
+        if (item.itemClass != DlgItemClass::EntryField) {
+            continue;
+        }
+        QWidget* field = ItemWidget(hwndDlg, item.id);
+        if (const DlgItemTemplate* label = LabelOf(dlg, item); label != nullptr && field) {
+            field->setAccessibleName(QtText(label->text));
+            for (QLabel* shown : dialog->findChildren<QLabel*>()) {
+                if (shown->text() == QtText(label->text)) {
+                    shown->setBuddy(field);
+                }
+            }
+        }
+    }
+}
+
 HWND BuildDialog(HWND parent, HWND owner, PFNWP proc, const DlgTemplate& dlg) {
     const HWND hwndDlg = QtNewWindow(WindowKind::Dialog);
     WindowEntry* entry = QtWindowAt(hwndDlg);
@@ -254,6 +299,7 @@ HWND BuildDialog(HWND parent, HWND owner, PFNWP proc, const DlgTemplate& dlg) {
         itemEntry->parent = hwndDlg;
         itemEntry->widget = widget;
     }
+    NameForAssistiveTechnology(hwndDlg, dialog, dlg);
     return hwndDlg;
 }
 
@@ -284,7 +330,7 @@ USHORT WinDlgBox(HWND parent, HWND owner, PFNWP dialogProc, HMODULE, USHORT dial
         firstTabStop->setFocus(Qt::OtherFocusReason);
     }
     if (!dialog->dismissed) {
-        dialog->exec();
+        QtRunModal(*dialog);
     }
     const USHORT result = dialog->result;
     for (size_t i = 0; i < dlg->count; i++) {

@@ -8,19 +8,15 @@
 #include <cerrno>
 #include <csignal>
 
-#include <QApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include "platform/qt/qt_end_signals.h"
 #include "platform/qt/qt_frame.h"
+#include "platform/qt/qt_modal.h"
 
 namespace {
 
 constexpr int END_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
-// More boxes and dialogs than the program ever opens at once; the closing cannot loop forever.
-constexpr int MAX_MODAL_DEPTH = 8;
-
 int endPipe[2] = {-1, -1};
 QSocketNotifier* notifier = nullptr;
 
@@ -35,15 +31,9 @@ void CloseFrames() {
     unsigned char bytes[16];
     while (read(endPipe[0], bytes, sizeof bytes) > 0) {
     }
-    // An open box or dialog would hold the end until someone answers it.
-    for (int depth = 0; depth < MAX_MODAL_DEPTH; ++depth) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) {
-            break;
-        }
-        modal->close();
-        modal->hide();
-    }
+    // An open box or dialog would hold the end until someone answers it, even one the window
+    // system never showed; and the way out opens none.
+    QtEndModalLoops();
     QtCloseFrames();
 }
 

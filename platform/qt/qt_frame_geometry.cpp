@@ -11,15 +11,33 @@
 #include <QWindow>
 
 #include "platform/frame_model.h"
+#include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_frame_state.h"
 
 namespace {
 
+// Where the X server tells no active mode, Qt 6.4 reports a screen of 0 x 0: windows are then
+// placed on an area of the usual size rather than at its corner.
+const QRect FALLBACK_AREA(0, 0, 1024, 768);
+
 QRect VirtualScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->virtualGeometry() : QRect();
+    const QRect desktop = screen != nullptr ? screen->virtualGeometry() : QRect();
+    return desktop.isEmpty() ? FALLBACK_AREA : desktop;
+}
+
+// A screen's geometry, or where it tells none that can hold a window, the virtual desktop's.
+QRect Whole(const QScreen* screen) {
+    const QRect whole = screen != nullptr ? screen->geometry() : QRect();
+    return whole.isEmpty() ? VirtualScreen() : whole;
+}
+
+// The part of the screen left to windows; the whole screen where that tells no usable size.
+QRect Available(const QScreen* screen) {
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    return available.isEmpty() ? Whole(screen) : available;
 }
 
 // The old origin is the screen's lower-left corner.
@@ -168,16 +186,47 @@ void LayerPlaceFrame(HWND hwnd, const FrameRect& outer) {
 }
 
 FrameRect LayerWorkArea() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return ToFrameRect(screen != nullptr ? screen->availableGeometry() : QRect());
+    return ToFrameRect(Available(QGuiApplication::primaryScreen()));
 }
 
 std::vector<FrameRect> LayerScreenAreas() {
     std::vector<FrameRect> areas;
     for (const QScreen* screen : QGuiApplication::screens()) {
-        areas.push_back(ToFrameRect(screen->availableGeometry()));
+        areas.push_back(ToFrameRect(Available(screen)));
+    }
+    if (areas.empty()) {
+        areas.push_back(ToFrameRect(FALLBACK_AREA));
     }
     return areas;
+}
+
+std::vector<FrameRect> LayerScreens() {
+    std::vector<FrameRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back(ToFrameRect(Whole(screen)));
+    }
+    if (screens.empty()) {
+        screens.push_back(ToFrameRect(FALLBACK_AREA));
+    }
+    return screens;
+}
+
+LONG WinQuerySysValue(HWND, SHORT index) {
+    if (index != SV_CANPLACEWINDOWS) {
+        return 0;
+    }
+    // A Wayland client cannot place its windows; Qt's Wayland platforms are "wayland",
+    // "wayland-egl" and the like.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? 0 : 1;
+}
+
+BOOL WinQueryDesktopWorkArea(HWND, RECTL* area) {
+    if (area == nullptr) {
+        return FALSE;
+    }
+    const FrameRect work = LayerWorkArea();
+    *area = RECTL{work.x, work.y, work.x + work.cx, work.y + work.cy};
+    return TRUE;
 }
 
 void LayerClientResizing(HWND client, SIZEL size) {

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "platform/pmwin.h"
+#include "platform/qt/qt_accessible.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_frame_state.h"
 #include "platform/qt/qt_message_box.h"
@@ -112,5 +113,8 @@ QWidget* QtNewFrameWidget() {
 }
 
 QWidget* QtNewClientWidget(QWidget* frameWidget) {
-    return new ClientWidget(frameWidget);
+    QtInstallAccessibility();
+    auto* client = new ClientWidget(frameWidget);
+    client->setProperty(ACCESSIBLE_CLIENT, true);
+    return client;
 }

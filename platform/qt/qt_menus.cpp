@@ -15,13 +15,12 @@
 #include <QWidget>
 
 #include "platform/pmwin.h"
+#include "platform/qt/qt_accessible.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
 
-// Menu texts as the program wrote them, "~" and all, for MM_QUERYITEMTEXT.
-constexpr const char* PM_TEXT = "corvaneText";
 constexpr size_t MAX_LEVELS = 8;
 
 constexpr USHORT AF_SHIFT = 0x0008;
@@ -41,7 +40,7 @@ void SendToClient(HWND frameHandle, USHORT msg, MPARAM mp1, MPARAM mp2) {
 
 void SetItem(QAction* action, const MenuItemTemplate& item) {
     action->setData(uint(item.id));
-    action->setProperty(PM_TEXT, QByteArray(item.text != nullptr ? item.text : ""));
+    action->setProperty(QT_MENU_TEXT, QByteArray(item.text != nullptr ? item.text : ""));
     if (item.attribute & MIA_CHECKED) {
         action->setCheckable(true);
         action->setChecked(true);
@@ -128,7 +127,7 @@ MRESULT QueryText(QAction* action, MPARAM mp1, MPARAM mp2) {
     if (buffer == nullptr || size <= 0) {
         return 0;
     }
-    const QByteArray text = action->property(PM_TEXT).toByteArray();
+    const QByteArray text = action->property(QT_MENU_TEXT).toByteArray();
     const size_t count = std::min<size_t>(size_t(text.size()), size_t(size - 1));
     std::memcpy(buffer, text.constData(), count);
     buffer[count] = '\0';
@@ -173,6 +172,7 @@ MRESULT SelectItem(QAction* action, QWidget* owner) {
 }  // namespace
 
 QMenuBar* QtBuildMenuBar(HWND frame, QWidget* frameWidget, const MenuTemplate& menu) {
+    QtInstallAccessibility();
     auto* bar = new QMenuBar(frameWidget);
     bar->setNativeMenuBar(false);
     std::array<QWidget*, MAX_LEVELS + 1> containers{};
@@ -236,7 +236,7 @@ MRESULT QtMenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
         case MM_SETITEMTEXT: {
             const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
             action->setText(QtMnemonicText(text));
-            action->setProperty(PM_TEXT, QByteArray(text != nullptr ? text : ""));
+            action->setProperty(QT_MENU_TEXT, QByteArray(text != nullptr ? text : ""));
             return TRUE;
         }
         case MM_QUERYITEMTEXT:

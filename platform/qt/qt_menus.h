@@ -8,6 +8,9 @@
 class QMenuBar;
 class QWidget;
 
+// The property of each menu item that holds its text as the program wrote it, "~" and all.
+inline constexpr const char* QT_MENU_TEXT = "corvaneText";
+
 // A menu bar in the frame's top-level widget; its choices and pull-downs reach the client.
 QMenuBar* QtBuildMenuBar(HWND frame, QWidget* frameWidget, const MenuTemplate& menu);
 // One window shortcut per distinct key of the table, so the keys work while the bar is hidden.

@@ -9,12 +9,15 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWindow>
+#include <cstdio>
 #include <vector>
 
+#include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_box_placement.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_message_box.h"
+#include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_windows.h"
 
 namespace {
@@ -161,6 +164,16 @@ USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, US
     if (QApplication::instance() == nullptr) {
         return 0;
     }
+    // A box no one can see is told where someone may read it, and answered at once.
+    if (!QtCanShowWindows()) {
+        char line[1024];
+        std::snprintf(line, sizeof line, "corvane: %s: %s", caption, text);
+        DosLogError(line);
+        if (style & MB_NONMODAL) {
+            QtCallProc(owner, WM_MSGBOXDISMISS, MPFROMSHORT(windowId), MPFROMSHORT(MBID_OK));
+        }
+        return MBID_OK;
+    }
     if (style & MB_NONMODAL) {
         ShowNonModal(owner, text, caption, windowId);
         return 0;
@@ -168,6 +181,6 @@ USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, US
     // Its own event loop keeps semaphore messages and paints reaching the windows behind it.
     QMessageBox box(QtTopLevelOf(owner));
     Compose(box, text, caption);
-    box.exec();
+    QtRunModal(box);
     return MBID_OK;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_light_paths.h"
 #include "platform/qt/qt_menus.h"
+#include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_pointers.h"
 #include "platform/qt/qt_readout.h"
 #include "platform/qt/qt_windows.h"
@@ -35,11 +37,30 @@ struct ClassSlot {
 std::array<ClassSlot, MAX_CLASSES> classes{};
 bool quitPosted = false;
 
-// Qt keeps argc and argv for the life of the application.
-int argc = 1;
+// Qt keeps argc and argv for the life of the application, and takes its own options out.
 char programName[] = "corvane";
-char* argv[] = {programName, nullptr};
+std::vector<char*> arguments = {programName, nullptr};
+int argc = 1;
 QApplication* ownApplication = nullptr;
+
+// The value of the toolkit option name ("-platform", "--platform", "-platform=xcb"), or nullptr.
+const char* ToolkitOption(const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        const char* token = arguments[size_t(i)];
+        token += token[0] == '-' && token[1] == '-' ? 2 : 1;
+        const size_t length = std::strlen(name);
+        if (std::strncmp(token, name, length) != 0) {
+            continue;
+        }
+        if (token[length] == '=') {
+            return token + length + 1;
+        }
+        if (token[length] == '\0' && i + 1 < argc) {
+            return arguments[size_t(i) + 1];
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -65,13 +86,31 @@ void ResetQtWindowManager() {
     ResetQtFrames();
     ResetQtWindowTable();
     ResetQtPointers();
+    ResetQtModal();
     classes = {};
     quitPosted = false;
+}
+
+void WinSetToolkitArguments(int count, char** given) {
+    if (count < 1 || given == nullptr) {
+        return;
+    }
+    arguments.assign(given, given + count);
+    arguments.push_back(nullptr);
+    argc = count;
 }
 
 HAB WinInitialize(USHORT) {
     if (QApplication::instance() != nullptr) {
         return ANCHOR_BLOCK;
+    }
+    // The display and the platform given on the command line win over the environment, for Qt
+    // and for the look at the display before it.
+    if (const char* display = ToolkitOption("display")) {
+        qputenv("DISPLAY", display);
+    }
+    if (const char* platform = ToolkitOption("platform")) {
+        qputenv("QT_QPA_PLATFORM", platform);
     }
     // Without a display Qt prints several lines and aborts; one clear line is better.
     const std::string problem = QtDisplayProblem();
@@ -80,7 +119,7 @@ HAB WinInitialize(USHORT) {
         return 0;
     }
     QtPreferLightPaths();
-    ownApplication = QtStartApplication(argc, argv);
+    ownApplication = QtStartApplication(argc, arguments.data());
     // The loop ends by WM_QUIT alone: a message box closing while the frame is hidden must not
     // end it.
     QApplication::setQuitOnLastWindowClosed(false);

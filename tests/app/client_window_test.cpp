@@ -8,6 +8,7 @@
 #include "app/client_window.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
+#include "app/readout.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
@@ -25,6 +26,7 @@
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"
 #include "tests/fakepm/fake_win.h"
+#include "tests/history/history_test_state.h"
 #include "tests/history/publication_feed.h"
 
 namespace {
@@ -114,6 +116,60 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_EQ(entry.uchVisibility, 4);
     EXPECT_EQ(entry.fbJump, 2);
     EXPECT_STREQ(entry.szSwtitle, "Swapping/Discarding Monitor");
+}
+
+// Assistive technology hears the plot's name from the start and, when it asks, the newest point
+// of each graph as the readout tells it.
+TEST_F(ClientWindowTest, ThePlotIsNamedAndDescribesItsNewestPoint) {
+    CreateMainWindow();
+    EXPECT_EQ(fakeWin.accessibleName, PLOT_NAME);
+    ASSERT_NE(fakeWin.describe, nullptr);
+    char text[READOUT_TEXT_SIZE];
+    fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
+    EXPECT_STREQ(text, NO_POINT_YET);
+
+    for (ULONG swap : {17u, 1234u}) {
+        SetIntervalValues(swap, 5);
+        AdvanceHistory();
+    }
+    fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
+    char newest[READOUT_TEXT_SIZE];
+    FormatReadout(newest, sizeof newest, NewestPosition());
+    EXPECT_STREQ(text, newest);
+    EXPECT_NE(std::string(text).find("Swapping: 1,234 pages/s"), std::string::npos) << text;
+}
+
+TEST_F(ClientWindowTest, APanelKeepsTheFirstPlaceAndAStoredOneAboveIt) {
+    struct Case {
+        const char* name;
+        bool stored;
+        SWP place;
+        FrameRect placed;
+    };
+    // The panel takes the bottom 40 rows: the first place counts from the work area's corner,
+    // a stored place under the panel is lifted above it, one above it stays. Each is stored at
+    // exit as it stood.
+    const Case cases[] = {
+        {"first start", false, {}, {4, 44, 350, 200}},
+        {"stored under the panel", true, {15, 200, 350, 4, 4, 0, 0}, {4, 40, 350, 200}},
+        {"stored above the panel", true, {15, 200, 350, 100, 60, 0, 0}, {60, 100, 350, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        fakeWin.workArea = FAKE_ABOVE_PANEL;
+        if (c.stored) {
+            OptionsRecord record = DefaultRecord();
+            record.windowPos = c.place;
+            StoreRecord(record);
+        }
+        CreateMainWindow();
+        EXPECT_EQ(LayerMeasureFrame(FAKE_HWND_FRAME).outer, c.placed);
+        DestroyMainWindow();
+        const SWP saved = StoredRecord().windowPos;
+        EXPECT_EQ((FrameRect{saved.x, saved.y, saved.cx, saved.cy}), c.placed);
+    }
 }
 
 struct StoredFlagsCase {
@@ -296,6 +352,7 @@ TEST_F(ClientWindowTest, DestructionStopsAndAwaitsTheSamplerBeforeSaving) {
     fakeLog.Clear();
     DestroyMainWindow();
     ExpectInOrder({
+        {"DosInterruptSleep"},
         {"DosSetPrty"},
         {"DosSleep"},
         {"DosSetPrty"},
@@ -312,6 +369,8 @@ TEST_F(ClientWindowTest, DestructionStopsAndAwaitsTheSamplerBeforeSaving) {
     EXPECT_EQ(wait.args, (std::vector<LONG>{LONG(PRTYS_THREAD), LONG(PRTYC_TIMECRITICAL), 31,
                                             LONG(clientWindow.samplerTid)}));
     EXPECT_EQ(fakeLog.calls[FindCall("DosSleep")].args[0], 100);
+    EXPECT_EQ(fakeLog.calls[FindCall("DosInterruptSleep")].args,
+              std::vector<LONG>{LONG(clientWindow.samplerTid)});
     EXPECT_TRUE(StoredRecord().displayFlags & DF_HORZ_GRID);
     EXPECT_EQ(fakeGpi.spaces.count(ps), 0u);
     EXPECT_TRUE(fakeGpi.regions.empty());

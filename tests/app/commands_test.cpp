@@ -257,10 +257,12 @@ struct AboutCase {
 TEST_F(CommandsTest, AboutShowsItsThreeLinesWithoutPausingTheTimer) {
     const AboutCase cases[] = {
         {2, 10,
-         "Swapping/Discarding Meter Version 1.8\nCurrent interval = 10 seconds\n"
+         "Swapping/Discarding Meter Version " CORVANE_VERSION_TEXT
+         "\nCurrent interval = 10 seconds\n"
          "Smoothing option = 30 Minute Avg\n"},
         {0, 5,
-         "Swapping/Discarding Meter Version 1.8\nCurrent interval = 5 seconds\n"
+         "Swapping/Discarding Meter Version " CORVANE_VERSION_TEXT
+         "\nCurrent interval = 5 seconds\n"
          "Smoothing option = None \n"},
     };
     CreateWith(0);

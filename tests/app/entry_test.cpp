@@ -10,10 +10,13 @@ namespace {
 
 using EntryTest = ShellTest;
 
+char programName[] = "corvane";
+char* bareCommandLine[] = {programName, nullptr};
+
 TEST_F(EntryTest, WithoutADisplayEndsAtOnceWithCodeOne) {
     fakeWin.initializeFails = true;
-    EXPECT_EQ(ProgramEntry(), 1);
-    EXPECT_EQ(fakeLog.Ops(), std::vector<std::string>{"WinInitialize"});
+    EXPECT_EQ(ProgramEntry(1, bareCommandLine), 1);
+    EXPECT_EQ(fakeLog.Ops(), (std::vector<std::string>{"WinSetToolkitArguments", "WinInitialize"}));
 }
 
 TEST_F(EntryTest, RunsTheLoopUntilTheWindowClosesThenTearsDown) {
@@ -24,8 +27,9 @@ TEST_F(EntryTest, RunsTheLoopUntilTheWindowClosesThenTearsDown) {
                         MPFROM2SHORT(CMDSRC_ACCELERATOR, 0));
         }
     };
-    EXPECT_EQ(ProgramEntry(), 0);
-    ExpectInOrder({{"WinInitialize"},
+    EXPECT_EQ(ProgramEntry(1, bareCommandLine), 0);
+    ExpectInOrder({{"WinSetToolkitArguments"},
+                   {"WinInitialize"},
                    {"WinCreateMsgQueue"},
                    {"WinRegisterClass"},
                    {"WinCreateStdWindow"},

@@ -239,6 +239,22 @@ TEST_F(FrameControlsTest, MovesAreCapturedWithControlsShownOrHidden) {
     }
 }
 
+// A Wayland session: the window system tells no real place, so the stored one is kept for the
+// next session that lets the program place its window; the size is still the window's.
+TEST_F(FrameControlsTest, WhereTheProgramCannotPlaceItsWindowTheStoredPlaceIsKept) {
+    fakeWin.canPlaceWindows = false;
+    settings.options.windowPos.x = 300;
+    settings.options.windowPos.y = 250;
+    MoveFrameTo(120, 60);
+    WinSetWindowPos(FAKE_HWND_FRAME, HWND_TOP, 0, 0, 400, 220, SWP_SIZE);
+    const SWP& pos = settings.options.windowPos;
+    EXPECT_EQ(pos.x, 300);
+    EXPECT_EQ(pos.y, 250);
+    EXPECT_EQ(pos.cx, 400);
+    EXPECT_EQ(pos.cy, 220);
+    EXPECT_EQ(pos.fs, SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW);
+}
+
 TEST_F(FrameControlsTest, SizeRecordsTheClientAndLaysOutEvenWithoutCapture) {
     frameControls.MoveSizeSkipCount = 1;
     const MRESULT result = Send(WM_SIZE, MPFROM2SHORT(1, 1), MPFROM2SHORT(300, 150));

@@ -244,6 +244,76 @@ TEST_F(ReadoutTest, TextGivesPagesAndBytesAndWithSmoothingTheRawValue) {
         << text;
 }
 
+// The locale's separators and clock; the C locale's text stays as it always was.
+TEST_F(ReadoutTest, NumbersRatesAndTimesFollowTheLocale) {
+    const struct {
+        const char* name;
+        COUNTRYINFO country;
+        const char* text;
+    } cases[] = {
+        {"C",
+         {",", ".", ":", 1, "AM", "PM"},
+         "13:05:09-13:05:14\nSwapping: 1,234,567 pages/s, 4.7 GiB/s\n"
+         "Discarding: 39,861 pages/s, 155.7 MiB/s"},
+        {"German",
+         {".", ",", ":", 1, "", ""},
+         "13:05:09-13:05:14\nSwapping: 1.234.567 pages/s, 4,7 GiB/s\n"
+         "Discarding: 39.861 pages/s, 155,7 MiB/s"},
+        {"French, a no-break space between groups",
+         {"\xA0", ",", ":", 1, "", ""},
+         "13:05:09-13:05:14\nSwapping: 1\xA0"
+         "234\xA0"
+         "567 pages/s, 4,7 GiB/s\n"
+         "Discarding: 39\xA0"
+         "861 pages/s, 155,7 MiB/s"},
+        {"Finnish clock",
+         {"\xA0", ",", ".", 1, "ap.", "ip."},
+         "13.05.09-13.05.14\nSwapping: 1\xA0"
+         "234\xA0"
+         "567 pages/s, 4,7 GiB/s\n"
+         "Discarding: 39\xA0"
+         "861 pages/s, 155,7 MiB/s"},
+        {"12-hour clock",
+         {",", ".", ":", 0, "AM", "PM"},
+         "1:05:09 PM-1:05:14 PM\nSwapping: 1,234,567 pages/s, 4.7 GiB/s\n"
+         "Discarding: 39,861 pages/s, 155.7 MiB/s"},
+    };
+    // 12:05:09 UTC, 13:05:09 on the local clock.
+    const ULONG utc = T0 + 2 * 3600 + 5 * 60 + 9;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeDos.country = c.country;
+        CreateHistory();
+        Append(1234567, 39861);
+        StampNewestPoint(LocalClockSeconds(utc), LocalClockSeconds(utc + 5));
+        char text[READOUT_TEXT_SIZE];
+        FormatReadout(text, sizeof text, 0);
+        EXPECT_EQ(std::string(text), c.text);
+    }
+}
+
+TEST_F(ReadoutTest, AClockAroundMiddayAndMidnightOnTwelveHours) {
+    fakeDos.country = COUNTRYINFO{",", ".", ":", 0, "AM", "PM"};
+    const struct {
+        ULONG ofDay;
+        const char* span;
+    } cases[] = {
+        {0, "12:00:00 AM-12:00:05 AM"},
+        {11 * 3600 + 59 * 60 + 58, "11:59:58 AM-12:00:03 PM"},
+        {23 * 3600 + 59 * 60 + 59, "11:59:59 PM-12:00:04 AM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.span);
+        CreateHistory();
+        Append(1, 1);
+        const ULONG day = 1797897600;  // 2026-12-22 00:00:00
+        StampNewestPoint(day + c.ofDay, day + c.ofDay + 5);
+        char text[READOUT_TEXT_SIZE];
+        FormatReadout(text, sizeof text, 0);
+        EXPECT_EQ(std::string(text).substr(0, std::string(text).find('\n')), c.span);
+    }
+}
+
 // Under a still pointer the readout shows the point that scrolls there; it goes when the
 // pointer leaves, the history is reset, the window is minimized or resized, or a drag begins,
 // and nothing is asked of the layer while it is not shown.

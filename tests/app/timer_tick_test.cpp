@@ -72,6 +72,8 @@ TEST_F(TimerTickTest, TheWakeOfAMeasuredIntervalErasesAdvancesAndDraws) {
     EXPECT_EQ(Values(0), (std::vector<ULONG>{10}));
     EXPECT_EQ(Values(1), (std::vector<ULONG>{20}));
     EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{0, 0, 1, 1}));
+    // Assistive technology that listens hears of the new point.
+    EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), 1u);
     // The next wake is asked for where the next interval ends.
     EXPECT_EQ(exchange.wakeAtSeconds, 10u);
     feed.Seconds(5, 30, 30);
@@ -87,6 +89,7 @@ TEST_F(TimerTickTest, AWakeWithoutACompleteIntervalDrawsNothing) {
     TimerTick();
     EXPECT_EQ(DrawingCalls(), 0u);
     EXPECT_EQ(CurvePointCount(), 0);
+    EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), 0u);
 }
 
 // Nothing is drawn that nobody sees: the history goes on and the client is marked for a whole

@@ -132,8 +132,8 @@ TEST_F(FrameContract, APlacementIsKeptWithinTheFramesBoundsOnItsScreen) {
         SCOPED_TRACE(c.name);
         WinSetWindowPos(frame, HWND_TOP, c.x, c.y, c.cx, c.cy, PLACE);
         const FrameShape shape = LayerMeasureFrame(frame);
-        const FrameRect expected =
-            FrameFit(FrameRect{c.x, c.y, c.cx, c.cy}, shape.decorations, LayerScreenAreas());
+        const FrameRect expected = FrameFit(FrameRect{c.x, c.y, c.cx, c.cy}, shape.decorations,
+                                            LayerScreenAreas(), LayerScreens());
         ASSERT_TRUE(SettleUntil([&] { return RectOf(Pos()) == expected; }))
             << Pos().cx << "x" << Pos().cy << " at " << Pos().x << "," << Pos().y;
         const FrameRect screen = LayerScreenAreas().at(0);

@@ -11,8 +11,8 @@ mkdir -p "$pictures"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-screen_width=1024
-screen_height=768
+screen_width=${screen_width:-1024}
+screen_height=${screen_height:-768}
 
 # A display of our own under openbox, which owns the screen once it has set its
 # supporting-check window.

@@ -87,6 +87,7 @@ void ResetFakeDos() {
     }
     fakeDos.processId = 4242;
     fakeDos.pageSize = 4096;
+    fakeDos.country = COUNTRYINFO{",", ".", ":", 1, "AM", "PM"};
     fakeDos.onSleep = nullptr;
     fakeDos.sleeps = 0;
     fakeDos.createThreadFails = false;
@@ -96,6 +97,8 @@ void ResetFakeDos() {
     fakeDos.prtyScript.clear();
     fakeDos.prtyAfterScript = 1;
     fakeDos.prtyCalls = 0;
+    fakeDos.putMessages.clear();
+    fakeDos.loggedErrors.clear();
 }
 
 USHORT DosGetInfoSeg(SEL* globalSeg, SEL* localSeg) {
@@ -204,8 +207,29 @@ USHORT DosCreateThread(void (*entry)(), TID* tid, void* stackTop) {
     return 0;
 }
 
+USHORT DosInterruptSleep(TID tid) {
+    fakeLog.Add("DosInterruptSleep", {tid});
+    return 0;
+}
+
 USHORT DosSetPrty(USHORT scope, USHORT priorityClass, SHORT delta, TID tid) {
     fakeLog.Add("DosSetPrty", {scope, priorityClass, delta, tid});
     size_t call = size_t(fakeDos.prtyCalls++);
     return call < fakeDos.prtyScript.size() ? fakeDos.prtyScript[call] : fakeDos.prtyAfterScript;
+}
+
+USHORT DosPutMessage(USHORT handle, USHORT length, const char* text) {
+    fakeLog.Add("DosPutMessage", {handle, length}, std::string(text, length));
+    fakeDos.putMessages.emplace_back(handle, std::string(text, length));
+    return 0;
+}
+
+void DosLogError(const char* text) {
+    fakeLog.Add("DosLogError", {}, text);
+    fakeDos.loggedErrors.emplace_back(text);
+}
+
+USHORT DosGetCtryInfo(COUNTRYINFO* info) {
+    *info = fakeDos.country;
+    return 0;
 }

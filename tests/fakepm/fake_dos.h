@@ -6,8 +6,10 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/doscalls.h"
 #include "platform/pmtypes.h"
 
 inline constexpr SEL FAKE_GLOBAL_SEG = 1;
@@ -19,6 +21,8 @@ struct FakeDosState {
     USHORT processId;
     // What DosQuerySysInfo answers for QSV_PAGE_SIZE.
     ULONG pageSize;
+    // What DosGetCtryInfo answers: the C locale's conventions after a reset.
+    COUNTRYINFO country;
 
     // Called by DosSleep with the milliseconds, on the sleeping thread, after it is counted.
     std::function<void(ULONG)> onSleep;
@@ -34,6 +38,11 @@ struct FakeDosState {
     std::vector<USHORT> prtyScript;
     USHORT prtyAfterScript;
     std::atomic<int> prtyCalls;
+
+    // DosPutMessage: the handle and the text of each call.
+    std::vector<std::pair<USHORT, std::string>> putMessages;
+    // DosLogError: each line.
+    std::vector<std::string> loggedErrors;
 };
 
 extern FakeDosState fakeDos;

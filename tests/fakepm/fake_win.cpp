@@ -141,7 +141,7 @@ void AddWindow(HWND hwnd, HWND parent, USHORT id) {
 
 FrameShape LayerMeasureFrame(HWND) {
     const FrameRect outer =
-        fakeWin.frame.maximized && !fakeWin.frame.minimized ? FAKE_SCREEN : fakeWin.normalRect;
+        fakeWin.frame.maximized && !fakeWin.frame.minimized ? fakeWin.workArea : fakeWin.normalRect;
     const SIZEL decorations{2 * FAKE_BORDER,
                             2 * FAKE_BORDER +
                                 (FakeAttached(FAKE_HWND_TITLEBAR) ? FAKE_TITLEBAR_CY : 0) +
@@ -160,10 +160,14 @@ void LayerPlaceFrame(HWND, const FrameRect& outer) {
 void LayerTakeFrameState(HWND, bool, bool) {}
 
 FrameRect LayerWorkArea() {
-    return FAKE_SCREEN;
+    return fakeWin.workArea;
 }
 
 std::vector<FrameRect> LayerScreenAreas() {
+    return {fakeWin.workArea};
+}
+
+std::vector<FrameRect> LayerScreens() {
     return {FAKE_SCREEN};
 }
 
@@ -211,6 +215,11 @@ std::vector<USHORT> FakeMenuCheckedItems() {
 }
 
 // ---- queue, classes, windows ----
+
+void WinSetToolkitArguments(int argc, char** argv) {
+    fakeLog.Add("WinSetToolkitArguments", {argc});
+    fakeWin.toolkitArguments.assign(argv, argv + argc);
+}
 
 HAB WinInitialize(USHORT options) {
     fakeLog.Add("WinInitialize", {options});
@@ -439,6 +448,30 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd) {
         return FakeDialogSetFocus(hwnd);
     }
     fakeWin.focus = hwnd;
+    return TRUE;
+}
+
+LONG WinQuerySysValue(HWND desktop, SHORT index) {
+    fakeLog.Add("WinQuerySysValue", {LONG(desktop), index});
+    return index == SV_CANPLACEWINDOWS && fakeWin.canPlaceWindows ? 1 : 0;
+}
+
+BOOL WinQueryDesktopWorkArea(HWND desktop, RECTL* area) {
+    fakeLog.Add("WinQueryDesktopWorkArea", {LONG(desktop)});
+    const FrameRect& work = fakeWin.workArea;
+    *area = RECTL{work.x, work.y, work.x + work.cx, work.y + work.cy};
+    return TRUE;
+}
+
+BOOL WinSetAccessibleText(HWND hwnd, const char* name, PFNDESCRIBE describe) {
+    fakeLog.Add("WinSetAccessibleText", {LONG(hwnd)}, name);
+    fakeWin.accessibleName = name;
+    fakeWin.describe = describe;
+    return TRUE;
+}
+
+BOOL WinAccessibleChanged(HWND hwnd) {
+    fakeLog.Add("WinAccessibleChanged", {LONG(hwnd)});
     return TRUE;
 }
 

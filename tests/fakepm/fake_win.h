@@ -13,6 +13,7 @@
 
 #include "platform/frame_model.h"
 #include "platform/pmtypes.h"
+#include "platform/pmwin.h"
 
 struct FakeMessageBox {
     HWND parent;
@@ -62,6 +63,8 @@ inline constexpr SHORT FAKE_BORDER = 4;
 inline constexpr SHORT FAKE_TITLEBAR_CY = 20;
 inline constexpr SHORT FAKE_MENU_CY = 20;
 inline constexpr FrameRect FAKE_SCREEN = {0, 0, 1024, 768};
+// A panel 40 rows high along the screen's bottom edge, where a test puts one.
+inline constexpr FrameRect FAKE_ABOVE_PANEL = {0, 40, 1024, 728};
 
 inline constexpr HPOINTER FAKE_SYS_POINTER_BASE = 0x100;
 
@@ -84,7 +87,9 @@ struct FakeWinState {
     int invalidations = 0;
     HPOINTER shownPointer = 0;
 
-    // Start-up of the window system.
+    // Start-up of the window system: the toolkit's arguments it was given, the program's name
+    // first.
+    std::vector<std::string> toolkitArguments;
     bool initializeFails = false;
     std::map<std::string, std::pair<PFNWP, ULONG>> classes;
 
@@ -93,6 +98,10 @@ struct FakeWinState {
     bool frameExists = false;
     bool frameDestroyed = false;
     FrameModel frame{};
+    // WinQuerySysValue(SV_CANPLACEWINDOWS): false stands for a Wayland session.
+    bool canPlaceWindows = true;
+    // What the one screen leaves to windows: all of it unless a test puts panels on it.
+    FrameRect workArea = FAKE_SCREEN;
     // Where the shell puts a new frame before the program places it.
     FrameRect shellPosition{};
     // The frame's outer rectangle when it is not maximized.
@@ -113,6 +122,10 @@ struct FakeWinState {
     bool quitPosted = false;
     // Runs when the message loop finds the queue empty; an empty queue afterwards ends the loop.
     std::function<void()> onIdle;
+
+    // What WinSetAccessibleText was told last.
+    std::string accessibleName;
+    PFNDESCRIBE describe = nullptr;
 
     SWCNTRL switchEntry{};
     int switchEntries = 0;

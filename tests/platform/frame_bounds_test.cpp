@@ -24,11 +24,18 @@ constexpr FrameRect ABOVE_PANEL = {0, 30, 1024, 738};
 // A second, larger screen to the right of the first.
 constexpr FrameRect RIGHT = {1024, 0, 1280, 1024};
 
+// A panel along each other edge of the screen.
+constexpr FrameRect BELOW_TOP_PANEL = {0, 0, 1024, 740};
+constexpr FrameRect RIGHT_OF_PANEL = {50, 0, 974, 768};
+constexpr FrameRect LEFT_OF_PANEL = {0, 0, 1000, 768};
+
 struct FitCase {
     const char* name;
     std::vector<FrameRect> screens;
     FrameRect stored;
     FrameRect fitted;
+    // The screens whole, panels included; none given: the screens have no panels.
+    std::vector<FrameRect> wholes = {};
 };
 
 const std::vector<FitCase> FIT_CASES = {
@@ -63,9 +70,31 @@ const std::vector<FitCase> FIT_CASES = {
 
     // Screens: the available area counts, any screen may hold the strip, the one the frame is
     // on (or the nearest) bounds its size and takes it in.
-    {"partly behind a panel", {ABOVE_PANEL}, {4, 4, 350, 200}, {4, 4, 350, 200}},
-    {"wholly behind a panel", {ABOVE_PANEL}, {4, -200, 350, 200}, {4, 30, 350, 200}},
     {"taller than the area", {ABOVE_PANEL}, {4, 4, 350, 768}, {4, 4, 350, 738}},
+
+    // Panels: a frame that reaches under one is moved off it, into the available area; an edge
+    // without a panel keeps the rules above.
+    {"partly under a bottom panel", {ABOVE_PANEL}, {4, 4, 350, 200}, {4, 30, 350, 200}, {SCREEN}},
+    {"wholly under a bottom panel",
+     {ABOVE_PANEL},
+     {4, -200, 350, 200},
+     {4, 30, 350, 200},
+     {SCREEN}},
+    {"taller than above the panel", {ABOVE_PANEL}, {4, 4, 350, 768}, {4, 30, 350, 738}, {SCREEN}},
+    {"just above the panel", {ABOVE_PANEL}, {4, 30, 350, 200}, {4, 30, 350, 200}, {SCREEN}},
+    {"under a top panel", {BELOW_TOP_PANEL}, {4, 600, 350, 200}, {4, 540, 350, 200}, {SCREEN}},
+    {"under a left panel", {RIGHT_OF_PANEL}, {4, 4, 350, 200}, {50, 4, 350, 200}, {SCREEN}},
+    {"under a right panel", {LEFT_OF_PANEL}, {700, 4, 350, 200}, {650, 4, 350, 200}, {SCREEN}},
+    {"below a screen with a top panel",
+     {BELOW_TOP_PANEL},
+     {4, -184, 350, 200},
+     {4, -184, 350, 200},
+     {SCREEN}},
+    {"on the second screen, the panel on the first",
+     {ABOVE_PANEL, RIGHT},
+     {1100, 0, 350, 200},
+     {1100, 0, 350, 200},
+     {SCREEN, RIGHT}},
     {"on the second screen", {SCREEN, RIGHT}, {1100, 800, 350, 200}, {1100, 800, 350, 200}},
     {"bounded by its own screen", {SCREEN, RIGHT}, {1100, 0, 2000, 2000}, {1100, 0, 1280, 1024}},
     {"off both, nearer the second", {SCREEN, RIGHT}, {5000, 5000, 350, 200}, {1954, 824, 350, 200}},
@@ -86,9 +115,9 @@ const std::vector<FitCase> FIT_CASES = {
 
 TEST(FrameFit, KeepsAStoredFrameWithinItsBounds) {
     for (const FitCase& c : FIT_CASES) {
-        const FrameRect fitted = FrameFit(c.stored, DECORATIONS, c.screens);
+        const FrameRect fitted = FrameFit(c.stored, DECORATIONS, c.screens, c.wholes);
         EXPECT_EQ(fitted, c.fitted) << c.name << ": " << fitted;
-        EXPECT_EQ(FrameFit(fitted, DECORATIONS, c.screens), fitted)
+        EXPECT_EQ(FrameFit(fitted, DECORATIONS, c.screens, c.wholes), fitted)
             << c.name << ": a fitted frame stays where it is";
         EXPECT_TRUE(FrameSizeFits(fitted, DECORATIONS, c.screens)) << c.name;
         const bool sizeKept = c.stored.cx == c.fitted.cx && c.stored.cy == c.fitted.cy;
@@ -104,7 +133,7 @@ TEST(FrameFit, TheSmallestFrameIsTheSmallestClientWithTheDecorationsNow) {
     for (const Case c : {Case{{0, 0}, {4, 4, FRAME_MIN_CLIENT.cx, FRAME_MIN_CLIENT.cy}},
                          Case{{8, 48}, {4, 4, FRAME_MIN_CLIENT.cx + 8, FRAME_MIN_CLIENT.cy + 48}},
                          Case{{-3, -100}, {4, 4, FRAME_MIN_CLIENT.cx, FRAME_MIN_CLIENT.cy}}}) {
-        EXPECT_EQ(FrameFit(FrameRect{4, 4, 1, 1}, c.decorations, {SCREEN}), c.fitted)
+        EXPECT_EQ(FrameFit(FrameRect{4, 4, 1, 1}, c.decorations, {SCREEN}, {SCREEN}), c.fitted)
             << c.decorations.cx << "x" << c.decorations.cy;
     }
 }

@@ -85,3 +85,8 @@ HPOINTER WinQuerySysPointer(HWND, SHORT pointerId, BOOL) {
 BOOL WinSetPointer(HWND, HPOINTER) {
     return TRUE;
 }
+
+// No assistive technology listens to the drawing tests.
+BOOL WinAccessibleChanged(HWND) {
+    return TRUE;
+}

@@ -3,6 +3,7 @@
 // paint, mouse, timers, pointers and the task-list entry. What both window layers answer alike
 // is held by the contract tests.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include "platform/doscalls.h"
 #include "platform/frame_bounds.h"
 #include "platform/pmgpi.h"
+#include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_surface.h"
@@ -69,6 +71,21 @@ TEST_F(QtWindowTest, ARefusedCreationLeavesNoWindow) {
     EXPECT_EQ(CreateMainFrame(&client), 0u);
     EXPECT_EQ(client, 7u);
     EXPECT_EQ(QtClientWidget(testClient.messages.front().hwnd), nullptr);
+}
+
+// Offscreen, as under X11, the program places its windows itself; the work area is the primary
+// screen's available geometry in the old coordinates.
+TEST_F(QtWindowTest, TheLayerTellsWhetherItPlacesWindowsAndWhereTheWorkAreaLies) {
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CANPLACEWINDOWS), 1);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, 0), 0);
+    RECTL area{};
+    ASSERT_TRUE(WinQueryDesktopWorkArea(HWND_DESKTOP, &area));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect whole = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(area.xLeft, available.x());
+    EXPECT_EQ(area.xRight - area.xLeft, available.width());
+    EXPECT_EQ(area.yTop - area.yBottom, available.height());
+    EXPECT_EQ(area.yBottom, whole.bottom() + 1 - (available.y() + available.height()));
 }
 
 TEST_F(FrameTest, PlacementAndQueryRoundTripInBottomLeftCoordinates) {

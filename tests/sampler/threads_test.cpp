@@ -107,4 +107,50 @@ TEST(DosSleepTest, SleepsTheFullTimeThroughASignal) {
     EXPECT_GE(slept, std::chrono::milliseconds(60));
 }
 
+std::atomic<int64_t> firstSleepMs;
+std::atomic<int64_t> secondSleepMs;
+
+// Two long sleeps, each timed.
+void SleepTwiceForTenSeconds() {
+    entered = true;
+    auto start = steady_clock::now();
+    DosSleep(10000);
+    auto between = steady_clock::now();
+    DosSleep(10000);
+    auto end = steady_clock::now();
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    firstSleepMs = duration_cast<milliseconds>(between - start).count();
+    secondSleepMs = duration_cast<milliseconds>(end - between).count();
+}
+
+void SleepAFifthOfASecond() {
+    auto start = steady_clock::now();
+    DosSleep(200);
+    firstSleepMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start).count();
+}
+
+// A thread being stopped leaves its sleep at once, and sleeps no more; others sleep in full.
+TEST(DosSleepTest, AnInterruptedThreadSleepsNoMore) {
+    entered = false;
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(SleepTwiceForTenSeconds, &tid, nullptr), 0);
+    while (!entered) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(DosInterruptSleep(tid), 0);
+    EXPECT_TRUE(AwaitEnd(tid));
+    EXPECT_LT(firstSleepMs.load(), 1000);
+    EXPECT_LT(secondSleepMs.load(), 100);
+    EXPECT_NE(DosInterruptSleep(tid), 0) << "a thread that has ended";
+    EXPECT_NE(DosInterruptSleep(0), 0);
+
+    // The slot's next thread is not interrupted by what its last one was.
+    ASSERT_EQ(DosCreateThread(SleepAFifthOfASecond, &tid, nullptr), 0);
+    EXPECT_TRUE(AwaitEnd(tid));
+    EXPECT_GE(firstSleepMs.load(), 200);
+}
+
 }  // namespace

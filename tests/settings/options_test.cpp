@@ -10,6 +10,7 @@
 
 #include "app/program_state.h"
 #include "shell/window_state.h"
+#include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"
 #include "tests/fakepm/fake_win.h"
@@ -281,12 +282,21 @@ TEST_F(OptionsTest, SaveConfigWritesUntestedSlotsBackUnchanged) {
 
 TEST_F(OptionsTest, FailedWriteNamesTheReasonAndKeepsTheStoredValue) {
     const std::string stored = Bytes(StoredRecord());
-    const std::pair<const char*, void (*)()> savers[] = {
-        {"save config", SaveOptions},
-        {"exit", SaveOptionsOnExit},
+    const std::string reason =
+        "Settings not saved: /home/u/.config/Corvane/Options: No space left on device";
+    struct Saver {
+        const char* name;
+        void (*save)();
+        // Save Config asks in a box; the way out waits for no one and logs the line instead.
+        std::vector<std::string> messages;
+        std::vector<std::string> logged;
     };
-    for (const auto& [name, save] : savers) {
-        SCOPED_TRACE(name);
+    const Saver savers[] = {
+        {"save config", SaveOptions, {reason}, {}},
+        {"exit", SaveOptionsOnExit, {}, {"corvane: " + reason}},
+    };
+    for (const Saver& saver : savers) {
+        SCOPED_TRACE(saver.name);
         SetUp();
         FakeStoreOptions(stored);
         LoadOptions();
@@ -294,12 +304,11 @@ TEST_F(OptionsTest, FailedWriteNamesTheReasonAndKeepsTheStoredValue) {
         fakeProfile.writeFails = true;
         fakeProfile.writeError = "/home/u/.config/Corvane/Options: No space left on device";
 
-        save();
+        saver.save();
 
         EXPECT_EQ(Writes().size(), 1u);
-        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Settings not saved: /home/u/.config/"
-                                                           "Corvane/Options: No space left on "
-                                                           "device"});
+        EXPECT_EQ(MessageTexts(), saver.messages);
+        EXPECT_EQ(fakeDos.loggedErrors, saver.logged);
         EXPECT_EQ(FakeStoredOptions(), stored);
         EXPECT_EQ(settings.options.yAxisMax, 1000);
     }

@@ -1,0 +1,154 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstring>
+
+CommandLine commandLine;
+
+namespace {
+
+// getopt_long_only takes "-platform xcb" as Qt writes its options, as well as "--node URL".
+enum OptionCode : int {
+    OPT_HELP = 'h',
+    OPT_VERSION = 0x100,
+    OPT_NODE,
+    OPT_PROMETHEUS,
+    OPT_TOOLKIT,
+};
+
+// The toolkit's options that the monitor hands on: Qt's own and those of its X11 platform.
+constexpr option OPTIONS[] = {
+    {"help", no_argument, nullptr, OPT_HELP},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {"node", required_argument, nullptr, OPT_NODE},
+    {"prometheus", required_argument, nullptr, OPT_PROMETHEUS},
+    {"platform", required_argument, nullptr, OPT_TOOLKIT},
+    {"platformpluginpath", required_argument, nullptr, OPT_TOOLKIT},
+    {"platformtheme", required_argument, nullptr, OPT_TOOLKIT},
+    {"plugin", required_argument, nullptr, OPT_TOOLKIT},
+    {"qwindowgeometry", required_argument, nullptr, OPT_TOOLKIT},
+    {"qwindowicon", required_argument, nullptr, OPT_TOOLKIT},
+    {"qwindowtitle", required_argument, nullptr, OPT_TOOLKIT},
+    {"qmljsdebugger", required_argument, nullptr, OPT_TOOLKIT},
+    {"session", required_argument, nullptr, OPT_TOOLKIT},
+    {"display", required_argument, nullptr, OPT_TOOLKIT},
+    {"geometry", required_argument, nullptr, OPT_TOOLKIT},
+    {"style", required_argument, nullptr, OPT_TOOLKIT},
+    {"stylesheet", required_argument, nullptr, OPT_TOOLKIT},
+    {"reverse", no_argument, nullptr, OPT_TOOLKIT},
+    {"widgetcount", no_argument, nullptr, OPT_TOOLKIT},
+    {"nograb", no_argument, nullptr, OPT_TOOLKIT},
+    {"dograb", no_argument, nullptr, OPT_TOOLKIT},
+    {"sync", no_argument, nullptr, OPT_TOOLKIT},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr const char* HELP_TEXT =
+    "Usage: corvane [OPTION]... [QT OPTION]...\n"
+    "Plot, once per chosen interval, how many pages the kernel swapped out and how many\n"
+    "clean pages it discarded per second, as two scrolling graphs.\n"
+    "\n"
+    "  --node URL          watch the machine whose node_exporter answers at URL\n"
+    "                      (http://host:9100 means its /metrics) instead of this one\n"
+    "  --prometheus URL    with --node: fill the first plot with the history that the\n"
+    "                      Prometheus server at URL holds of that node\n"
+    "  -h, --help          print this help and exit\n"
+    "  --version           print the version and exit\n"
+    "\n"
+    "Qt's own options, such as -platform NAME and -display NAME, go on to Qt.\n"
+    "The keys, the settings file and the counters are described in corvane(1).\n";
+
+const char* NameOf(int code) {
+    for (const option& entry : OPTIONS) {
+        if (entry.name != nullptr && entry.val == code && code != OPT_TOOLKIT) {
+            return entry.name;
+        }
+    }
+    return "?";
+}
+
+CommandLineOutcome Refuse(char* text, size_t size, const char* what, const char* token) {
+    std::snprintf(text, size, "corvane: %s '%s' (corvane --help lists the options)\n", what, token);
+    return CL_REFUSED;
+}
+
+}  // namespace
+
+void ResetCommandLine() {
+    commandLine = CommandLine{};
+}
+
+CommandLineOutcome ParseCommandLine(int argc, char** argv, char* text, size_t size) {
+    ResetCommandLine();
+    if (size > 0) {
+        text[0] = '\0';
+    }
+    commandLine.toolkitArguments.push_back(argc > 0 ? argv[0] : const_cast<char*>("corvane"));
+    // Zero starts the scan afresh, as a second parse in one process needs; no messages of its
+    // own, the refusal below says it in one line.
+    optind = 0;
+    opterr = 0;
+    bool help = false;
+    bool version = false;
+    for (;;) {
+        const int first = optind == 0 ? 1 : optind;
+        // "-" keeps arguments that are no options in their place, as code 1; ":" tells a missing
+        // value from an unknown option.
+        const int code = getopt_long_only(argc, argv, "-:h", OPTIONS, nullptr);
+        if (code == -1) {
+            break;
+        }
+        switch (code) {
+            case OPT_HELP:
+                help = true;
+                break;
+            case OPT_VERSION:
+                version = true;
+                break;
+            case OPT_NODE:
+            case OPT_PROMETHEUS: {
+                const char*& value = code == OPT_NODE ? commandLine.node : commandLine.prometheus;
+                if (value != nullptr) {
+                    return Refuse(text, size, "given twice:", argv[first]);
+                }
+                if (optarg[0] == '\0') {
+                    return Refuse(text, size, "an empty URL for", NameOf(code));
+                }
+                value = optarg;
+                break;
+            }
+            case OPT_TOOLKIT:
+                for (int i = first; i < optind; ++i) {
+                    commandLine.toolkitArguments.push_back(argv[i]);
+                }
+                break;
+            case ':':
+                return Refuse(text, size, "a value is missing after", argv[optind - 1]);
+            case 1:
+                return Refuse(text, size, "unexpected argument", optarg);
+            default:
+                return Refuse(text, size, "unknown option", argv[optind - 1]);
+        }
+    }
+    // Whatever follows "--".
+    if (optind < argc) {
+        return Refuse(text, size, "unexpected argument", argv[optind]);
+    }
+    if (help || version) {
+        if (help) {
+            std::snprintf(text, size, "%s", HELP_TEXT);
+        } else {
+            std::snprintf(text, size, "corvane %d.%d\n", CORVANE_VERSION_MAJOR,
+                          CORVANE_VERSION_MINOR);
+        }
+        return CL_DONE;
+    }
+    if (commandLine.prometheus != nullptr && commandLine.node == nullptr) {
+        std::snprintf(text, size,
+                      "corvane: --prometheus needs --node, the node whose history it holds\n");
+        return CL_REFUSED;
+    }
+    return CL_RUN;
+}

@@ -1,0 +1,33 @@
+// The command line: the monitor's own options in one record the program reads, and the
+// toolkit's options (-platform NAME, -display NAME, ...) set aside to be handed on untouched.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// What the program does after the command line has been read.
+enum CommandLineOutcome : int {
+    CL_RUN,      // start the monitor
+    CL_DONE,     // --help or --version: the text goes to standard output, exit code 0
+    CL_REFUSED,  // a bad option or value: the one line goes to standard error, exit code 2
+};
+
+inline constexpr int EXIT_REFUSED = 2;
+
+struct CommandLine {
+    // --node URL: the node exporter to watch instead of this machine; nullptr for this machine.
+    // Its syntax is the counter source's to judge.
+    const char* node;
+    // --prometheus URL, only with --node: the server whose history fills the first plot.
+    const char* prometheus;
+    // The program's name, then the toolkit's options as they were given, for the window layer.
+    std::vector<char*> toolkitArguments;
+};
+
+extern CommandLine commandLine;
+
+void ResetCommandLine();
+
+// Reads argv into commandLine. For CL_DONE text holds what to print, for CL_REFUSED the line
+// that says what was wrong (both end with a newline); text is cut to size - 1 characters.
+CommandLineOutcome ParseCommandLine(int argc, char** argv, char* text, size_t size);

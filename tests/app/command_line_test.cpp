@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/program_entry.h"
+#include "platform/doscalls.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/fakepm/fake_dos.h"
+#include "tests/fakepm/fake_log.h"
+
+namespace {
+
+// Owns the strings of one command line, as main's argv would.
+struct Arguments {
+    explicit Arguments(std::vector<std::string> given) : strings(std::move(given)) {
+        strings.insert(strings.begin(), "corvane");
+        for (std::string& s : strings) {
+            pointers.push_back(s.data());
+        }
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return int(strings.size()); }
+    char** argv() { return pointers.data(); }
+
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+};
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> args;
+    CommandLineOutcome outcome;
+    // The text must start with this.
+    const char* text;
+    const char* node;
+    const char* prometheus;
+    // What goes on to the toolkit after the program's name.
+    std::vector<std::string> toolkit;
+};
+
+const ParseCase PARSE_CASES[] = {
+    {"nothing", {}, CL_RUN, "", nullptr, nullptr, {}},
+    {"node", {"--node", "http://host:9100"}, CL_RUN, "", "http://host:9100", nullptr, {}},
+    {"nodeWithEquals", {"--node=https://h"}, CL_RUN, "", "https://h", nullptr, {}},
+    {"nodeAndPrometheus",
+     {"--prometheus", "http://p:9090", "--node", "http://n:9100"},
+     CL_RUN,
+     "",
+     "http://n:9100",
+     "http://p:9090",
+     {}},
+    {"qtOptionsGoOnUntouched",
+     {"-platform", "offscreen", "--node", "http://n", "-display=:3", "-reverse"},
+     CL_RUN,
+     "",
+     "http://n",
+     nullptr,
+     {"-platform", "offscreen", "-display=:3", "-reverse"}},
+    {"help", {"--help"}, CL_DONE, "Usage: corvane [OPTION]...", nullptr, nullptr, {}},
+    {"shortHelp", {"-h"}, CL_DONE, "Usage: corvane [OPTION]...", nullptr, nullptr, {}},
+    {"helpWinsOverBadValues",
+     {"--help", "--prometheus", "http://p"},
+     CL_DONE,
+     "Usage:",
+     nullptr,
+     nullptr,
+     {}},
+    {"version", {"--version"}, CL_DONE, "corvane " CORVANE_VERSION_TEXT "\n", nullptr, nullptr, {}},
+    {"unknownOption",
+     {"--bogus"},
+     CL_REFUSED,
+     "corvane: unknown option '--bogus'",
+     nullptr,
+     nullptr,
+     {}},
+    {"unknownShortOption",
+     {"-x"},
+     CL_REFUSED,
+     "corvane: unknown option '-x'",
+     nullptr,
+     nullptr,
+     {}},
+    {"missingValue",
+     {"--node"},
+     CL_REFUSED,
+     "corvane: a value is missing after '--node'",
+     nullptr,
+     nullptr,
+     {}},
+    {"missingQtValue",
+     {"-platform"},
+     CL_REFUSED,
+     "corvane: a value is missing after '-platform'",
+     nullptr,
+     nullptr,
+     {}},
+    {"emptyUrl",
+     {"--node", ""},
+     CL_REFUSED,
+     "corvane: an empty URL for 'node'",
+     nullptr,
+     nullptr,
+     {}},
+    {"nodeTwice",
+     {"--node", "http://a", "--node", "http://b"},
+     CL_REFUSED,
+     "corvane: given twice: '--node'",
+     nullptr,
+     nullptr,
+     {}},
+    {"prometheusAlone",
+     {"--prometheus", "http://p"},
+     CL_REFUSED,
+     "corvane: --prometheus needs --node",
+     nullptr,
+     nullptr,
+     {}},
+    {"strayArgument",
+     {"extra"},
+     CL_REFUSED,
+     "corvane: unexpected argument 'extra'",
+     nullptr,
+     nullptr,
+     {}},
+    {"argumentAfterDashes",
+     {"--", "extra"},
+     CL_REFUSED,
+     "corvane: unexpected argument 'extra'",
+     nullptr,
+     nullptr,
+     {}},
+};
+
+std::string OrNone(const char* text) {
+    return text != nullptr ? text : "(none)";
+}
+
+TEST(CommandLineTest, ParsesTheOptionsAndHandsTheToolkitItsOwn) {
+    for (const ParseCase& c : PARSE_CASES) {
+        SCOPED_TRACE(c.name);
+        Arguments args(c.args);
+        char text[2048];
+        EXPECT_EQ(ParseCommandLine(args.argc(), args.argv(), text, sizeof text), c.outcome);
+        EXPECT_EQ(std::string(text).rfind(c.text, 0), 0u) << text;
+        if (c.outcome == CL_REFUSED) {
+            // One line.
+            EXPECT_EQ(std::string(text).find('\n'), std::strlen(text) - 1) << text;
+        }
+        if (c.outcome != CL_RUN) {
+            continue;
+        }
+        EXPECT_EQ(OrNone(commandLine.node), OrNone(c.node));
+        EXPECT_EQ(OrNone(commandLine.prometheus), OrNone(c.prometheus));
+        std::vector<std::string> toolkit(commandLine.toolkitArguments.begin() + 1,
+                                         commandLine.toolkitArguments.end());
+        EXPECT_EQ(toolkit, c.toolkit);
+        EXPECT_STREQ(commandLine.toolkitArguments[0], "corvane");
+    }
+}
+
+TEST(CommandLineTest, HelpNamesEveryOption) {
+    Arguments args({"--help"});
+    char text[2048];
+    ASSERT_EQ(ParseCommandLine(args.argc(), args.argv(), text, sizeof text), CL_DONE);
+    for (const char* option :
+         {"--node URL", "--prometheus URL", "-h, --help", "--version", "-platform", "-display"}) {
+        EXPECT_NE(std::string(text).find(option), std::string::npos) << option;
+    }
+}
+
+using CommandLineEntryTest = ShellTest;
+
+struct EntryCase {
+    std::vector<std::string> args;
+    int exitCode;
+    USHORT handle;
+};
+
+TEST_F(CommandLineEntryTest, HelpVersionAndRefusalsEndBeforeTheWindowSystemStarts) {
+    const EntryCase cases[] = {
+        {{"--help"}, 0, STDOUT_HANDLE},
+        {{"--version"}, 0, STDOUT_HANDLE},
+        {{"--bogus"}, 2, STDERR_HANDLE},
+        {{"--node"}, 2, STDERR_HANDLE},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ResetFake();
+        Arguments args(c.args);
+        EXPECT_EQ(ProgramEntry(args.argc(), args.argv()), c.exitCode);
+        EXPECT_EQ(fakeLog.Count("WinInitialize"), 0u);
+        ASSERT_EQ(fakeDos.putMessages.size(), 1u);
+        EXPECT_EQ(fakeDos.putMessages[0].first, c.handle);
+    }
+}
+
+TEST_F(CommandLineEntryTest, TheToolkitGetsItsOptionsBeforeItStarts) {
+    fakeWin.initializeFails = true;
+    Arguments args({"-platform", "offscreen", "--node", "http://n:9100"});
+    EXPECT_EQ(ProgramEntry(args.argc(), args.argv()), 1);
+    EXPECT_EQ(fakeWin.toolkitArguments,
+              (std::vector<std::string>{"corvane", "-platform", "offscreen"}));
+    EXPECT_STREQ(commandLine.node, "http://n:9100");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+"""What assistive technology reads of the running monitor through AT-SPI.
+
+accessible_tree.py main: the frame, the menu items named without their keys, the plot named
+for what it shows and describing the newest point, its description following the intervals.
+accessible_tree.py dialog HEADING LABEL: the open dialog named by its heading, its entry field
+by its label, its buttons by their text.
+Each check polls for a few seconds at most; a failure prints what was found and exits 1.
+"""
+import re
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+PLOT_NAME = "Pages swapped out and discarded per second"
+POINT = re.compile(r"^\S+-\S+\nSwapping: [0-9,]+ pages/s, .+\nDiscarding: [0-9,]+ pages/s, .+")
+
+
+def fail(text):
+    print("FAIL: " + text, file=sys.stderr)
+    sys.exit(1)
+
+
+def children(node):
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield child
+
+
+def walk(node, depth=0):
+    yield node
+    if depth < 12:
+        for child in children(node):
+            yield from walk(child, depth + 1)
+
+
+def poll(find, what, seconds=10):
+    end = time.time() + seconds
+    while True:
+        found = find()
+        if found is not None or time.time() > end:
+            return found
+        time.sleep(0.2)
+
+
+def monitor():
+    def find():
+        desktop = Atspi.get_desktop(0)
+        return next((a for a in children(desktop) if a.get_name() == "corvane"), None)
+
+    app = poll(find, "the application")
+    if app is None:
+        fail("no application named corvane on the accessibility bus")
+    return app
+
+
+def named(app, role, name):
+    return next((n for n in walk(app) if n.get_role_name() == role and n.get_name() == name), None)
+
+
+def check_main(app):
+    frame = named(app, "filler", "Swapping/Discarding Monitor") or named(
+        app, "frame", "Swapping/Discarding Monitor")
+    if frame is None:
+        fail("no window named 'Swapping/Discarding Monitor'")
+    items = [n for n in walk(app) if n.get_role_name() == "menu item"]
+    names = [n.get_name() for n in items]
+    for expected in ["Display", "Control", "Save Config", "Quit without saving", "Exit",
+                     "Time Interval ...", "Swapping Graph", "Yellow"]:
+        if expected not in names:
+            fail("no menu item named %r among %r" % (expected, names))
+    if any("\t" in n or "~" in n or "&" in n for n in names):
+        fail("menu items named with their keys or marks: %r" % [n for n in names if "\t" in n])
+    # The key shown beside the item is told as its shortcut.
+    save = next(n for n in items if n.get_name() == "Save Config")
+    keys = Atspi.Action.get_key_binding(save, 0) if Atspi.Action.get_n_actions(save) > 0 else ""
+    if "F4" not in keys:
+        fail("Save Config is not told its key F4: %r" % keys)
+    print("Save Config: key binding %r" % keys)
+
+    chart = named(app, "chart", PLOT_NAME)
+    if chart is None:
+        fail("no chart named %r" % PLOT_NAME)
+    first = poll(lambda: chart.get_description() if POINT.match(chart.get_description()) else None,
+                 "a point")
+    if first is None:
+        fail("the plot's description names no point: %r" % chart.get_description())
+    print("plot: %r" % first)
+    later = poll(lambda: chart.get_description()
+                 if chart.get_description() != first else None, "the next point")
+    if later is None or not POINT.match(later):
+        fail("the description did not follow the next interval: %r" % chart.get_description())
+    print("plot, an interval later: %r" % later)
+
+
+def check_dialog(app, heading, label):
+    dialog = poll(lambda: named(app, "dialog", heading), "the dialog")
+    if dialog is None:
+        fail("no dialog named %r: %r" % (heading, [
+            (n.get_role_name(), n.get_name()) for n in walk(app) if n.get_role_name() == "dialog"]))
+    found = [(n.get_role_name(), n.get_name()) for n in walk(dialog)]
+    for role, name in [("text", label), ("push button", "OK"), ("push button", "Cancel")]:
+        if (role, name) not in found:
+            fail("no %s named %r in the dialog: %r" % (role, name, found))
+    print("dialog %r: field %r, buttons OK and Cancel" % (heading, label))
+
+
+def main():
+    app = monitor()
+    if sys.argv[1] == "main":
+        check_main(app)
+    else:
+        check_dialog(app, sys.argv[2], sys.argv[3])
+
+
+main()
