@@ -140,6 +140,31 @@ TEST_F(CommandsTest, VerticalGridSwitchedOnAgainReachesTheNewMaximum) {
     EXPECT_EQ(vGridPath[1].y, 1000);
 }
 
+// Alt+M switches the automatic maximum on and off, each time with its mark and a new layout;
+// choosing a fixed maximum with Alt+Y switches it off and keeps the fixed one stored.
+TEST_F(CommandsTest, TheAutomaticMaximumTogglesAndAFixedMaximumEndsIt) {
+    CreateWith(0);
+    history.intervalValue[0] = 1234;
+    AdvanceHistory();
+    Command(IDM_AUTO_YMAX, CMDSRC_ACCELERATOR);
+    EXPECT_TRUE(settings.options.displayFlags & DF_AUTO_YMAX);
+    EXPECT_TRUE(FakeMenuChecked(IDM_AUTO_YMAX));
+    EXPECT_EQ(layout.axisMax, 2000u);
+    EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 1u);
+    Command(IDM_AUTO_YMAX);
+    EXPECT_FALSE(settings.options.displayFlags & DF_AUTO_YMAX);
+    EXPECT_FALSE(FakeMenuChecked(IDM_AUTO_YMAX));
+    EXPECT_EQ(layout.axisMax, 100u);
+
+    Command(IDM_AUTO_YMAX);
+    fakeDialogs.script = {FakePress(IDD_YMAX_CANCEL)};
+    Command(IDM_YMAX, CMDSRC_ACCELERATOR);
+    EXPECT_FALSE(settings.options.displayFlags & DF_AUTO_YMAX);
+    EXPECT_FALSE(FakeMenuChecked(IDM_AUTO_YMAX));
+    EXPECT_EQ(settings.options.yAxisMax, 100);
+    EXPECT_EQ(layout.axisMax, 100u);
+}
+
 TEST_F(CommandsTest, HideLabelsTogglesItsMarkAndLaysThePlotOut) {
     CreateWith(0);
     Command(IDM_HIDE_LABELS);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/client_window.h"
+#include "draw/plot_layout.h"
 #include "history/interval_accounting.h"
 #include "sampler/sampler_thread.h"
 #include "shell/update_wake.h"
@@ -83,6 +84,31 @@ TEST_F(TimerTickTest, TheWakeOfAMeasuredIntervalErasesAdvancesAndDraws) {
 }
 
 // A wake that finds no interval complete (news, or a tick of its own) draws nothing.
+// With the automatic maximum an interval that asks for another scale lays the plot out anew and
+// leaves the picture to the whole repaint; one that does not draws on.
+TEST_F(TimerTickTest, AnIntervalThatChangesTheAutomaticScaleLaysThePlotOutAgain) {
+    settings.options.secondsPerPoint = 1;
+    settings.options.displayFlags |= DF_AUTO_YMAX;
+    window.hab = FAKE_HAB;
+    feed.Cycle(5, 5);
+    TimerTick();
+    EXPECT_EQ(layout.axisMax, 10u);
+    fakeLog.Clear();
+    feed.Cycle(8, 9);
+    TimerTick();
+    EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 0u);
+    EXPECT_GT(fakeLog.Count("GpiPolyLine"), 2u);
+
+    fakeLog.Clear();
+    feed.Cycle(4000, 9);
+    TimerTick();
+    EXPECT_EQ(layout.axisMax, 5000u);
+    EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 1u);
+    EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 1u);
+    // Erased as they stood, not drawn on the old scale.
+    EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{2, 2}));
+}
+
 TEST_F(TimerTickTest, AWakeWithoutACompleteIntervalDrawsNothing) {
     feed.Seconds(3, 10, 20);
     fakeLog.Clear();

@@ -114,3 +114,44 @@ save() {
     key F4
     wait_for test -s "$record" || fail "F4 stored no record"
 }
+
+# The plot's box in a picture of the window (the title colour's long lines, blue by default,
+# or the curves' yellow and red where they run along its edges): boxLeft boxRight boxTop
+# boxBottom, in the window's pixels from its top left.
+read_plot_box() {
+    read -r boxLeft boxRight boxTop boxBottom < <(convert "$1" ppm:- | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+w, h = int(header.group(1)), int(header.group(2))
+px = data[header.end():]
+lines = (b"\x00\x00\xff", b"\xff\xff\x00", b"\xff\x00\x00")
+at = lambda x, y: px[3 * (y * w + x):3 * (y * w + x) + 3]
+rows = [y for y in range(h) if sum(at(x, y) in lines for x in range(w)) > w // 2]
+cols = [x for x in range(w) if sum(at(x, y) in lines for y in range(h)) > h // 2]
+print(cols[0], cols[-1], rows[0], rows[-1])')
+}
+
+# The readout's window, once the pointer has shown it; its name is its text.
+readout=""
+shown=""
+readout_text() { xdotool getwindowname "$readout" 2>/dev/null || true; }
+# Hovers point k of the plot read_plot_box found and sets shown to its readout, the lines
+# joined by "|", or to nothing where the history has no point.
+hover_point() {
+    local x=$((boxLeft + (boxRight - boxLeft) * $1 / 100)) y=$(((boxTop + boxBottom) / 2))
+    local previous=$shown text
+    shown=""
+    xdotool mousemove --window "$window" "$x" "$y"
+    for _ in $(seq 50); do
+        if [ -z "$readout" ]; then
+            readout=$(xdotool search --onlyvisible --name 'Swapping: ' 2>/dev/null | head -n 1)
+        fi
+        text=$([ -n "$readout" ] && readout_text | tr '\n' '|')
+        if [ -n "$text" ] && [ "$text" != "$previous" ]; then
+            shown=$text
+            return
+        fi
+        sleep 0.02
+    done
+}

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# End-to-end under real memory pressure: the monitor runs under Xvfb + openbox at 5 s per point
-# with a Y maximum of 65000 while the shared pressure tools make the kernel swap and reclaim.
-# The swapping curve's level on screen must match the kernel's own average swap-out rate, and
-# under a reclaim burst of about a million pages a second the discarding curve must reach the
-# plot's top edge while the graph goes on drawing, with at most one box to close.
+# End-to-end under real memory pressure: the monitor runs under Xvfb + openbox while the shared
+# pressure tools make the kernel swap and reclaim. At 5 s per point with a Y maximum of 65000 the
+# swapping curve's level on screen must match the kernel's own average swap-out rate, and under a
+# reclaim burst of about a million pages a second the discarding curve must run along the plot's
+# top edge while the graph goes on drawing, with at most one box to close. Then, at 1 s per point
+# and the default maximum of 100, a swap burst must run along the top edge for as long as it
+# lasts, and with the automatic maximum (Alt+M) a reclaim burst must stand at the kernel's level.
 # Exits 77 (skipped, with the reason) where no pressure can be made here.
 set -euo pipefail
 tools=$3
@@ -21,20 +23,27 @@ fi
 
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2"
 
-# 640 x 400 at (100, 100), 5 s per point, Y maximum 65000, no grids; black background, graph 0
-# yellow, graph 1 red, titles blue.
-mkdir -p "$(dirname "$record")"
-python3 - "$record" <<'PY'
+# 640 x 400 at (100, 100), SECONDS per point, Y maximum MAXIMUM, no grids; black background,
+# graph 0 yellow, graph 1 red, titles blue.
+write_record() {
+    mkdir -p "$(dirname "$record")"
+    python3 - "$record" "$1" "$2" <<'PY'
 import struct, sys
-record = struct.pack('<HhhhhIIHHHB5BBB', 15, 400, 640, 100, 100, 0, 0, 5, 65000, 0, 4, 0, 2, 0, 0, 0, 3, 0)
+seconds, maximum = int(sys.argv[2]), int(sys.argv[3])
+record = struct.pack('<HhhhhIIHHHB5BBB', 15, 400, 640, 100, 100, 0, 0, seconds, maximum, 0, 4, 0, 2,
+                     0, 0, 0, 3, 0)
 open(sys.argv[1], 'wb').write(record)
 PY
+}
+write_record 5 65000
 
 start_monitor
 sleep 5
 
 # Reads a screenshot of the window: the plot box (the title colour's long lines), then for one
-# colour each column's curve height in pages per second, or the rightmost column it reaches.
+# colour each column's curve height in pages per second on a scale up to MAXIMUM (65000 unless
+# given), or the rightmost column it reaches, or how many columns it has on the top edge; several
+# colours, comma-separated, count together.
 read_curve() {
     import -window "$window" "$1"
     convert "$1" ppm:- | python3 -c '
@@ -46,19 +55,21 @@ px = data[header.end():]
 def at(x, y):
     i = 3 * (y * w + x)
     return px[i:i + 3]
-blue, want = b"\x00\x00\xff", bytes.fromhex(sys.argv[1])
-rows = [y for y in range(h) if sum(at(x, y) == blue for x in range(w)) > w // 2]
-cols = [x for x in range(w) if sum(at(x, y) == blue for y in range(h)) > h // 2]
+blue, want = b"\x00\x00\xff", [bytes.fromhex(c) for c in sys.argv[1].split(",")]
+# A curve above the scale runs along the top edge, over the box line.
+line = lambda x, y: at(x, y) == blue or at(x, y) in want
+rows = [y for y in range(h) if sum(line(x, y) for x in range(w)) > w // 2]
+cols = [x for x in range(w) if sum(line(x, y) for y in range(h)) > h // 2]
 if len(rows) < 2 or len(cols) < 2:
     sys.exit("no plot box in the picture")
 top, bottom, left, right = rows[0], rows[-1], cols[0], cols[-1]
 heights, reach, at_top = [], left, 0
 for x in range(left + 1, right):
-    ys = [y for y in range(top, bottom + 1) if at(x, y) == want]
+    ys = [y for y in range(top, bottom + 1) if at(x, y) in want]
     if ys:
         reach = x
         at_top += top in ys
-        heights.append((bottom - sum(ys) / len(ys)) * 65000 / (bottom - top))
+        heights.append((bottom - sum(ys) / len(ys)) * float(sys.argv[3]) / (bottom - top))
 if sys.argv[2] == "level":
     high = sorted(v for v in heights if v > 0.25 * max(heights + [1]))
     print(int(high[len(high) // 2]) if high else 0)
@@ -66,7 +77,7 @@ elif sys.argv[2] == "reach":
     print(reach)
 else:
     print(at_top)
-' "$2" "$3"
+' "$2" "$3" "${4:-65000}"
 }
 
 boxes() { xdotool search --name '^List Message Box$' 2>/dev/null | wc -l; }
@@ -102,7 +113,59 @@ echo "reclaim burst: kernel average $reclaim pages/s; curve end moved from colum
 [ "$(boxes)" -le 1 ] || fail "more than one box to close"
 
 # The keys go to the active window, which the report's box may be.
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+activate() { xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"; }
+activate
 key F3
 wait_exit
-echo "under pressure: the curves show the kernel's rates, cut at the top, and never stop"
+
+# 3. The default maximum of 100 at 1 s per point: a swap burst of thousands of pages a second runs
+# along the top edge for as long as it lasts.
+write_record 1 100
+start_monitor
+"$tools/pressure-swap" 20 >"$work/swap-top.log" 2>&1 || { cat "$work/swap-top.log"; fail "pressure-swap failed"; }
+sleep 2
+import -window "$window" "$pictures/above-the-scale.png"
+burst=$(awk '$1 ~ /^[0-9]/ && $2 ~ /^[0-9]+$/ && $2 > 100 {n++} END {print n + 0}' "$work/swap-top.log")
+# Either curve may stand on the top row where both are above the scale.
+along=$(read_curve "$work/top.png" ffff00,ff0000 top 100)
+read_plot_box "$pictures/above-the-scale.png"
+spacing=$(((boxRight - boxLeft) / 100))
+echo "default maximum: $burst seconds of the burst above 100 pages/s, $along columns of the curve on the top edge"
+[ "$along" -ge $((burst * spacing / 2)) ] ||
+    fail "the swapping curve ran along the top edge in $along columns for $burst seconds above the scale"
+
+# 4. The automatic maximum during a reclaim burst: the discarding curve stands at the kernel's
+# level on the scale the largest point in view asks for, read back through the readout.
+activate
+key alt+m
+"$tools/pressure-reclaim" 25 >"$work/reclaim-auto.log" 2>&1 || { cat "$work/reclaim-auto.log"; fail "pressure-reclaim failed"; }
+sleep 2
+activate
+import -window "$window" "$pictures/automatic-maximum.png"
+read_plot_box "$pictures/automatic-maximum.png"
+largest=0
+for k in $(seq 0 100); do
+    hover_point "$k"
+    [ -n "$shown" ] || break
+    value=$(sed -n 's/.*Discarding: \([0-9,]*\) pages.*/\1/p' <<<"$shown" | tr -d ,)
+    swapping=$(sed -n 's/.*Swapping: \([0-9,]*\) pages.*/\1/p' <<<"$shown" | tr -d ,)
+    for v in $value $swapping; do
+        [ "$v" -gt "$largest" ] && largest=$v
+    done
+done
+axis=$(python3 -c "
+v, step = max($largest, 1), 1
+while True:
+    for m in (1, 2, 5):
+        if m * step >= v and m * step >= 10:
+            print(m * step); raise SystemExit
+    step *= 10")
+reclaim=$(awk '$1 == "pgsteal_file" && /\/s$/ {sub("/s", "", $3); print $3}' "$work/reclaim-auto.log")
+level=$(read_curve "$pictures/automatic-maximum.png" ff0000 level "$axis")
+echo "automatic maximum: largest point $largest, scale $axis; kernel average $reclaim pages/s, curve level $level"
+python3 -c "import sys; k, l = $reclaim, $level; sys.exit(0 if abs(l - k) <= 0.3 * k else 1)" ||
+    fail "the discarding curve stands at $level pages/s on the automatic scale, the kernel averaged $reclaim"
+activate
+key F3
+wait_exit
+echo "under pressure: the curves show the kernel's rates, run along the top above the scale, and never stop"

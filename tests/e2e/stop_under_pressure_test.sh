@@ -87,46 +87,10 @@ sleep 6
 wait "$swapper" || { cat "$work/swap.log"; fail "pressure-swap failed"; }
 import -window "$window" "$pictures/stopped-under-pressure.png"
 
-# The plot's box in the window (the title colour's long lines): LEFT RIGHT TOP BOTTOM.
-read -r boxLeft boxRight boxTop boxBottom < <(convert "$pictures/stopped-under-pressure.png" ppm:- |
-    python3 -c '
-import re, sys
-data = sys.stdin.buffer.read()
-header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-w, h = int(header.group(1)), int(header.group(2))
-px = data[header.end():]
-blue = b"\x00\x00\xff"
-at = lambda x, y: px[3 * (y * w + x):3 * (y * w + x) + 3]
-rows = [y for y in range(h) if sum(at(x, y) == blue for x in range(w)) > w // 2]
-cols = [x for x in range(w) if sum(at(x, y) == blue for y in range(h)) > h // 2]
-print(cols[0], cols[-1], rows[0], rows[-1])')
-
-# The readout's window, once the pointer has shown it; its name is its text.
-readout=""
-shown=""
-readout_text() { xdotool getwindowname "$readout" 2>/dev/null || true; }
-# Hovers point k and sets shown to its readout, or to nothing where the history has no point.
-point() {
-    local x=$((boxLeft + (boxRight - boxLeft) * $1 / 100)) y=$(((boxTop + boxBottom) / 2))
-    local previous=$shown
-    shown=""
-    xdotool mousemove --window "$window" "$x" "$y"
-    for _ in $(seq 50); do
-        if [ -z "$readout" ]; then
-            readout=$(xdotool search --onlyvisible --name 'Swapping: ' 2>/dev/null | head -n 1)
-        fi
-        local text
-        text=$([ -n "$readout" ] && readout_text | tr '\n' '|')
-        if [ -n "$text" ] && [ "$text" != "$previous" ]; then
-            shown=$text
-            return
-        fi
-        sleep 0.02
-    done
-}
+read_plot_box "$pictures/stopped-under-pressure.png"
 : >"$work/points.txt"
 for k in $(seq 0 100); do
-    point "$k"
+    hover_point "$k"
     [ -n "$shown" ] || break
     echo "$shown" >>"$work/points.txt"
 done
