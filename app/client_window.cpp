@@ -78,6 +78,12 @@ void CheckInitialItems() {
     if (flags & DF_AUTO_YMAX) {
         SetItemChecked(IDM_AUTO_YMAX, true);
     }
+    if (flags & DF_SWAPIN_GRAPH) {
+        SetItemChecked(IDM_SWAPIN_GRAPH, true);
+    }
+    if (flags & DF_STALL_STRIP) {
+        SetItemChecked(IDM_STALL_STRIP, true);
+    }
     const USHORT mode = SmoothingModeOf(Options());
     SetItemChecked(USHORT(IDM_SMOOTH_NONE + mode), true);
     if (mode >= SMOOTH_AVG15 && mode <= SMOOTH_AVG60) {

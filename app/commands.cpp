@@ -64,6 +64,18 @@ void ColorCommand(USHORT id) {
     InvalidateClient();
 }
 
+// A flag of what the plot shows: its mark follows, and the picture is drawn again, on a scale
+// laid out anew where the automatic maximum may change with it.
+void ToggleShown(USHORT flag, USHORT item) {
+    Options().displayFlags ^= flag;
+    SetItemChecked(item, (Options().displayFlags & flag) != 0);
+    if (Options().displayFlags & DF_AUTO_YMAX) {
+        LayoutPlot(ClipRegion);
+    } else {
+        InvalidateClient();
+    }
+}
+
 // The scale follows the points in view, or the fixed maximum again.
 void ToggleAutoMaximum() {
     Options().displayFlags ^= DF_AUTO_YMAX;
@@ -157,6 +169,12 @@ void RunCommand(USHORT id, USHORT source) {
             break;
         case IDM_AUTO_YMAX:
             ToggleAutoMaximum();
+            break;
+        case IDM_SWAPIN_GRAPH:
+            ToggleShown(DF_SWAPIN_GRAPH, IDM_SWAPIN_GRAPH);
+            break;
+        case IDM_STALL_STRIP:
+            ToggleShown(DF_STALL_STRIP, IDM_STALL_STRIP);
             break;
         case IDM_TOGGLE_FRAME:
         case IDM_MINIMIZE:

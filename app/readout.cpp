@@ -10,6 +10,7 @@
 #include "history/graph_history.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "sampler/sample_exchange.h"
 #include "shell/window_state.h"
 
 ReadoutState readout;
@@ -89,6 +90,29 @@ ULONG PageSize() {
     return bytes;
 }
 
+// A share of ten-thousandths as whole percent, rounded: "62 %".
+void FormatPercent(char* out, size_t size, USHORT share) {
+    std::snprintf(out, size, "%u %%", unsigned((share + STALL_WHOLE / 200) / (STALL_WHOLE / 100)));
+}
+
+// The memory stall of the point, some task and all tasks waiting; or why there is none.
+size_t FormatStall(char* text, size_t size, USHORT position) {
+    if (history.stallMissing[STALL_SOME]) {
+        char reason[REASON_SIZE];
+        QueryMissingReason(GRAPH_COUNT + STALL_SOME, reason, sizeof reason);
+        return size_t(std::snprintf(text, size, "\nMemory stall: not measured (%s)", reason));
+    }
+    char some[16];
+    FormatPercent(some, sizeof some, history.stall[STALL_SOME][position]);
+    if (history.stallMissing[STALL_FULL]) {
+        return size_t(std::snprintf(text, size, "\nMemory stall: %s of the time", some));
+    }
+    char full[16];
+    FormatPercent(full, sizeof full, history.stall[STALL_FULL][position]);
+    return size_t(
+        std::snprintf(text, size, "\nMemory stall: %s of the time (all tasks: %s)", some, full));
+}
+
 // A moving average stands in the curve: its raw interval value is worth showing too.
 bool Smoothing() {
     return history.averageWindow != 0 && history.averageWindow != AVERAGE_EXPONENTIAL;
@@ -138,6 +162,9 @@ void FormatReadout(char* text, size_t size, USHORT position) {
             FormatCount(count, sizeof count, RawValueAt(g, position));
             used += size_t(std::snprintf(text + used, size - used, " (raw %s)", count));
         }
+    }
+    if (used < size) {
+        FormatStall(text + used, size - used, position);
     }
 }
 

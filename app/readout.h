@@ -7,7 +7,7 @@
 
 #include "platform/pmtypes.h"
 
-inline constexpr size_t READOUT_TEXT_SIZE = 256;
+inline constexpr size_t READOUT_TEXT_SIZE = 512;
 
 struct ReadoutState {
     // Whether the readout is shown, at the pointer position (x, y) of the client.

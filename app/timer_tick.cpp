@@ -8,6 +8,7 @@
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
 #include "platform/pmwin.h"
+#include "resources/ids.h"
 #include "sampler/sample_exchange.h"
 #include "shell/message.h"
 #include "shell/pointer.h"
@@ -38,11 +39,30 @@ void TellOutage() {
     TellUnavailable(reason);
 }
 
+// Without stall information the strip cannot be shown: its item is disabled and the readout says
+// why, without a box; the picture is drawn again whenever that changes.
+void NoteStallMissing(uint16_t missing) {
+    bool changed = false;
+    for (int s = 0; s < STALL_COUNT; ++s) {
+        const USHORT now = (missing & (1u << (GRAPH_COUNT + s))) != 0 ? 1 : 0;
+        changed = changed || now != history.stallMissing[s];
+        history.stallMissing[s] = now;
+    }
+    if (!changed) {
+        return;
+    }
+    const USHORT disabled = history.stallMissing[STALL_SOME] ? MIA_DISABLED : 0;
+    WinSendMsg(window.hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(IDM_STALL_STRIP, TRUE),
+               MPFROM2SHORT(MIA_DISABLED, disabled));
+    WinInvalidateRect(window.hwndClient, nullptr, FALSE);
+}
+
 // A graph whose counter the source lacks is told once; the other graphs go on.
 void TellMissingCounters() {
     const uint16_t missing = exchange.missingCounters.load(std::memory_order_acquire);
     const uint16_t fresh = uint16_t(missing & ~missingTold);
     missingTold = missing;
+    NoteStallMissing(missing);
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         if (fresh & (1u << g)) {
             char reason[REASON_SIZE];

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr LONG PLOT_WIDTH = 100;
+// The strip's own colour, beside the six of the colour table: magenta.
+constexpr ULONG STALL_STRIP_RGB = 0xFF00FF;
 constexpr LONG MATRIX_ELEMENTS = 9;
 // Units the title stands left of the centre of what the page leaves beside it.
 constexpr LONG TITLE_SHIFT = 3;
@@ -61,9 +63,43 @@ void TraceCurve(int graph, LONG count) {
 
 void DrawCurves(LONG count) {
     for (int g = 0; g < GRAPH_COUNT; ++g) {
-        GpiSetColor(GraphPS, settings.graphColorValue[g]);
-        TraceCurve(g, count);
+        if (GraphShown(settings.options, g)) {
+            GpiSetColor(GraphPS, settings.graphColorValue[g]);
+            TraceCurve(g, count);
+        }
     }
+}
+
+// The background blended toward the strip's colour by share ten-thousandths, channel by channel.
+ULONG StallShade(ULONG background, USHORT share) {
+    ULONG shade = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const ULONG from = (background >> shift) & 0xFF;
+        const ULONG to = (STALL_STRIP_RGB >> shift) & 0xFF;
+        const LONG mixed = LONG(from) + (LONG(to) - LONG(from)) * LONG(share) / LONG(STALL_WHOLE);
+        shade |= ULONG(mixed) << shift;
+    }
+    return shade;
+}
+
+// Along the plot's bottom edge one cell per point, from the point before it to the point, shaded
+// by the share of the point's time some task waited for memory; the box's edges are drawn again
+// over it. Grids under it are covered, in a repaint as in an interval, so both leave the same.
+void DrawStallStrip(LONG count) {
+    if (!(settings.options.displayFlags & DF_STALL_STRIP) || history.stallMissing[STALL_SOME] ||
+        count == 0) {
+        return;
+    }
+    const ULONG background = ULONG(GpiQueryRGBColor(GraphPS, 0, settings.backgroundColorValue));
+    for (LONG k = 0; k < count; ++k) {
+        GpiSetRGBColor(GraphPS, StallShade(background, history.stall[STALL_SOME][k]));
+        const POINTL from{std::max<LONG>(k - 1, 0), 0};
+        const POINTL to{k, LONG(layout.stripHeight)};
+        GpiSetCurrentPosition(GraphPS, &from);
+        GpiBox(GraphPS, DRO_FILL, &to, 0, 0);
+    }
+    GpiSetColor(GraphPS, settings.titleColorValue);
+    DrawBox({0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
 }
 
 void DrawTitle() {
@@ -128,6 +164,7 @@ void PaintClient(HRGN region) {
     SelectClip(region);
     SetTranslation(layout.plotLeft, layout.plotBottom);
     DrawGrids();
+    DrawStallStrip(CurvePointCount());
     DrawCurves(CurvePointCount());
 }
 
@@ -135,7 +172,9 @@ void EraseGraphs() {
     GpiSetColor(GraphPS, settings.backgroundColorValue);
     const LONG count = CurvePointCount();
     for (int g = 0; g < GRAPH_COUNT; ++g) {
-        TraceCurve(g, count);
+        if (GraphShown(settings.options, g)) {
+            TraceCurve(g, count);
+        }
     }
 }
 
@@ -146,5 +185,6 @@ void DrawGraphs() {
         DrawGrids();
         DrawBox({0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
     }
+    DrawStallStrip(CurvePointCount());
     DrawCurves(CurvePointCount());
 }

@@ -24,6 +24,8 @@ constexpr uint64_t PLOT_WIDTH = 100;
 constexpr uint64_t SCALE_ONE = 1000;
 constexpr ULONG GRAPH_PS_OPTIONS = GPIA_ASSOC | GPIT_MICRO | PU_ARBITRARY;
 constexpr LONG MATRIX_ELEMENTS = 9;
+// How tall the memory stall strip stands, where one unit is not taller.
+constexpr uint64_t STRIP_PIXELS = 5;
 
 struct DivisionRow {
     uint64_t minHeightInChars;
@@ -169,6 +171,9 @@ void LayoutPlot(HRGN& region) {
 
     layout.pageSize.cx = LONG(layout.plotLeft) + layout.charWidthUnits + LONG(PLOT_WIDTH);
     layout.pageSize.cy = 2 * LONG(layout.plotBottom) + LONG(layout.plotTop) + 1;
+    layout.stripHeight = std::max<ULONG>(ULONG(STRIP_PIXELS * uint64_t(layout.pageSize.cy) /
+                                               std::max<LONG>(layout.clientRect.yTop, 1)),
+                                         1);
 
     GraphPS = GpiCreatePS(window.hab, window.ClientDC, &layout.pageSize, GRAPH_PS_OPTIONS);
     GpiSetPageViewport(GraphPS, &layout.clientRect);

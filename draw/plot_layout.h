@@ -33,6 +33,8 @@ struct PlotLayout {
     uint64_t axisMax;
     ULONG valueUnit = 1;
     ULONG plotTop;
+    // The memory stall strip's height in units: a few pixels, at least one unit.
+    ULONG stripHeight;
 };
 
 extern PlotLayout layout;

@@ -80,6 +80,9 @@ ULONG LargestInView() {
     ULONG largest = 0;
     const LONG count = CurvePointCount();
     for (int g = 0; g < GRAPH_COUNT; ++g) {
+        if (!GraphShown(settings.options, g)) {
+            continue;
+        }
         for (LONG k = 0; k < count; ++k) {
             largest = std::max(largest, history.values[g][k]);
         }
@@ -116,6 +119,13 @@ void AdvanceHistory() {
     const USHORT ringPos = history.ringPos;
     const USHORT w = history.averageWindow;
     const bool full = history.historyFull != 0;
+    for (int s = 0; s < STALL_COUNT; ++s) {
+        USHORT* stall = history.stall[s];
+        if (full) {
+            std::copy(stall + 1, stall + HISTORY_POINTS, stall);
+        }
+        stall[fillPos] = history.intervalStall[s];
+    }
     if (full) {
         for (int k = 0; k < LAST_POSITION; ++k) {
             history.spanStart[k] = history.spanStart[k + 1];

@@ -10,6 +10,8 @@
 inline constexpr int HISTORY_POINTS = 101;
 
 inline constexpr USHORT SmoothingSeconds[5] = {0, 15, 30, 60, 0xFFFF};
+// The memory stall's share of a point's time is kept in ten-thousandths: this is all of it.
+inline constexpr USHORT STALL_WHOLE = 10000;
 inline constexpr USHORT AVERAGE_EXPONENTIAL = 0xFFFF;
 
 // A point's drawn height is its value in the scale's units, cut here: far above the plot's
@@ -23,6 +25,11 @@ struct GraphHistory {
     POINTL points[GRAPH_COUNT][HISTORY_POINTS];
     // Each point's value in pages per second, as measured.
     ULONG values[GRAPH_COUNT][HISTORY_POINTS];
+    // Each point's memory stall, some task and all tasks waiting, in ten-thousandths of its time.
+    USHORT stall[STALL_COUNT][HISTORY_POINTS];
+    // Set while the source has no stall to measure (a kernel without pressure information): the
+    // strip is not drawn and the readout says why.
+    USHORT stallMissing[STALL_COUNT];
     ULONG rawRing[GRAPH_COUNT][HISTORY_POINTS];
     // The local clock times, in seconds since 1970, at which each point's span began and ended.
     ULONG spanStart[HISTORY_POINTS];
@@ -30,8 +37,10 @@ struct GraphHistory {
     USHORT fillPos;
     USHORT ringPos;
     USHORT historyFull;
-    // The value, in pages per second, of the interval that AdvanceHistory appends next.
+    // The values of the interval that AdvanceHistory appends next: pages per second, and the
+    // stall's share of its time.
     ULONG intervalValue[GRAPH_COUNT];
+    USHORT intervalStall[STALL_COUNT];
     USHORT averageWindow;
     // Pages per second of one unit of the points' height: 1, or the power of ten that brings an
     // automatic maximum beyond 65000 within the plot's units.
@@ -64,7 +73,7 @@ void ResetHistory();
 void AdvanceHistory();
 // Gives the point just appended the span of time it stands for.
 void StampNewestPoint(ULONG start, ULONG end);
-// The largest value of the points in view, of all graphs; 0 while there are none.
+// The largest value of the points in view, of the graphs shown; 0 while there are none.
 ULONG LargestInView();
 // Draws the points' heights anew in units of unit pages per second (not 0).
 void SetCurveUnit(ULONG unit);

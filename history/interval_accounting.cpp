@@ -10,6 +10,8 @@ IntervalState interval;
 namespace {
 
 inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
+// A second's stall is at most a million microseconds, STALL_WHOLE ten-thousandths.
+inline constexpr ULONG STALL_MICROSECONDS_PER_UNIT = 1000000 / STALL_WHOLE;
 
 // The curve from one point to a later one.
 CurveSpan Between(const SamplePublication& from, const SamplePublication& to) {
@@ -18,7 +20,7 @@ CurveSpan Between(const SamplePublication& from, const SamplePublication& to) {
     // A clock set back gives the stretch no time of day of its own.
     span.utcSeconds =
         to.measuredUntil >= from.measuredUntil ? to.measuredUntil - from.measuredUntil : 0;
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
+    for (int g = 0; g < MEASURED_COUNT; ++g) {
         span.total[g] = to.total[g] - from.total[g];
         span.measuredNs[g] = to.measuredNs[g] - from.measuredNs[g];
     }
@@ -34,7 +36,7 @@ CurveSpan PartOf(const CurveSpan& span, ULONG part) {
     CurveSpan share{};
     share.seconds = part;
     share.utcSeconds = ULONG(Proportion(span.utcSeconds, part, span.seconds));
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
+    for (int g = 0; g < MEASURED_COUNT; ++g) {
         share.total[g] = Proportion(span.total[g], part, span.seconds);
         share.measuredNs[g] = Proportion(span.measuredNs[g], part, span.seconds);
     }
@@ -44,7 +46,7 @@ CurveSpan PartOf(const CurveSpan& span, ULONG part) {
 void Add(CurveSpan& sum, const CurveSpan& span) {
     sum.seconds += span.seconds;
     sum.utcSeconds += span.utcSeconds;
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
+    for (int g = 0; g < MEASURED_COUNT; ++g) {
         sum.total[g] += span.total[g];
         sum.measuredNs[g] += span.measuredNs[g];
     }
@@ -53,7 +55,7 @@ void Add(CurveSpan& sum, const CurveSpan& span) {
 void Subtract(CurveSpan& from, const CurveSpan& span) {
     from.seconds -= span.seconds;
     from.utcSeconds -= span.utcSeconds;
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
+    for (int g = 0; g < MEASURED_COUNT; ++g) {
         from.total[g] -= span.total[g];
         from.measuredNs[g] -= span.measuredNs[g];
     }
@@ -62,7 +64,7 @@ void Subtract(CurveSpan& from, const CurveSpan& span) {
 void MoveAlong(SamplePublication& point, const CurveSpan& span) {
     point.elapsedSeconds += span.seconds;
     point.measuredUntil += span.utcSeconds;
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
+    for (int g = 0; g < MEASURED_COUNT; ++g) {
         point.total[g] += span.total[g];
         point.measuredNs[g] += span.measuredNs[g];
     }
@@ -87,6 +89,13 @@ struct ClosedInterval {
     const SamplePublication& resume;
     const CurveSpan& partial;
 };
+
+// Stall microseconds over the time measured as a share of it, in ten-thousandths.
+USHORT StallShare(uint64_t microseconds, uint64_t nanoseconds) {
+    const ULONG perSecond = RateOf(microseconds, nanoseconds);
+    return USHORT(std::min<ULONG>(
+        (perSecond + STALL_MICROSECONDS_PER_UNIT / 2) / STALL_MICROSECONDS_PER_UNIT, STALL_WHOLE));
+}
 
 // The walk: every interval the gathered publications complete, in order, handed to close. The
 // stretch after the last boundary stays unwalked, so a new interval length can walk it again from
@@ -186,6 +195,10 @@ void CloseGatheredIntervals() {
         }
         for (int g = 0; g < GRAPH_COUNT; ++g) {
             history.intervalValue[g] = RateOf(closed.span.total[g], closed.span.measuredNs[g]);
+        }
+        for (int s = 0; s < STALL_COUNT; ++s) {
+            const int m = GRAPH_COUNT + s;
+            history.intervalStall[s] = StallShare(closed.span.total[m], closed.span.measuredNs[m]);
         }
         AdvanceHistory();
         StampNewestPoint(LocalClockSeconds(closed.startUtc), LocalClockSeconds(closed.endUtc));

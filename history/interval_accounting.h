@@ -11,13 +11,13 @@
 #include "sampler/graph_table.h"
 #include "sampler/sample_exchange.h"
 
-// A stretch of the curve: its whole seconds, its UTC seconds, and per graph its pages and the
-// nanoseconds they were measured over.
+// A stretch of the curve: its whole seconds, its UTC seconds, and per measured series what it
+// counted and the nanoseconds that was measured over.
 struct CurveSpan {
     ULONG seconds;
     ULONG utcSeconds;
-    uint64_t total[GRAPH_COUNT];
-    uint64_t measuredNs[GRAPH_COUNT];
+    uint64_t total[MEASURED_COUNT];
+    uint64_t measuredNs[MEASURED_COUNT];
 };
 
 struct IntervalState {
@@ -44,9 +44,10 @@ void ResetIntervalState();
 void SyncElapsedSeconds();
 // Finds the publications waiting after resume; answers how many intervals they close.
 ULONG GatherPublications();
-// Closes the intervals the gathered publications complete, in order: each one's value stands
-// in history.intervalValue while AdvanceHistory appends it, and its span is stamped on the new
-// point. Of more intervals than the history holds only the newest are appended.
+// Closes the intervals the gathered publications complete, in order: each one's values (pages per
+// second, and the stall's share of the time) stand in history.intervalValue and intervalStall
+// while AdvanceHistory appends them, and its span is stamped on the new point. Of more intervals
+// than the history holds only the newest are appended.
 void CloseGatheredIntervals();
 // Sets what the gathered publications measured of the interval in progress aside, and moves
 // resume to the newest of them: used when the user stops the display, whose restart drops the

@@ -21,6 +21,10 @@ BOOL GpiDestroyRegion(HPS hps, HRGN region);
 LONG GpiSetClipRegion(HPS hps, HRGN region, HRGN* previous);
 
 BOOL GpiSetColor(HPS hps, LONG color);
+// A colour beyond the table for what follows: 24-bit RGB, 0xRRGGBB.
+BOOL GpiSetRGBColor(HPS hps, ULONG rgb);
+// The 24-bit RGB value a colour of the table draws with; -1 for one that is not in the table.
+LONG GpiQueryRGBColor(HPS hps, ULONG options, LONG color);
 BOOL GpiSetMix(HPS hps, LONG mix);
 BOOL GpiSetLineType(HPS hps, LONG lineType);
 // While set, what a polyline draws above the selected clip region's top edge runs along that
@@ -30,6 +34,8 @@ BOOL GpiSetClipCeiling(HPS hps, BOOL ceiling);
 BOOL GpiSetCurrentPosition(HPS hps, const POINTL* point);
 BOOL GpiQueryCurrentPosition(HPS hps, POINTL* point);
 LONG GpiPolyLine(HPS hps, LONG count, const POINTL* points);
+// DRO_OUTLINE draws the rectangle's outline from the current position to the corner, DRO_FILL
+// fills it, edges included, in the current colour.
 LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound);
 // Leaves the current position at the end of the string.
 LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text);

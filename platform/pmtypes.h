@@ -275,6 +275,7 @@ inline constexpr LONG RGN_NULL = 1;
 inline constexpr LONG RGN_RECT = 2;
 inline constexpr LONG FM_OVERPAINT = 2;
 inline constexpr LONG LINETYPE_DEFAULT = 0;
+inline constexpr LONG DRO_FILL = 1;
 inline constexpr LONG DRO_OUTLINE = 2;
 inline constexpr LONG TRANSFORM_REPLACE = 0;
 inline constexpr LONG CVTC_PAGE = 4;

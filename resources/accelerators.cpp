@@ -11,7 +11,7 @@ constexpr USHORT ALT_CHAR = AF_CHAR | AF_ALT;
 
 // F9 quits without saving while Alt+F9 minimizes: the flags, not the key, tell them apart.
 // Letters stand in both cases so that Caps Lock does not matter.
-constexpr std::array<AccelEntry, 38> mainAccelEntries = {{
+constexpr std::array<AccelEntry, 42> mainAccelEntries = {{
     {VIRTUAL, VK_F1, IDM_HELP},          {VIRTUAL, VK_F3, IDM_EXIT},
     {VIRTUAL, VK_F4, IDM_SAVE_CONFIG},   {ALT_VIRTUAL, VK_F5, IDM_RESTORE},
     {VIRTUAL, VK_F9, IDM_QUIT_NO_SAVE},  {ALT_VIRTUAL, VK_F9, IDM_MINIMIZE},
@@ -31,6 +31,8 @@ constexpr std::array<AccelEntry, 38> mainAccelEntries = {{
     {ALT_CHAR, '3', IDM_AVG30},          {ALT_CHAR, '6', IDM_AVG60},
     {ALT_CHAR, 'o', IDM_SMOOTH_NONE},    {ALT_CHAR, 'O', IDM_SMOOTH_NONE},
     {ALT_CHAR, 'm', IDM_AUTO_YMAX},      {ALT_CHAR, 'M', IDM_AUTO_YMAX},
+    {ALT_CHAR, 'w', IDM_SWAPIN_GRAPH},   {ALT_CHAR, 'W', IDM_SWAPIN_GRAPH},
+    {ALT_CHAR, 's', IDM_STALL_STRIP},    {ALT_CHAR, 'S', IDM_STALL_STRIP},
 }};
 
 constexpr AccelTable mainAccelTable = {mainAccelEntries.data(), mainAccelEntries.size()};

@@ -1,10 +1,14 @@
-// The graphs the monitor measures and draws, one row each: the counter it plots, its names in
-// the colour menu and the readout, its default colour and whether its bursts are reported. The
-// sampler, the exchange, the history, the drawing, the readout and the menus follow the table.
+// What the monitor measures: the graphs it draws, one row each (the counter it plots, its names
+// in the colour menu and the readout, its default colour, whether its bursts are reported and
+// which display flag shows it), and the memory stall beside them. The sampler, the exchange,
+// the history, the drawing, the readout and the menus follow the table.
 #pragma once
 
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
+
+// The display flag that shows the swap-in graph (a bit of the settings' displayFlags).
+inline constexpr USHORT DF_SWAPIN_GRAPH = 0x0400;
 
 struct GraphRow {
     const char* counter;
@@ -15,11 +19,29 @@ struct GraphRow {
     UCHAR defaultColor;
     // A measured second at or above the limit in this graph brings the burst report.
     bool reportsBursts;
+    // The display flag that shows the graph; 0 for a graph always shown.
+    USHORT shownBy;
 };
 
-inline constexpr int GRAPH_COUNT = 2;
+inline constexpr int GRAPH_COUNT = 3;
 
 inline constexpr GraphRow GraphTable[GRAPH_COUNT] = {
-    {COUNTER_PSWPOUT, "~Swapping", "Swapping", 0, true},
-    {COUNTER_PGSTEAL_FILE, "~Discarding", "Discarding", 0, true},
+    {COUNTER_PSWPOUT, "~Swapping", "Swapping", 0, true, 0},
+    {COUNTER_PGSTEAL_FILE, "~Discarding", "Discarding", 0, true, 0},
+    {COUNTER_PSWPIN, "Swapping ~in", "Swapping in", 1, true, DF_SWAPIN_GRAPH},
 };
+
+// The memory stall, measured as the graphs are: the microseconds in which some task waited for
+// memory, and in which all non-idle tasks did.
+inline constexpr int STALL_COUNT = 2;
+inline constexpr int STALL_SOME = 0;
+inline constexpr int STALL_FULL = 1;
+inline constexpr const char* StallCounters[STALL_COUNT] = {COUNTER_MEMORY_SOME,
+                                                           COUNTER_MEMORY_FULL};
+
+// Everything measured, in the exchange's order: the graphs, then the stall.
+inline constexpr int MEASURED_COUNT = GRAPH_COUNT + STALL_COUNT;
+
+constexpr const char* MeasuredCounter(int m) {
+    return m < GRAPH_COUNT ? GraphTable[m].counter : StallCounters[m - GRAPH_COUNT];
+}

@@ -76,9 +76,9 @@ void SetOutageReason(const char* reason) {
     CopyText(exchange.outageReason, REASON_SIZE, reason);
 }
 
-void SetMissingReason(int graph, const char* reason) {
+void SetMissingReason(int measured, const char* reason) {
     std::lock_guard<std::mutex> hold(exchange.lock);
-    CopyText(exchange.missingReason[graph], REASON_SIZE, reason);
+    CopyText(exchange.missingReason[measured], REASON_SIZE, reason);
 }
 
 ULONG CopyPublicationsAfter(ULONG sequence, SamplePublication* out) {
@@ -120,7 +120,7 @@ void QueryOutageReason(char* text, size_t size) {
     CopyText(text, size, exchange.outageReason);
 }
 
-void QueryMissingReason(int graph, char* text, size_t size) {
+void QueryMissingReason(int measured, char* text, size_t size) {
     std::lock_guard<std::mutex> hold(exchange.lock);
-    CopyText(text, size, exchange.missingReason[graph]);
+    CopyText(text, size, exchange.missingReason[measured]);
 }

@@ -24,10 +24,11 @@ struct SamplePublication {
     ULONG elapsedSeconds;
     // Seconds since 1970 (UTC) at the read.
     ULONG measuredUntil;
-    // Pages counted since the start, and the nanoseconds they were counted over: a second in
-    // which a graph's counter was missing or started anew adds to neither.
-    uint64_t total[GRAPH_COUNT];
-    uint64_t measuredNs[GRAPH_COUNT];
+    // Per measured series (the graphs, then the stall): what was counted since the start (pages,
+    // or microseconds of stall), and the nanoseconds it was counted over. A second in which a
+    // counter was missing or started anew adds to neither.
+    uint64_t total[MEASURED_COUNT];
+    uint64_t measuredNs[MEASURED_COUNT];
 };
 
 struct SampleExchange {
@@ -39,7 +40,7 @@ struct SampleExchange {
     // The window wants waking once elapsedSeconds reaches this; 0: no wake asked for.
     ULONG wakeAtSeconds;
     char outageReason[REASON_SIZE];
-    char missingReason[GRAPH_COUNT][REASON_SIZE];
+    char missingReason[MEASURED_COUNT][REASON_SIZE];
     // Posted when the window has something to do: an interval's seconds are measured, the
     // first sample, an outage, a missing counter, a burst.
     HEV wake;
@@ -54,7 +55,7 @@ struct SampleExchange {
     // COUNTERS_UNAVAILABLE from a failed read until the counters are published again; the window
     // marks the outage as told with COUNTERS_UNAVAILABLE_REPORTED.
     std::atomic<uint16_t> countersUnavailable;
-    // Bit g: graph g's counter was missing in the last read.
+    // Bit m: measured series m's counter was missing in the last read.
     std::atomic<uint16_t> missingCounters;
 };
 
@@ -74,7 +75,7 @@ HEV SampleWake();
 void PublishSample(const SamplePublication& publication);
 void WakeWindow();
 void SetOutageReason(const char* reason);
-void SetMissingReason(int graph, const char* reason);
+void SetMissingReason(int measured, const char* reason);
 
 // Window side. Copies the publications after sequence that the ring still holds, oldest first,
 // into out (room for PUBLICATION_RING); answers how many.
@@ -84,4 +85,4 @@ SamplePublication LatestPublication();
 void RequestWakeAt(ULONG seconds);
 void CancelWake();
 void QueryOutageReason(char* text, size_t size);
-void QueryMissingReason(int graph, char* text, size_t size);
+void QueryMissingReason(int measured, char* text, size_t size);

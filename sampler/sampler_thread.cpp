@@ -30,11 +30,11 @@ bool OpenSource(SamplerState& state) {
     if (state.source != 0) {
         return true;
     }
-    const char* names[GRAPH_COUNT];
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
-        names[g] = GraphTable[g].counter;
+    const char* names[MEASURED_COUNT];
+    for (int m = 0; m < MEASURED_COUNT; ++m) {
+        names[m] = MeasuredCounter(m);
     }
-    if (DosOpenCounters(samplerSource, names, GRAPH_COUNT, &state.source) != 0) {
+    if (DosOpenCounters(samplerSource, names, MEASURED_COUNT, &state.source) != 0) {
         CountersLost(state, 0);
         return false;
     }
@@ -44,15 +44,15 @@ bool OpenSource(SamplerState& state) {
 // A counter newly missing is told once, until it is back.
 void NoteMissing(SamplerState& state, const COUNTERREAD& read) {
     uint16_t missing = 0;
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
-        if (read.counters[g].state != COUNTER_MISSING) {
+    for (int m = 0; m < MEASURED_COUNT; ++m) {
+        if (read.counters[m].state != COUNTER_MISSING) {
             continue;
         }
-        missing = uint16_t(missing | (1u << g));
-        if ((state.missing & (1u << g)) == 0) {
+        missing = uint16_t(missing | (1u << m));
+        if ((state.missing & (1u << m)) == 0) {
             char reason[REASON_SIZE];
-            DosQueryCounterMissing(state.source, ULONG(g), reason, sizeof reason);
-            SetMissingReason(g, reason);
+            DosQueryCounterMissing(state.source, ULONG(m), reason, sizeof reason);
+            SetMissingReason(m, reason);
         }
     }
     const bool newlyMissing = (missing & ~state.missing) != 0;
@@ -64,9 +64,9 @@ void NoteMissing(SamplerState& state, const COUNTERREAD& read) {
 }
 
 void TakeBases(SamplerState& state, const COUNTERREAD& read) {
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
-        const COUNTERVALUE& value = read.counters[g];
-        state.counters[g] = CounterTrack{value.value, value.origin, value.state == COUNTER_PRESENT};
+    for (int m = 0; m < MEASURED_COUNT; ++m) {
+        const COUNTERVALUE& value = read.counters[m];
+        state.counters[m] = CounterTrack{value.value, value.origin, value.state == COUNTER_PRESENT};
     }
     state.lastReadNs = read.monotonicNs;
     state.haveRead = true;
@@ -78,11 +78,12 @@ uint64_t RatePerSecond(uint64_t change, uint64_t cycleNs) {
     return uint64_t((unsigned __int128)change * NANOSECONDS_PER_SECOND / cycleNs);
 }
 
-// Adds the counter's change over the cycle to its graph's total. A counter that went backwards
-// (a restarted node, a 32-bit counter that wrapped) or whose reading changed (a stand-in took
-// over) starts a new series: the cycle adds nothing, no spike and no negative value.
-bool Account(SamplerState& state, int g, const COUNTERVALUE& value, uint64_t cycleNs) {
-    CounterTrack& track = state.counters[g];
+// Adds the counter's change over the cycle to its total. A counter that went backwards (a
+// restarted node, a 32-bit counter that wrapped) or whose reading changed (a stand-in took over)
+// starts a new series: the cycle adds nothing, no spike and no negative value. Answers whether a
+// graph that reports bursts was at or over the limit.
+bool Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cycleNs) {
+    CounterTrack& track = state.counters[m];
     if (value.state != COUNTER_PRESENT) {
         track.haveBase = false;
         return false;
@@ -90,10 +91,10 @@ bool Account(SamplerState& state, int g, const COUNTERVALUE& value, uint64_t cyc
     bool overLimit = false;
     if (track.haveBase && value.origin == track.origin && value.value >= track.base) {
         const uint64_t change = value.value - track.base;
-        state.totals.total[g] += change;
-        state.totals.measuredNs[g] += cycleNs;
-        overLimit =
-            GraphTable[g].reportsBursts && RatePerSecond(change, cycleNs) >= MEASUREMENT_LIMIT;
+        state.totals.total[m] += change;
+        state.totals.measuredNs[m] += cycleNs;
+        overLimit = m < GRAPH_COUNT && GraphTable[m].reportsBursts &&
+                    RatePerSecond(change, cycleNs) >= MEASUREMENT_LIMIT;
     }
     track = CounterTrack{value.value, value.origin, true};
     return overLimit;
@@ -102,8 +103,8 @@ bool Account(SamplerState& state, int g, const COUNTERVALUE& value, uint64_t cyc
 void Publish(SamplerState& state, const COUNTERREAD& read) {
     const uint64_t cycleNs = uint64_t(read.monotonicNs - state.lastReadNs);
     bool overLimit = false;
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
-        overLimit = Account(state, g, read.counters[g], cycleNs) || overLimit;
+    for (int m = 0; m < MEASURED_COUNT; ++m) {
+        overLimit = Account(state, m, read.counters[m], cycleNs) || overLimit;
     }
     state.lastReadNs = read.monotonicNs;
     // Rounded from the whole time covered, so the seconds never drift from the clock's.

@@ -1,5 +1,5 @@
-// The measuring thread: once a second it reads the graphs' counters and publishes, for each
-// graph, the running total of pages counted since the start and the time they were counted over.
+// The measuring thread: once a second it reads the graphs' and the stall's counters and publishes,
+// for each, the running total counted since the start and the time it was counted over.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +27,12 @@ struct SamplerState {
     uint64_t coveredNs;
     // What the next publication carries on from.
     SamplePublication totals;
-    CounterTrack counters[GRAPH_COUNT];
+    CounterTrack counters[MEASURED_COUNT];
     // The last measured second had a change at or over the limit.
     bool overLimit;
     // The last read failed and the exchange says so.
     bool unavailable;
-    // Bit g: graph g's counter was missing in the last read.
+    // Bit m: measured series m's counter was missing in the last read.
     uint16_t missing;
 };
 

@@ -40,7 +40,7 @@ void ApplyDefaults(OptionsRecord& options) {
     settings.defaultsApplied = 1;
     options.yAxisMax = 100;
     options.secondsPerPoint = 5;
-    options.displayFlags &= USHORT(~DF_KNOWN_BITS);
+    options.displayFlags = USHORT((options.displayFlags & ~DF_KNOWN_BITS) | DF_STALL_STRIP);
     ResetColors(options);
     options.windowPos.x = 4;
     options.windowPos.y = 4;

@@ -21,6 +21,10 @@ inline constexpr int DF_SMOOTHING_SHIFT = 5;
 // The Y maximum follows the points in view; records written before it existed have the bit
 // clear, so they keep their fixed maximum.
 inline constexpr USHORT DF_AUTO_YMAX = 0x0200;
+// DF_SWAPIN_GRAPH (0x0400), which shows the swap-in graph, stands with the table of graphs.
+// The memory stall strip along the plot's bottom edge: set in the defaults of a first start, clear
+// in records written before it existed.
+inline constexpr USHORT DF_STALL_STRIP = 0x0800;
 
 enum SmoothingMode : USHORT {
     SMOOTH_NONE = 0,
@@ -80,6 +84,11 @@ extern SettingsState settings;
 
 // Puts the settings back to their state at program start.
 void ResetSettingsState();
+
+// Whether graph g is drawn: always, or while the flag its row names is set.
+inline bool GraphShown(const OptionsRecord& options, int g) {
+    return GraphTable[g].shownBy == 0 || (options.displayFlags & GraphTable[g].shownBy) != 0;
+}
 
 inline USHORT SmoothingModeOf(const OptionsRecord& options) {
     return USHORT((options.displayFlags & DF_SMOOTHING) >> DF_SMOOTHING_SHIFT);

@@ -5,9 +5,10 @@
 #include "platform/counters.h"
 #include "platform/linux/vmstat.h"
 
-// Sources opened from now on read these files instead of /proc/vmstat (nullptr: back to it).
-void SetCounterFiles(const char* vmstatPath);
+// Sources opened from now on read these files instead of /proc/vmstat and /proc/pressure/memory
+// (nullptr: back to them).
+void SetCounterFiles(const char* vmstatPath, const char* pressurePath = nullptr);
 // What the source's reads of /proc/vmstat have cost so far.
 FileReadCounts CounterFileReads(HCOUNTERS handle);
-// Closes every source; the next open starts afresh.
+// Closes every source, this machine's and the nodes'; the next open starts afresh.
 void ResetCounterSources();

@@ -1,3 +1,7 @@
+// The layer's counter sources on Linux: this machine's own, read from /proc/vmstat and
+// /proc/pressure/memory, each kept open and read in one pass a cycle; and a node's, whose URL
+// is handed to the node source. Handles 1 to MAX_SOURCES are this machine's, the ones from
+// NODE_HANDLES on a node's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,44 +15,75 @@
 
 #include "platform/counters.h"
 #include "platform/linux/counter_files.h"
+#include "platform/linux/node_counters.h"
+#include "platform/linux/pressure.h"
 #include "platform/linux/vmstat.h"
 
 namespace {
 
 inline constexpr size_t MAX_SOURCES = 4;
+inline constexpr HCOUNTERS NODE_HANDLES = 0x100;
 inline constexpr size_t NAME_SIZE = 32;
 inline constexpr size_t REASON_SIZE = 256;
+inline constexpr size_t PATH_SIZE = 256;
 inline constexpr const char* VMSTAT_PATH = "/proc/vmstat";
+inline constexpr const char* PRESSURE_PATH = "/proc/pressure/memory";
 // Stands for errno when the path names something other than a regular file.
 inline constexpr int NOT_REGULAR = -1;
 inline constexpr USHORT SOURCE_REFUSED = 1;
 inline constexpr USHORT NOT_READ = 2;
+inline constexpr USHORT NO_PAGE_SIZE = 3;
+
+enum class Kind { Vmstat, PressureSome, PressureFull };
+
+// One of the files a source reads: kept open between reads; -1 until the first read and after a
+// failed one, so the next read opens the path again and an outage ends when the file is back.
+struct CounterFile {
+    char path[PATH_SIZE] = "";
+    int fd = -1;
+    FileReadCounts reads{};
+};
 
 struct Source {
     bool open = false;
-    char path[256] = "";
     // The names as asked, so the caller's strings need not outlive the open.
     char names[MAX_COUNTERS][NAME_SIZE] = {};
-    const char* namePointers[MAX_COUNTERS] = {};
+    Kind kinds[MAX_COUNTERS] = {};
     ULONG count = 0;
-    // Kept open between reads; -1 until the first read and after a failed one, so the next read
-    // opens the file again and an outage ends when the file is back.
-    int fd = -1;
-    FileReadCounts reads{};
+    // The /proc/vmstat names, for the walk over its text, and where each goes in the read.
+    const char* vmstatNames[MAX_COUNTERS] = {};
+    ULONG vmstatIndex[MAX_COUNTERS] = {};
+    ULONG vmstatCount = 0;
+    bool wantsPressure = false;
+    // The kernel has no pressure file (built without it, or booted with psi=0): not looked for
+    // again.
+    bool pressureAbsent = false;
+    CounterFile vmstat;
+    CounterFile pressure;
     char error[REASON_SIZE] = "";
     char missing[MAX_COUNTERS][REASON_SIZE] = {};
-    // /proc/vmstat is a few kilobytes on current kernels.
+    // /proc/vmstat is a few kilobytes on current kernels, the pressure file a hundred bytes.
     char buffer[16384];
+    char pressureBuffer[512];
 };
 
 std::array<Source, MAX_SOURCES> sources;
-char vmstatPath[256] = "";
+char vmstatPath[PATH_SIZE] = "";
+char pressurePath[PATH_SIZE] = "";
 // Why the last open was refused; the handle 0 answers it.
 char openError[REASON_SIZE] = "";
 
 Source* SourceOf(HCOUNTERS handle) {
     return handle >= 1 && handle <= MAX_SOURCES && sources[handle - 1].open ? &sources[handle - 1]
                                                                             : nullptr;
+}
+
+bool IsNode(HCOUNTERS handle) {
+    return handle >= NODE_HANDLES && handle < NODE_HANDLES + MAX_NODE_SOURCES;
+}
+
+ULONG NodeOf(HCOUNTERS handle) {
+    return ULONG(handle - NODE_HANDLES);
 }
 
 // Cut to size - 1 characters.
@@ -61,7 +96,16 @@ void Copy(char* into, ULONG size, const char* text) {
     into[length] = '\0';
 }
 
-bool KnownCounter(const char* name) {
+bool KindOf(const char* name, Kind* kind) {
+    if (std::strcmp(name, COUNTER_MEMORY_SOME) == 0) {
+        *kind = Kind::PressureSome;
+        return true;
+    }
+    if (std::strcmp(name, COUNTER_MEMORY_FULL) == 0) {
+        *kind = Kind::PressureFull;
+        return true;
+    }
+    *kind = Kind::Vmstat;
     for (const char* known : {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE}) {
         if (std::strcmp(name, known) == 0) {
             return true;
@@ -87,14 +131,36 @@ int OpenRegularFile(const char* path, int* error) {
     return fd;
 }
 
-void RecordReadError(Source& source, int error) {
+void CloseFile(CounterFile& file) {
+    if (file.fd >= 0) {
+        close(file.fd);
+    }
+    file.fd = -1;
+}
+
+// The file's whole text, opening it first if need be; 0, or an errno value with the file closed.
+int ReadFile(CounterFile& file, char* buffer, size_t size, std::string_view* text) {
+    int error = 0;
+    if (file.fd < 0) {
+        file.fd = OpenRegularFile(file.path, &error);
+    }
+    if (file.fd >= 0) {
+        error = ReadVmstat(file.fd, buffer, size, text, &file.reads);
+    }
+    if (error != 0) {
+        CloseFile(file);
+    }
+    return error;
+}
+
+void SayCannotRead(char* into, const char* path, int error) {
     char text[128];
     const char* reason = error == EFBIG         ? "it is larger than the read buffer"
                          : error == NOT_REGULAR ? "it is not a regular file"
                                                 : strerror_r(error, text, sizeof text);
     char sentence[2 * REASON_SIZE];
-    std::snprintf(sentence, sizeof sentence, "Cannot read %s: %s", source.path, reason);
-    Copy(source.error, sizeof source.error, sentence);
+    std::snprintf(sentence, sizeof sentence, "Cannot read %s: %s", path, reason);
+    Copy(into, REASON_SIZE, sentence);
 }
 
 int64_t MonotonicNanoseconds() {
@@ -103,30 +169,62 @@ int64_t MonotonicNanoseconds() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-USHORT ReadLocal(Source& source, COUNTERREAD* read) {
-    int error = 0;
-    if (source.fd < 0) {
-        source.fd = OpenRegularFile(source.path, &error);
-    }
+// The stall counters, each present or missing with its reason. A file that is not there stays
+// missing: the kernel does not gain pressure information while it runs.
+void ReadPressure(Source& source, COUNTERREAD* read) {
     std::string_view text;
-    if (source.fd >= 0) {
-        error = ReadVmstat(source.fd, source.buffer, sizeof source.buffer, &text, &source.reads);
+    char cannot[REASON_SIZE] = "";
+    int error = 0;
+    if (source.pressureAbsent) {
+        error = ENOENT;
+    } else {
+        error =
+            ReadFile(source.pressure, source.pressureBuffer, sizeof source.pressureBuffer, &text);
+        source.pressureAbsent = error == ENOENT || error == EOPNOTSUPP;
     }
     if (error != 0) {
-        RecordReadError(source, error);
-        if (source.fd >= 0) {
-            close(source.fd);
+        SayCannotRead(cannot, source.pressure.path, error);
+    }
+    for (ULONG i = 0; i < source.count; ++i) {
+        if (source.kinds[i] == Kind::Vmstat) {
+            continue;
         }
-        source.fd = -1;
+        const char* line = source.kinds[i] == Kind::PressureSome ? "some" : "full";
+        uint64_t total = 0;
+        if (error == 0 && FindPressureTotal(text, line, &total)) {
+            read->counters[i] = COUNTERVALUE{total, COUNTER_PRESENT, 0};
+            source.missing[i][0] = '\0';
+            continue;
+        }
+        read->counters[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
+        if (error != 0) {
+            Copy(source.missing[i], REASON_SIZE, cannot);
+        } else {
+            char sentence[2 * REASON_SIZE];
+            std::snprintf(sentence, sizeof sentence, "%s has no %s line", source.pressure.path,
+                          line);
+            Copy(source.missing[i], REASON_SIZE, sentence);
+        }
+    }
+}
+
+USHORT ReadLocal(Source& source, COUNTERREAD* read) {
+    std::string_view text;
+    const int error = ReadFile(source.vmstat, source.buffer, sizeof source.buffer, &text);
+    if (error != 0) {
+        SayCannotRead(source.error, source.vmstat.path, error);
         return NOT_READ;
     }
     read->monotonicNs = MonotonicNanoseconds();
-    ParseVmstatCounters(text, source.namePointers, source.count, read->counters);
-    bool anyPresent = source.count == 0;
-    for (ULONG i = 0; i < source.count; ++i) {
-        if (read->counters[i].state == COUNTER_MISSING) {
+    COUNTERVALUE values[MAX_COUNTERS];
+    ParseVmstatCounters(text, source.vmstatNames, source.vmstatCount, values);
+    bool anyPresent = source.vmstatCount == 0;
+    for (ULONG v = 0; v < source.vmstatCount; ++v) {
+        const ULONG i = source.vmstatIndex[v];
+        read->counters[i] = values[v];
+        if (values[v].state == COUNTER_MISSING) {
             char sentence[2 * REASON_SIZE];
-            std::snprintf(sentence, sizeof sentence, "%s has no %s counter", source.path,
+            std::snprintf(sentence, sizeof sentence, "%s has no %s counter", source.vmstat.path,
                           source.names[i]);
             Copy(source.missing[i], REASON_SIZE, sentence);
         } else {
@@ -137,33 +235,38 @@ USHORT ReadLocal(Source& source, COUNTERREAD* read) {
     // A text with none of the counters is no counter file (a stand-in left empty, a file bound
     // over it and gone): the next read opens the path afresh.
     if (!anyPresent) {
-        Copy(source.error, sizeof source.error, source.missing[0]);
-        close(source.fd);
-        source.fd = -1;
+        Copy(source.error, sizeof source.error, source.missing[source.vmstatIndex[0]]);
+        CloseFile(source.vmstat);
         return NOT_READ;
+    }
+    if (source.wantsPressure) {
+        ReadPressure(source, read);
     }
     source.error[0] = '\0';
     return 0;
 }
 
 USHORT Refuse(const char* format, const char* detail) {
-    std::snprintf(openError, sizeof openError, format, detail);
+    char sentence[2 * REASON_SIZE];
+    std::snprintf(sentence, sizeof sentence, format, detail);
+    Copy(openError, sizeof openError, sentence);
     return SOURCE_REFUSED;
 }
 
-}  // namespace
+USHORT OpenNode(const char* url, const char* const* names, ULONG count, HCOUNTERS* handle) {
+    ULONG node = 0;
+    if (OpenNodeCounters(url, names, count, &node, openError, sizeof openError) != 0) {
+        return SOURCE_REFUSED;
+    }
+    openError[0] = '\0';
+    *handle = NODE_HANDLES + node;
+    return 0;
+}
 
-USHORT DosOpenCounters(const char* where, const char* const* names, ULONG count,
-                       HCOUNTERS* handle) {
-    *handle = 0;
-    if (where != nullptr && where[0] != '\0') {
-        return Refuse("No counter source is known at %s", where);
-    }
-    if (count > MAX_COUNTERS) {
-        return Refuse("%s", "Too many counters asked of one source");
-    }
+USHORT OpenLocal(const char* const* names, ULONG count, HCOUNTERS* handle) {
+    Kind kinds[MAX_COUNTERS];
     for (ULONG i = 0; i < count; ++i) {
-        if (std::strlen(names[i]) >= NAME_SIZE || !KnownCounter(names[i])) {
+        if (std::strlen(names[i]) >= NAME_SIZE || !KindOf(names[i], &kinds[i])) {
             return Refuse("No counter is called %s", names[i]);
         }
     }
@@ -174,11 +277,19 @@ USHORT DosOpenCounters(const char* where, const char* const* names, ULONG count,
         }
         source = Source{};
         source.open = true;
-        Copy(source.path, sizeof source.path, vmstatPath[0] != '\0' ? vmstatPath : VMSTAT_PATH);
+        Copy(source.vmstat.path, PATH_SIZE, vmstatPath[0] != '\0' ? vmstatPath : VMSTAT_PATH);
+        Copy(source.pressure.path, PATH_SIZE,
+             pressurePath[0] != '\0' ? pressurePath : PRESSURE_PATH);
         source.count = count;
         for (ULONG i = 0; i < count; ++i) {
             Copy(source.names[i], NAME_SIZE, names[i]);
-            source.namePointers[i] = source.names[i];
+            source.kinds[i] = kinds[i];
+            if (kinds[i] == Kind::Vmstat) {
+                source.vmstatNames[source.vmstatCount] = source.names[i];
+                source.vmstatIndex[source.vmstatCount++] = i;
+            } else {
+                source.wantsPressure = true;
+            }
         }
         openError[0] = '\0';
         *handle = HCOUNTERS(slot + 1);
@@ -187,53 +298,102 @@ USHORT DosOpenCounters(const char* where, const char* const* names, ULONG count,
     return Refuse("%s", "Too many counter sources are open");
 }
 
-USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
-    Source* source = SourceOf(handle);
-    if (source == nullptr) {
-        return SOURCE_REFUSED;
+}  // namespace
+
+USHORT DosOpenCounters(const char* where, const char* const* names, ULONG count,
+                       HCOUNTERS* handle) {
+    *handle = 0;
+    if (count > MAX_COUNTERS) {
+        return Refuse("%s", "Too many counters asked of one source");
     }
-    return ReadLocal(*source, read);
+    if (where != nullptr && where[0] != '\0') {
+        return OpenNode(where, names, count, handle);
+    }
+    return OpenLocal(names, count, handle);
+}
+
+USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
+    if (IsNode(handle)) {
+        return ReadNodeCounters(NodeOf(handle), read);
+    }
+    Source* source = SourceOf(handle);
+    return source != nullptr ? ReadLocal(*source, read) : SOURCE_REFUSED;
 }
 
 void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size) {
+    if (IsNode(handle)) {
+        QueryNodeCounterError(NodeOf(handle), text, size);
+        return;
+    }
     const Source* source = SourceOf(handle);
     Copy(text, size, handle == 0 ? openError : source != nullptr ? source->error : "");
 }
 
 void DosQueryCounterMissing(HCOUNTERS handle, ULONG index, char* text, ULONG size) {
+    if (IsNode(handle)) {
+        QueryNodeCounterMissing(NodeOf(handle), index, text, size);
+        return;
+    }
     const Source* source = SourceOf(handle);
     Copy(text, size, source != nullptr && index < source->count ? source->missing[index] : "");
 }
 
+void DosQueryCounterSourceName(HCOUNTERS handle, char* text, ULONG size) {
+    if (IsNode(handle)) {
+        QueryNodeCounterSourceName(NodeOf(handle), text, size);
+        return;
+    }
+    Copy(text, size, "");
+}
+
+USHORT DosQueryCounterPageSize(HCOUNTERS handle, ULONG* bytes) {
+    *bytes = 0;
+    if (IsNode(handle)) {
+        return QueryNodeCounterPageSize(NodeOf(handle), bytes);
+    }
+    if (SourceOf(handle) == nullptr) {
+        return SOURCE_REFUSED;
+    }
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0) {
+        return NO_PAGE_SIZE;
+    }
+    *bytes = ULONG(page);
+    return 0;
+}
+
 USHORT DosCloseCounters(HCOUNTERS handle) {
+    if (IsNode(handle)) {
+        return CloseNodeCounters(NodeOf(handle));
+    }
     Source* source = SourceOf(handle);
     if (source == nullptr) {
         return SOURCE_REFUSED;
     }
-    if (source->fd >= 0) {
-        close(source->fd);
-    }
+    CloseFile(source->vmstat);
+    CloseFile(source->pressure);
     source->open = false;
-    source->fd = -1;
     return 0;
 }
 
-void SetCounterFiles(const char* path) {
-    Copy(vmstatPath, sizeof vmstatPath, path != nullptr ? path : "");
+void SetCounterFiles(const char* vmstat, const char* pressure) {
+    Copy(vmstatPath, sizeof vmstatPath, vmstat != nullptr ? vmstat : "");
+    Copy(pressurePath, sizeof pressurePath, pressure != nullptr ? pressure : "");
 }
 
 FileReadCounts CounterFileReads(HCOUNTERS handle) {
     const Source* source = SourceOf(handle);
-    return source != nullptr ? source->reads : FileReadCounts{};
+    return source != nullptr ? source->vmstat.reads : FileReadCounts{};
 }
 
 void ResetCounterSources() {
     for (Source& source : sources) {
-        if (source.open && source.fd >= 0) {
-            close(source.fd);
+        if (source.open) {
+            CloseFile(source.vmstat);
+            CloseFile(source.pressure);
         }
         source.open = false;
-        source.fd = -1;
     }
     openError[0] = '\0';
+    ResetNodeCounters();
 }

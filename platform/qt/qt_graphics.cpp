@@ -33,7 +33,9 @@ struct PresentationSpace {
     POINTL translation;
     HRGN clip;
     bool ceiling;
-    LONG color;
+    // The colour of the table in use, or -1 while an RGB colour is; rgb draws either.
+    int colorSlot;
+    QRgb rgb;
     POINTL position;
     QPolygon devicePoints;
 };
@@ -115,7 +117,8 @@ HPS NewSpace(bool screen, HDC hdc, SIZEL page) {
     free->translation = POINTL{0, 0};
     free->clip = 0;
     free->ceiling = false;
-    free->color = CLR_BLACK;
+    free->colorSlot = ColorSlot(CLR_BLACK);
+    free->rgb = COLORS[free->colorSlot].rgb;
     free->position = POINTL{0, 0};
     return HPS(free - spaces.begin() + 1);
 }
@@ -167,7 +170,7 @@ void DrawDevicePolyline(QtSurface& surface, PresentationSpace& ps, int count) {
     const LineCanvas canvas =
         QtLineCanvas(surface.image, surface.clipOn ? surface.clipRect : surface.image.rect(),
                      ps.ceiling && surface.clipOn);
-    const QRgb color = COLORS[ColorSlot(ps.color)].rgb;
+    const QRgb color = ps.rgb;
     ChangedPixels changed;
     QtDrawSegment(canvas, points[0], points[std::min(1, count - 1)], color, changed);
     for (int i = 2; i < count; ++i) {
@@ -323,11 +326,28 @@ LONG GpiSetClipRegion(HPS hps, HRGN region, HRGN* previous) {
 
 BOOL GpiSetColor(HPS hps, LONG color) {
     PresentationSpace* ps = SpaceAt(hps);
-    if (ps == nullptr || ColorSlot(color) < 0) {
+    const int slot = ColorSlot(color);
+    if (ps == nullptr || slot < 0) {
         return FALSE;
     }
-    ps->color = color;
+    ps->colorSlot = slot;
+    ps->rgb = COLORS[slot].rgb;
     return TRUE;
+}
+
+BOOL GpiSetRGBColor(HPS hps, ULONG rgb) {
+    PresentationSpace* ps = SpaceAt(hps);
+    if (ps == nullptr || rgb > 0xFFFFFF) {
+        return FALSE;
+    }
+    ps->colorSlot = -1;
+    ps->rgb = qRgb(int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+    return TRUE;
+}
+
+LONG GpiQueryRGBColor(HPS hps, ULONG, LONG color) {
+    const int slot = ColorSlot(color);
+    return SpaceAt(hps) != nullptr && slot >= 0 ? LONG(COLORS[slot].rgb & 0xFFFFFF) : -1;
 }
 
 BOOL GpiSetMix(HPS hps, LONG mix) {
@@ -385,13 +405,28 @@ LONG GpiPolyLine(HPS hps, LONG count, const POINTL* points) {
     return GPI_OK;
 }
 
+// The rectangle from the current position to the corner, both included, in the current colour.
+void FillBox(QtSurface& surface, PresentationSpace& ps, const POINTL& corner) {
+    ps.devicePoints.resize(2);
+    PlaceDevicePoint(surface, ps, 0, ps.position);
+    PlaceDevicePoint(surface, ps, 1, corner);
+    const QPoint a = ps.devicePoints[0];
+    const QPoint b = ps.devicePoints[1];
+    const QRect filled(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                       QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+    surface.painter.fillRect(filled, QColor::fromRgb(ps.rgb));
+    QtSurfaceTouched(surface, Visible(surface, filled));
+}
+
 LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound) {
     PresentationSpace* ps = SpaceAt(hps);
-    if (ps == nullptr || corner == nullptr || control != DRO_OUTLINE || hRound != 0 ||
-        vRound != 0) {
+    if (ps == nullptr || corner == nullptr || (control != DRO_OUTLINE && control != DRO_FILL) ||
+        hRound != 0 || vRound != 0) {
         return GPI_ERROR;
     }
-    if (QtSurface* surface = Prepare(*ps)) {
+    if (QtSurface* surface = Prepare(*ps); surface != nullptr && control == DRO_FILL) {
+        FillBox(*surface, *ps, *corner);
+    } else if (surface != nullptr) {
         const POINTL from = ps->position;
         const POINTL outline[5] = {
             from, {corner->x, from.y}, *corner, {from.x, corner->y}, from,
@@ -414,7 +449,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
     const QFontMetricsF font(QtDefaultFont());
     const double advance = font.horizontalAdvance(string);
     if (QtSurface* surface = Prepare(*ps)) {
-        QtSurfaceUsePen(*surface, PenOf(ColorSlot(ps->color)));
+        QtSurfaceUsePen(*surface, ps->colorSlot >= 0 ? PenOf(ps->colorSlot) : QPen(ps->rgb));
         const POINTL device = ModelToDevice(*ps, *point);
         // The baseline runs along the bottom edge of the device row, so the letters stand on it.
         const QPoint baseline(device.x, surface->image.height() - device.y);

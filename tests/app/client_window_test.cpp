@@ -93,13 +93,16 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_EQ(fakeWin.normalRect, (FrameRect{4, 4, 350, 200}));
     EXPECT_TRUE(fakeWin.windows.at(FAKE_HWND_FRAME).visible);
     EXPECT_EQ(fakeWin.windows.at(FAKE_HWND_FRAME).text, "Swapping/Discarding Monitor");
-    for (USHORT gone : {70, 80, 90}) {
+    for (USHORT gone : {80, 90}) {
         EXPECT_EQ(FakeMenuFind(gone), nullptr) << gone;
     }
     EXPECT_EQ(FakeMenuFind(IDM_GRAPH1)->text, "~Swapping Graph");
     EXPECT_EQ(FakeMenuFind(60)->text, "~Discarding Graph");
+    EXPECT_EQ(FakeMenuFind(70)->text, "Swapping ~in Graph");
     EXPECT_NE(FakeMenuFind(61), nullptr);
-    EXPECT_EQ(FakeMenuCheckedItems(), std::vector<USHORT>{IDM_SMOOTH_NONE});
+    // A first start shows the memory stall strip, not the swap-in graph.
+    EXPECT_EQ(FakeMenuCheckedItems(), (std::vector<USHORT>{IDM_STALL_STRIP, IDM_SMOOTH_NONE}));
+    EXPECT_EQ(settings.options.displayFlags & (DF_STALL_STRIP | DF_SWAPIN_GRAPH), DF_STALL_STRIP);
     EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~STOP ");
     EXPECT_EQ(window.hwndMenu, FAKE_HWND_MENU);
     EXPECT_EQ(fakeWin.focus, FAKE_HWND_FRAME);

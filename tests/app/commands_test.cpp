@@ -165,6 +165,36 @@ TEST_F(CommandsTest, TheAutomaticMaximumTogglesAndAFixedMaximumEndsIt) {
     EXPECT_EQ(layout.axisMax, 100u);
 }
 
+// Alt+W and Alt+S show and hide the swap-in graph and the stall strip, each with its mark and a
+// repaint; with the automatic maximum on, the scale is laid out anew for what is shown.
+TEST_F(CommandsTest, TheSwapInGraphAndTheStallStripToggleWithTheirMarks) {
+    for (const auto& [item, flag] : {std::pair{IDM_SWAPIN_GRAPH, DF_SWAPIN_GRAPH},
+                                     std::pair{IDM_STALL_STRIP, DF_STALL_STRIP}}) {
+        SCOPED_TRACE(item);
+        CreateWith(0);
+        EXPECT_FALSE(FakeMenuChecked(item));
+        Command(item, CMDSRC_ACCELERATOR);
+        EXPECT_TRUE(settings.options.displayFlags & flag);
+        EXPECT_TRUE(FakeMenuChecked(item));
+        EXPECT_EQ(fakeWin.invalidations, 1);
+        Command(item);
+        EXPECT_FALSE(settings.options.displayFlags & flag);
+        EXPECT_FALSE(FakeMenuChecked(item));
+        EXPECT_EQ(fakeWin.invalidations, 2);
+    }
+
+    CreateWith(DF_AUTO_YMAX);
+    history.intervalValue[0] = 30;
+    history.intervalValue[2] = 4321;
+    AdvanceHistory();
+    Command(IDM_AUTO_YMAX);
+    Command(IDM_AUTO_YMAX);
+    EXPECT_EQ(layout.axisMax, 50u) << "a hidden graph leaves the scale alone";
+    Command(IDM_SWAPIN_GRAPH, CMDSRC_ACCELERATOR);
+    EXPECT_EQ(layout.axisMax, 5000u);
+    EXPECT_TRUE(FakeMenuChecked(IDM_SWAPIN_GRAPH));
+}
+
 TEST_F(CommandsTest, HideLabelsTogglesItsMarkAndLaysThePlotOut) {
     CreateWith(0);
     Command(IDM_HIDE_LABELS);

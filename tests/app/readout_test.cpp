@@ -68,6 +68,15 @@ class ReadoutTest : public ShellTest {
 
     SamplePublication published{};
 
+    // The first count lines of a readout's text.
+    static std::string FirstLines(const std::string& text, int count) {
+        size_t end = 0;
+        for (int i = 0; i < count && end != std::string::npos; ++i) {
+            end = text.find('\n', end == 0 ? 0 : end + 1);
+        }
+        return text.substr(0, end);
+    }
+
     // The first line of the readout's text: the point's span.
     static std::string Span() {
         const std::string& text = fakeWin.readout.text;
@@ -234,7 +243,7 @@ TEST_F(ReadoutTest, TextGivesPagesAndBytesAndWithSmoothingTheRawValue) {
         }
         char text[READOUT_TEXT_SIZE];
         FormatReadout(text, sizeof text, 2);
-        EXPECT_EQ(std::string(text),
+        EXPECT_EQ(FirstLines(text, 3),
                   std::string("10:00:00-10:00:05\n") + c.swapping + "\n" + c.discarding);
     }
     fakeDos.pageSize = 65536;
@@ -242,6 +251,48 @@ TEST_F(ReadoutTest, TextGivesPagesAndBytesAndWithSmoothingTheRawValue) {
     FormatReadout(text, sizeof text, 2);
     EXPECT_NE(std::string(text).find("2,300,000,000 pages/s, 140380.9 GiB/s"), std::string::npos)
         << text;
+}
+
+// The swap-in graph stands in the readout whether or not it is drawn, and the memory stall under
+// it: both shares where the kernel gives both, some task's alone where it has no "full" line,
+// and where it has no stall information at all, why.
+TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
+    const struct {
+        const char* name;
+        USHORT flags;
+        USHORT missing;
+        const char* lines;
+    } cases[] = {
+        {"swap-in drawn", DF_SWAPIN_GRAPH, 0,
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time (all tasks: "
+         "61 %)"},
+        {"swap-in not drawn", 0, 0,
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time (all tasks: "
+         "61 %)"},
+        {"no full line", 0, 1u << (GRAPH_COUNT + STALL_FULL),
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time"},
+        {"no stall information", 0, 3u << GRAPH_COUNT,
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: not measured (Cannot read "
+         "/proc/pressure/memory: No such file or directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateHistory();
+        settings.options.displayFlags = c.flags;
+        SetMissingReason(GRAPH_COUNT + STALL_SOME,
+                         "Cannot read /proc/pressure/memory: No such file or directory");
+        history.stallMissing[STALL_SOME] = (c.missing >> (GRAPH_COUNT + STALL_SOME)) & 1;
+        history.stallMissing[STALL_FULL] = (c.missing >> (GRAPH_COUNT + STALL_FULL)) & 1;
+        history.intervalValue[2] = 25514;
+        history.intervalStall[STALL_SOME] = 6150;
+        history.intervalStall[STALL_FULL] = 6149;
+        Append(100, 200);
+        StampNewestPoint(T0, T0 + 5);
+        char text[READOUT_TEXT_SIZE];
+        FormatReadout(text, sizeof text, 0);
+        const std::string all = text;
+        EXPECT_EQ(all.substr(FirstLines(all, 3).size() + 1), c.lines);
+    }
 }
 
 // The locale's separators and clock; the C locale's text stays as it always was.
@@ -288,6 +339,7 @@ TEST_F(ReadoutTest, NumbersRatesAndTimesFollowTheLocale) {
         StampNewestPoint(LocalClockSeconds(utc), LocalClockSeconds(utc + 5));
         char text[READOUT_TEXT_SIZE];
         FormatReadout(text, sizeof text, 0);
+        text[FirstLines(text, 3).size()] = '\0';
         EXPECT_EQ(std::string(text), c.text);
     }
 }
@@ -310,6 +362,7 @@ TEST_F(ReadoutTest, AClockAroundMiddayAndMidnightOnTwelveHours) {
         StampNewestPoint(day + c.ofDay, day + c.ofDay + 5);
         char text[READOUT_TEXT_SIZE];
         FormatReadout(text, sizeof text, 0);
+        text[FirstLines(text, 3).size()] = '\0';
         EXPECT_EQ(std::string(text).substr(0, std::string(text).find('\n')), c.span);
     }
 }

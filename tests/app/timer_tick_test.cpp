@@ -11,6 +11,7 @@
 #include "app/client_window.h"
 #include "draw/plot_layout.h"
 #include "history/interval_accounting.h"
+#include "resources/ids.h"
 #include "sampler/sampler_thread.h"
 #include "shell/update_wake.h"
 #include "tests/fakepm/fake_counters.h"
@@ -254,6 +255,37 @@ TEST_F(TimerTickTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
     exchange.missingCounters = 2;
     TimerTick();
     EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
+}
+
+// Without stall information the strip's item is disabled, without a box, and the graphs go on;
+// information that comes back enables it again. Only a change touches the menu.
+TEST_F(TimerTickTest, MissingStallInformationDisablesTheStripsItemWithoutABox) {
+    settings.options.secondsPerPoint = 1;
+    window.hwndMenu = FAKE_HWND_MENU;
+    fakeWin.windows[FAKE_HWND_MENU] = FakeWindow{FAKE_HWND_FRAME, FID_MENU, nullptr, 0, "", true};
+    fakeWin.menu = {FakeMenuItem{IDM_STALL_STRIP, "Memory ~Stall Strip", 0, 0, false, {}}};
+    const auto disabled = [] {
+        return (FakeMenuFind(IDM_STALL_STRIP)->attribute & MIA_DISABLED) != 0;
+    };
+    constexpr uint16_t STALL_BITS = (1u << GRAPH_COUNT) | (1u << (GRAPH_COUNT + 1));
+    exchange.missingCounters = STALL_BITS;
+    feed.Cycle(40, 30);
+    TimerTick();
+    EXPECT_TRUE(disabled());
+    EXPECT_TRUE(history.stallMissing[STALL_SOME]);
+    EXPECT_TRUE(fakeWin.messageBoxes.empty());
+    EXPECT_EQ(Values(0), std::vector<ULONG>{40});
+    const size_t menuCalls = fakeLog.Count("WinSendMsg");
+    feed.Cycle(50, 30);
+    TimerTick();
+    EXPECT_EQ(fakeLog.Count("WinSendMsg"), menuCalls);
+
+    exchange.missingCounters = 0;
+    feed.Cycle(60, 30);
+    TimerTick();
+    EXPECT_FALSE(disabled());
+    EXPECT_FALSE(history.stallMissing[STALL_SOME]);
+    EXPECT_TRUE(fakeWin.messageBoxes.empty());
 }
 
 // A box held open for twenty seconds stops the wake; the sampler goes on, and once the box is

@@ -8,19 +8,8 @@
 # lasts, and with the automatic maximum (Alt+M) a reclaim burst must stand at the kernel's level.
 # Exits 77 (skipped, with the reason) where no pressure can be made here.
 set -euo pipefail
-tools=$3
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-
-[ "$(id -u)" -eq 0 ] || skip "making real swap and reclaim needs root"
-[ -x "$tools/pressure-swap" ] && [ -x "$tools/pressure-reclaim" ] ||
-    skip "the pressure tools are not at $tools (set CORVANE_PRESSURE_TOOLS)"
-command -v python3 >/dev/null || skip "python3 (the tools' memory hog and this test's reader) is missing"
-if ! { [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw memory /sys/fs/cgroup/cgroup.controllers; } &&
-    ! [ -f /sys/fs/cgroup/memory/memory.limit_in_bytes ]; then
-    skip "no memory cgroup controller to confine the pressure to"
-fi
-
+source "$(dirname "$0")/pressure_checks.sh" "$3" pressure-swap pressure-reclaim
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2"
 
 # 640 x 400 at (100, 100), SECONDS per point, Y maximum MAXIMUM, no grids; black background,
@@ -83,12 +72,7 @@ else:
 boxes() { xdotool search --name '^List Message Box$' 2>/dev/null | wc -l; }
 
 # 1. A swap burst: the curve's level against the kernel's average.
-"$tools/pressure-swap" 40 >"$work/swap.log" 2>&1 || {
-    cat "$work/swap.log"
-    grep -qE 'no memory cgroup|not writable|swapon|cannot' "$work/swap.log" &&
-        skip "pressure-swap could not make swap here: $(tail -n 1 "$work/swap.log")"
-    fail "pressure-swap failed"
-}
+run_pressure pressure-swap 40 "$work/swap.log"
 sleep 6
 kernel=$(awk '$1 == "pswpout" && /\/s$/ {sub("/s", "", $3); print $3}' "$work/swap.log")
 [ -n "$kernel" ] && [ "$kernel" -gt 1000 ] ||
@@ -100,7 +84,7 @@ python3 -c "import sys; k, l = $kernel, $level; sys.exit(0 if abs(l - k) <= 0.3 
 
 # 2. A reclaim burst far above 65000 pages/s: cut at the top, the graph goes on, one box at most.
 before=$(read_curve "$work/before.png" ffff00 reach)
-"$tools/pressure-reclaim" 30 >"$work/reclaim.log" 2>&1 || { cat "$work/reclaim.log"; fail "pressure-reclaim failed"; }
+run_pressure pressure-reclaim 30 "$work/reclaim.log"
 sleep 6
 reclaim=$(awk '$1 == "pgsteal_file" && /\/s$/ {sub("/s", "", $3); print $3}' "$work/reclaim.log")
 after=$(read_curve "$pictures/pressure-reclaim.png" ffff00 reach)
@@ -122,7 +106,7 @@ wait_exit
 # along the top edge for as long as it lasts.
 write_record 1 100
 start_monitor
-"$tools/pressure-swap" 20 >"$work/swap-top.log" 2>&1 || { cat "$work/swap-top.log"; fail "pressure-swap failed"; }
+run_pressure pressure-swap 20 "$work/swap-top.log"
 sleep 2
 import -window "$window" "$pictures/above-the-scale.png"
 burst=$(awk '$1 ~ /^[0-9]/ && $2 ~ /^[0-9]+$/ && $2 > 100 {n++} END {print n + 0}' "$work/swap-top.log")
@@ -138,7 +122,7 @@ echo "default maximum: $burst seconds of the burst above 100 pages/s, $along col
 # level on the scale the largest point in view asks for, read back through the readout.
 activate
 key alt+m
-"$tools/pressure-reclaim" 25 >"$work/reclaim-auto.log" 2>&1 || { cat "$work/reclaim-auto.log"; fail "pressure-reclaim failed"; }
+run_pressure pressure-reclaim 25 "$work/reclaim-auto.log"
 sleep 2
 activate
 import -window "$window" "$pictures/automatic-maximum.png"

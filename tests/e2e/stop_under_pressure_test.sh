@@ -7,18 +7,8 @@
 # times the kernel's busiest second of the run.
 # Exits 77 (skipped, with the reason) where no pressure can be made here.
 set -euo pipefail
-tools=$3
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-
-[ "$(id -u)" -eq 0 ] || skip "making real swap needs root"
-[ -x "$tools/pressure-swap" ] || skip "the pressure tools are not at $tools (set CORVANE_PRESSURE_TOOLS)"
-command -v python3 >/dev/null || skip "python3 (the tool's memory hog and this test's reader) is missing"
-if ! { [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw memory /sys/fs/cgroup/cgroup.controllers; } &&
-    ! [ -f /sys/fs/cgroup/memory/memory.limit_in_bytes ]; then
-    skip "no memory cgroup controller to confine the pressure to"
-fi
-
+source "$(dirname "$0")/pressure_checks.sh" "$3" pressure-swap
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2"
 export TZ=UTC
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 #include "platform/page_mapping.h"
 #include "platform/pmgpi.h"
@@ -256,6 +257,19 @@ LONG GpiSetClipRegion(HPS hps, HRGN region, HRGN* previous) {
 
 BOOL GpiSetColor(HPS hps, LONG color) {
     return SetAttribute("GpiSetColor", hps, color, &FakePS::color);
+}
+
+BOOL GpiSetRGBColor(HPS hps, ULONG rgb) {
+    return SetAttribute("GpiSetRGBColor", hps, LONG(rgb), &FakePS::color);
+}
+
+// The pure colours the platform draws the table's colours with.
+LONG GpiQueryRGBColor(HPS hps, ULONG, LONG color) {
+    static const std::map<LONG, LONG> rgb = {{CLR_BLUE, 0x0000FF},  {CLR_RED, 0xFF0000},
+                                             {CLR_GREEN, 0x00FF00}, {CLR_YELLOW, 0xFFFF00},
+                                             {CLR_BLACK, 0x000000}, {CLR_WHITE, 0xFFFFFF}};
+    const auto found = rgb.find(color);
+    return LivePS("GpiQueryRGBColor", hps) && found != rgb.end() ? found->second : -1;
 }
 
 BOOL GpiSetMix(HPS hps, LONG mix) {

@@ -124,6 +124,45 @@ TEST_F(IntervalAccountingTest, AStopIsSpreadOverItsSeconds) {
     }
 }
 
+// The memory stall is measured as the graphs are: each point's share of its time is the change of
+// the stall's microseconds over the time measured, in ten-thousandths; after a stop it is spread
+// as the pages are.
+TEST_F(IntervalAccountingTest, TheStallIsItsMicrosecondsOverTheTimeMeasured) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint64_t, uint64_t>> seconds;  // some, full microseconds a second
+        USHORT some;
+        USHORT full;
+    } cases[] = {
+        {"none", {{0, 0}, {0, 0}}, 0, 0},
+        {"half of one second", {{500000, 0}, {0, 0}}, 2500, 0},
+        {"all of the time", {{1000000, 1000000}, {1000000, 1000000}}, STALL_WHOLE, STALL_WHOLE},
+        {"some and full", {{620000, 610000}, {620000, 610000}}, 6200, 6100},
+        {"a tiny share rounds", {{51, 49}, {0, 0}}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        feed = PublicationFeed{};
+        settings.options.secondsPerPoint = 2;
+        for (const auto& [some, full] : c.seconds) {
+            feed.Cycle(0, 0);
+            exchange.ring[feed.last.sequence % PUBLICATION_RING].total[GRAPH_COUNT + STALL_SOME] =
+                (feed.last.total[GRAPH_COUNT + STALL_SOME] += some);
+            exchange.ring[feed.last.sequence % PUBLICATION_RING].total[GRAPH_COUNT + STALL_FULL] =
+                (feed.last.total[GRAPH_COUNT + STALL_FULL] += full);
+            for (int s = 0; s < STALL_COUNT; ++s) {
+                exchange.ring[feed.last.sequence % PUBLICATION_RING].measuredNs[GRAPH_COUNT + s] =
+                    (feed.last.measuredNs[GRAPH_COUNT + s] += FEED_SECOND_NS);
+            }
+        }
+        TakeIn();
+        ASSERT_EQ(CurvePointCount(), 1);
+        EXPECT_EQ(history.stall[STALL_SOME][0], c.some);
+        EXPECT_EQ(history.stall[STALL_FULL][0], c.full);
+    }
+}
+
 // A counter that started anew (a reset, a stand-in taking over) gave its graph no time for that
 // second: the interval's value is over the seconds that were measured, no spike, no negative.
 TEST_F(IntervalAccountingTest, ASecondNotMeasuredCountsNeitherPagesNorTime) {

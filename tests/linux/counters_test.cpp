@@ -190,6 +190,51 @@ TEST_F(CountersTest, CountersThatDisappearAndComeBackAreReadAgain) {
     EXPECT_EQ(Error(handle), "");
 }
 
+// The memory stall comes from its own file, read beside /proc/vmstat in the same read: both
+// totals where the kernel gives both; where it has no "full" line, or no pressure file at all,
+// those counters are missing with their reason and the paging counters are read as ever.
+TEST_F(CountersTest, TheMemoryStallIsReadFromItsOwnFileOrMissingWithItsReason) {
+    const std::string pressure = std::string(folder) + "/pressure";
+    const auto writePressure = [&](const std::string& text) {
+        const int fd = open(pressure.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        close(fd);
+    };
+    Write("pswpout 10\npgsteal_file 20\n");
+    SetCounterFiles(path.c_str(), pressure.c_str());
+    const char* names[] = {COUNTER_PSWPOUT, COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
+    HCOUNTERS handle = 0;
+    ASSERT_EQ(DosOpenCounters(nullptr, names, 3, &handle), 0) << Error(0);
+    COUNTERREAD read{};
+
+    writePressure(
+        "some avg10=1.00 avg60=0.50 avg300=0.10 total=8589934592123\n"
+        "full avg10=0.90 avg60=0.40 avg300=0.05 total=77\n");
+    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    EXPECT_EQ(read.counters[1].value, 8589934592123u);
+    EXPECT_EQ(read.counters[2].value, 77u);
+    EXPECT_EQ(read.counters[2].state, COUNTER_PRESENT);
+
+    writePressure("some avg10=1.00 avg60=0.50 avg300=0.10 total=900\n");
+    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    EXPECT_EQ(read.counters[1].value, 900u);
+    EXPECT_EQ(read.counters[2].state, COUNTER_MISSING);
+    EXPECT_EQ(Missing(handle, 2), pressure + " has no full line");
+
+    ASSERT_EQ(unlink(pressure.c_str()), 0);
+    DosCloseCounters(handle);
+    ASSERT_EQ(DosOpenCounters(nullptr, names, 3, &handle), 0);
+    ASSERT_EQ(DosReadCounters(handle, &read), 0) << "the paging counters are read as ever";
+    EXPECT_EQ(read.counters[0].value, 10u);
+    for (ULONG i : {1u, 2u}) {
+        EXPECT_EQ(read.counters[i].state, COUNTER_MISSING);
+        EXPECT_EQ(Missing(handle, i), "Cannot read " + pressure + ": No such file or directory");
+    }
+    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    EXPECT_EQ(read.counters[1].state, COUNTER_MISSING);
+}
+
 TEST_F(CountersTest, AnOpenThatCannotBeServedIsRefusedWithItsReason) {
     HCOUNTERS handle = 7;
     const char* unknown[] = {"pswpout", "pgmagic"};

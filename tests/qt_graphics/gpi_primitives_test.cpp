@@ -276,9 +276,32 @@ TEST_F(GpiTest, BoxOutlineRunsFromTheCurrentPositionToTheCornerBothIncluded) {
     EXPECT_EQ(CountColor(hdc, RGB_YELLOW, 50, 10, 50, 30), 21);
     EXPECT_EQ(CountColor(hdc, RGB_YELLOW, 11, 11, 49, 29), 0);
     EXPECT_EQ(CountColor(hdc, RGB_YELLOW), 2 * 41 + 2 * 19);
-    // Filled boxes and rounded corners are not drawn.
-    EXPECT_EQ(GpiBox(hps, 1, &to, 0, 0), 0);
+    // Rounded corners are not drawn.
     EXPECT_EQ(GpiBox(hps, DRO_OUTLINE, &to, 4, 4), 0);
+    EXPECT_EQ(GpiBox(hps, 3, &to, 0, 0), 0);
+}
+
+// A filled box covers the rectangle, edges included, in the current colour, which may be one of
+// the table's or any RGB value; a table colour answers the RGB it draws with.
+TEST_F(GpiTest, AFilledBoxCoversItsRectangleInAnRGBColour) {
+    const HDC hdc = OpenTestSurface(60, 40);
+    const HPS hps = PixelSpace(hdc);
+    const POINTL from{10, 10};
+    const POINTL to{50, 30};
+    EXPECT_TRUE(GpiSetRGBColor(hps, 0x804020));
+    GpiSetCurrentPosition(hps, &from);
+    EXPECT_EQ(GpiBox(hps, DRO_FILL, &to, 0, 0), 1);
+    EXPECT_EQ(CountColor(hdc, QRgb(0x804020), 10, 10, 50, 30), 41 * 21);
+    EXPECT_EQ(CountColor(hdc, QRgb(0x804020)), 41 * 21);
+    EXPECT_FALSE(GpiSetRGBColor(hps, 0x1000000));
+    EXPECT_EQ(GpiQueryRGBColor(hps, 0, CLR_YELLOW), 0xFFFF00);
+    EXPECT_EQ(GpiQueryRGBColor(hps, 0, CLR_BLACK), 0);
+    EXPECT_EQ(GpiQueryRGBColor(hps, 0, 77), -1);
+    // Back to a colour of the table.
+    GpiSetColor(hps, CLR_WHITE);
+    GpiSetCurrentPosition(hps, &from);
+    GpiBox(hps, DRO_FILL, &from, 0, 0);
+    EXPECT_EQ(DevicePixel(hdc, 10, 10), RGB_WHITE);
 }
 
 // A polyline drawn again with the very same call in the background colour leaves nothing, for

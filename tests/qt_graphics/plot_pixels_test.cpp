@@ -269,6 +269,70 @@ TEST_F(PlotPixels, ARunAboveTheMaximumStandsOnTheTopRowForItsSpan) {
     }
 }
 
+// The memory stall strip: one cell per point along the bottom edge, a few pixels tall, shaded
+// from the background at no stall to magenta at all of the time; the box's edges stay whole over
+// it, and with the strip off nothing is drawn there.
+TEST_F(PlotPixels, TheStallStripShadesEachPointsCellByItsShare) {
+    const struct {
+        USHORT share;
+        QRgb shade;
+    } runs[] = {{0, RGB_BLACK}, {STALL_WHOLE / 2, 0x7F007F}, {STALL_WHOLE, 0xFF00FF}};
+    for (const USHORT flags : {USHORT(DF_STALL_STRIP | BOTH_GRIDS), USHORT(BOTH_GRIDS)}) {
+        SCOPED_TRACE(flags);
+        Start(700, 300, flags, 100);
+        for (const auto& run : runs) {
+            for (int i = 0; i < 20; ++i) {
+                history.intervalStall[STALL_SOME] = run.share;
+                RunInterval(60, 70);
+            }
+        }
+        const Box box = PlotBox();
+        const bool on = (flags & DF_STALL_STRIP) != 0;
+        const auto column = [](int k) { return Column(layout.plotLeft + k); };
+        for (int r = 0; r < 3; ++r) {
+            // Well inside the run's cells, between two vertical grid lines.
+            const int x = (column(20 * r + 5) + column(20 * r + 6)) / 2;
+            for (int row = box.bottom + 1; row <= box.bottom + 4; ++row) {
+                EXPECT_EQ(DevicePixel(Surface(), x, row), on ? runs[r].shade : RGB_BLACK)
+                    << "run " << r << " row " << row;
+            }
+            EXPECT_NE(DevicePixel(Surface(), x, box.bottom + 8),
+                      runs[r].shade == RGB_BLACK ? 0xFF00FFu : runs[r].shade);
+            EXPECT_EQ(DevicePixel(Surface(), x, box.bottom), RGB_BLUE);
+        }
+        for (int row = box.bottom; row <= box.bottom + 4; ++row) {
+            EXPECT_EQ(DevicePixel(Surface(), box.left, row), RGB_BLUE) << "left edge row " << row;
+        }
+        // No cell stands beyond the newest point.
+        EXPECT_EQ(
+            CountColor(Surface(), 0xFF00FF, column(60) + 1, box.bottom, box.right, box.bottom + 6),
+            0);
+    }
+}
+
+// The swap-in curve is drawn in the third colour while its graph is shown, and not at all
+// otherwise; the two graphs drawn always stay as they were.
+TEST_F(PlotPixels, TheSwapInCurveIsDrawnInItsColourOnlyWhileShown) {
+    for (const USHORT flags : {USHORT(DF_SWAPIN_GRAPH), USHORT(0)}) {
+        SCOPED_TRACE(flags);
+        Start(350, 200, flags, 100);
+        settings.options.graphColor[1] = 2;
+        ComputeColorValues();
+        PaintClient(ClipRegion);
+        for (int i = 0; i < 30; ++i) {
+            history.intervalValue[2] = 60;
+            RunInterval(20, 40);
+        }
+        const Box box = PlotBox();
+        const int row = Row(layout.plotBottom + 60);
+        const int x = (box.left + box.right) / 4;
+        EXPECT_EQ(DevicePixel(Surface(), x, row), flags ? RGB_GREEN : RGB_BLACK);
+        EXPECT_EQ(CountColor(Surface(), RGB_GREEN) > 0, flags != 0);
+        EXPECT_EQ(DevicePixel(Surface(), x, Row(layout.plotBottom + 20)), RGB_YELLOW);
+        EXPECT_EQ(DevicePixel(Surface(), x, Row(layout.plotBottom + 40)), RGB_RED);
+    }
+}
+
 // After every interval, filling or scrolling, the incrementally updated picture is exactly the
 // one a full repaint gives: grid and box pixels under the old curves are back, and no pixel of
 // an old curve is left anywhere.
@@ -282,13 +346,18 @@ TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
         {{350, 200}, 0, 100},
         {{350, 200}, DF_HIDE_LABELS | DF_HORZ_GRID, 7},
         {{640, 400}, DF_VERT_GRID, 65000},
+        {{350, 200}, BOTH_GRIDS | DF_STALL_STRIP | DF_SWAPIN_GRAPH, 100},
+        {{640, 400}, DF_STALL_STRIP | DF_SWAPIN_GRAPH, 65000},
     };
     for (const auto& c : cases) {
         Start(c.size.width(), c.size.height(), c.flags, c.yAxisMax);
         settings.options.graphColor[1] = 1;
+        settings.options.graphColor[2] = 2;
         ComputeColorValues();
         PaintClient(ClipRegion);
         for (int i = 0; i < 130; ++i) {
+            history.intervalValue[2] = WaveValue(i, 2);
+            history.intervalStall[STALL_SOME] = USHORT(i * 739 % (STALL_WHOLE + 1));
             RunInterval(WaveValue(i, 0), WaveValue(i, 1));
             const QImage incremental = SurfaceImage(Surface()).copy();
             PaintClient(ClipRegion);

@@ -74,6 +74,10 @@ BOOL WinAssociateEventSem(HWND, HEV, USHORT) {
     return TRUE;
 }
 
+MRESULT WinSendMsg(HWND, USHORT, MPARAM, MPARAM) {
+    return 0;
+}
+
 USHORT WinMessageBox(HWND, HWND, const char*, const char*, USHORT, USHORT) {
     return MBID_OK;
 }

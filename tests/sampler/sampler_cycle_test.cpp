@@ -265,7 +265,8 @@ TEST_F(SamplerTest, ASourceThatCannotBeOpenedIsAnOutageTriedEachCycle) {
     Cycle({1000, 1, 1});
     Cycle({1000, 7, 8});
     EXPECT_EQ(LatestPublication().total[0], 7u);
-    EXPECT_EQ(FakeOpenedNames(), (std::vector<std::string>{"pswpout", "pgsteal_file"}));
+    EXPECT_EQ(FakeOpenedNames(), (std::vector<std::string>{"pswpout", "pgsteal_file", "pswpin",
+                                                           "memory_some", "memory_full"}));
 }
 
 // A graph whose counter the source lacks is told once; the other graph goes on, and the

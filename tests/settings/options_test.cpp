@@ -47,10 +47,12 @@ OptionsRecord StoredRecord() {
 OptionsRecord WithDefaults(OptionsRecord r) {
     r.yAxisMax = 100;
     r.secondsPerPoint = 5;
-    r.displayFlags &= 0xFE00;
+    // Bits 9 and up stay as read, but for the stall strip's, which the defaults set.
+    r.displayFlags = USHORT((r.displayFlags & 0xFE00) | DF_STALL_STRIP);
     r.backgroundColor = 4;
     r.graphColor[0] = 0;
     r.graphColor[1] = 0;
+    r.graphColor[2] = 1;
     r.titleColor = 3;
     r.windowPos.x = 4;
     r.windowPos.y = 4;
@@ -64,6 +66,7 @@ OptionsRecord WithDefaultColors(OptionsRecord r) {
     r.backgroundColor = 4;
     r.graphColor[0] = 0;
     r.graphColor[1] = 0;
+    r.graphColor[2] = 1;
     r.titleColor = 3;
     return r;
 }
