@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/linux/curl_library.h"
 #include "platform/linux/http_fetch.h"
 #include "platform/linux/node_metrics.h"
 #include "platform/linux/server_url.h"
@@ -118,7 +119,11 @@ USHORT OpenNodeCounters(const char* url, const char* const* names, ULONG count, 
         const HttpFetchLimits limits{NODE_TIMEOUT_MS, NODE_CONNECT_TIMEOUT_MS, NODE_MAX_BODY};
         if (!OpenHttpFetch(&source.fetch, server, path, "text/plain;version=0.0.4", limits)) {
             CloseHttpFetch(&source.fetch);
-            return Refuse(reason, size, "A node source cannot be set up: libcurl has no handle.");
+            const char* failure = CurlLoadFailure();
+            char why[256];
+            std::snprintf(why, sizeof why, "A node source cannot be set up: %s.",
+                          failure != nullptr ? failure : "libcurl has no handle");
+            return Refuse(reason, size, why);
         }
         source.open = true;
         std::snprintf(source.name, sizeof source.name, "%s", server.name);

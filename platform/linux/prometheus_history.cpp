@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/linux/curl_library.h"
 #include "platform/linux/http_fetch.h"
 #include "platform/linux/server_url.h"
 
@@ -292,7 +293,9 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
     const HttpFetchLimits limits{HISTORY_TIMEOUT_MS, HISTORY_CONNECT_TIMEOUT_MS, HISTORY_MAX_BODY};
     if (!OpenHttpFetch(&fetch, server, path + "/api/v1/query", "application/json", limits)) {
         CloseHttpFetch(&fetch);
-        std::snprintf(error, errorSize, "%s", "Prometheus cannot be asked: libcurl has no handle.");
+        const char* failure = CurlLoadFailure();
+        std::snprintf(error, errorSize, "Prometheus cannot be asked: %s.",
+                      failure != nullptr ? failure : "libcurl has no handle");
         return HISTORY_FAILED;
     }
     const std::string selector = HistorySelector(metrics, query->count, instance, query->seconds);

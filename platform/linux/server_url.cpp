@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/linux/curl_library.h"
+
 namespace {
 
 // A URL longer than this is no address someone typed.
@@ -65,6 +67,9 @@ bool ParseServerUrl(const char* text, ServerUrl* url, char* reason, ULONG size) 
     // Checked before the parser sees it: a URL without a scheme is not guessed at.
     if (!StartsWithIgnoringCase(given, "http://") && !StartsWithIgnoringCase(given, "https://")) {
         return Refuse(reason, size, "must begin with http:// or https://");
+    }
+    if (const char* failure = CurlLoadFailure()) {
+        return Refuse(reason, size, "cannot be checked, libcurl cannot be loaded: ", failure);
     }
     const std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
     if (!handle) {

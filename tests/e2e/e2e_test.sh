@@ -2,7 +2,7 @@
 # End-to-end: start the monitor under Xvfb + openbox with a fresh settings folder, switch both
 # grids on by key, save with F4 and leave with F3; check the stored record; start again, check
 # a screenshot for grid pixels in the title colour; take the frame controls off and on again
-# with Alt+F.
+# with Alt+F. Watching this machine, the monitor maps no libcurl (it is loaded only for a node).
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$@"
 
@@ -15,6 +15,7 @@ count_colour() {
 # 1. Fresh start, both grids on, save, exit.
 start_monitor
 [ -e "$record" ] && fail "a record exists before anything was saved"
+grep -q 'libcurl' "/proc/$monitor/maps" && fail "libcurl is loaded though no node is watched"
 key alt+h
 key alt+v
 key F4
