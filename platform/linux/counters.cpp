@@ -65,6 +65,10 @@ struct Source {
     // /proc/vmstat is a few kilobytes on current kernels, the pressure file a hundred bytes.
     char buffer[16384];
     char pressureBuffer[512];
+    // The /proc/vmstat counters of the last walk over its text, and whether that walk found them
+    // all, ending the read.
+    COUNTERVALUE values[MAX_COUNTERS];
+    bool valuesHeld = false;
 };
 
 std::array<Source, MAX_SOURCES> sources;
@@ -139,13 +143,14 @@ void CloseFile(CounterFile& file) {
 }
 
 // The file's whole text, opening it first if need be; 0, or an errno value with the file closed.
-int ReadFile(CounterFile& file, char* buffer, size_t size, std::string_view* text) {
+int ReadFile(CounterFile& file, char* buffer, size_t size, std::string_view* text,
+             const ReadEnough& enough) {
     int error = 0;
     if (file.fd < 0) {
         file.fd = OpenRegularFile(file.path, &error);
     }
     if (file.fd >= 0) {
-        error = ReadVmstat(file.fd, buffer, size, text, &file.reads);
+        error = ReadVmstat(file.fd, buffer, size, text, &file.reads, &enough);
     }
     if (error != 0) {
         CloseFile(file);
@@ -169,6 +174,33 @@ int64_t MonotonicNanoseconds() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The counters wanted of /proc/vmstat are all there, and pgsteal_file as itself: the rest of the
+// text need not be made. Each walk leaves its values in the source's.
+bool VmstatHolds(std::string_view lines, void* context) {
+    Source& source = *static_cast<Source*>(context);
+    ParseVmstatCounters(lines, source.vmstatNames, source.vmstatCount, source.values);
+    for (ULONG v = 0; v < source.vmstatCount; ++v) {
+        if (source.values[v].state != COUNTER_PRESENT || source.values[v].origin != 0) {
+            return false;
+        }
+    }
+    source.valuesHeld = true;
+    return true;
+}
+
+bool PressureHolds(std::string_view lines, void* context) {
+    const Source& source = *static_cast<const Source*>(context);
+    uint64_t total = 0;
+    for (ULONG i = 0; i < source.count; ++i) {
+        const Kind kind = source.kinds[i];
+        if (kind != Kind::Vmstat &&
+            !FindPressureTotal(lines, kind == Kind::PressureSome ? "some" : "full", &total)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The stall counters, each present or missing with its reason. A file that is not there stays
 // missing: the kernel does not gain pressure information while it runs.
 void ReadPressure(Source& source, COUNTERREAD* read) {
@@ -178,8 +210,8 @@ void ReadPressure(Source& source, COUNTERREAD* read) {
     if (source.pressureAbsent) {
         error = ENOENT;
     } else {
-        error =
-            ReadFile(source.pressure, source.pressureBuffer, sizeof source.pressureBuffer, &text);
+        error = ReadFile(source.pressure, source.pressureBuffer, sizeof source.pressureBuffer,
+                         &text, ReadEnough{PressureHolds, &source});
         source.pressureAbsent = error == ENOENT || error == EOPNOTSUPP;
     }
     if (error != 0) {
@@ -210,14 +242,20 @@ void ReadPressure(Source& source, COUNTERREAD* read) {
 
 USHORT ReadLocal(Source& source, COUNTERREAD* read) {
     std::string_view text;
-    const int error = ReadFile(source.vmstat, source.buffer, sizeof source.buffer, &text);
+    source.valuesHeld = false;
+    const int error = ReadFile(source.vmstat, source.buffer, sizeof source.buffer, &text,
+                               ReadEnough{VmstatHolds, &source});
     if (error != 0) {
         SayCannotRead(source.error, source.vmstat.path, error);
         return NOT_READ;
     }
     read->monotonicNs = MonotonicNanoseconds();
-    COUNTERVALUE values[MAX_COUNTERS];
-    ParseVmstatCounters(text, source.vmstatNames, source.vmstatCount, values);
+    // Read to its end, the whole text is walked once more: what it lacks is missing, and the
+    // stand-in counts where pgsteal_file is not there.
+    if (!source.valuesHeld) {
+        ParseVmstatCounters(text, source.vmstatNames, source.vmstatCount, source.values);
+    }
+    const COUNTERVALUE* values = source.values;
     bool anyPresent = source.vmstatCount == 0;
     for (ULONG v = 0; v < source.vmstatCount; ++v) {
         const ULONG i = source.vmstatIndex[v];

@@ -75,7 +75,8 @@ void ParseVmstatCounters(std::string_view text, const char* const* names, size_t
     }
 }
 
-int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, FileReadCounts* counts) {
+int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, FileReadCounts* counts,
+               const ReadEnough* enough) {
     if (counts != nullptr) {
         ++counts->passes;
     }
@@ -105,6 +106,15 @@ int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text, FileRe
             return EFBIG;
         }
         total += size_t(got);
+        if (enough != nullptr) {
+            const std::string_view lines(buffer, total);
+            const size_t end = lines.rfind('\n');
+            if (end != std::string_view::npos &&
+                enough->holds(lines.substr(0, end + 1), enough->context)) {
+                *text = lines.substr(0, end + 1);
+                return 0;
+            }
+        }
     }
     *text = std::string_view(buffer, total);
     return 0;

@@ -24,9 +24,17 @@ struct FileReadCounts {
 void ParseVmstatCounters(std::string_view text, const char* const* names, size_t count,
                          COUNTERVALUE* values);
 
-// Reads the file at fd from offset 0 up to its end into buffer, afresh, with pread: one pass,
-// as many calls as the file's chunks take and one that finds the end. Returns 0 and the text
+// Whether the whole lines read so far hold everything the reader wants, so that a pass can end
+// before the end of the file and spare the kernel making the rest of its text.
+struct ReadEnough {
+    bool (*holds)(std::string_view lines, void* context);
+    void* context;
+};
+
+// Reads the file at fd from offset 0 into buffer, afresh, with pread: one pass, as many calls as
+// the file's chunks take and one that finds the end; or, given enough, only the chunks until its
+// holds answers true for the whole lines read, which are then the text. Returns 0 and the text
 // read, or an errno value; EFBIG if the file does not fit in the buffer (a cut text would hide
 // the counters past the cut). Adds what it did to *counts if given.
 int ReadVmstat(int fd, char* buffer, size_t size, std::string_view* text,
-               FileReadCounts* counts = nullptr);
+               FileReadCounts* counts = nullptr, const ReadEnough* enough = nullptr);

@@ -64,8 +64,9 @@ class CountersTest : public ::testing::Test {
     std::string path;
 };
 
-// One pass over the file per read, however the kernel chunks it: its chunks and one read that
-// finds the end.
+// One pass over the file per read, however the kernel chunks it: its chunks up to the last
+// counter wanted, or to the end where one is not there as itself (the stand-in for pgsteal_file
+// is only known at the end).
 TEST_F(CountersTest, ThisMachinesCountersAreReadInOnePassEach) {
     HCOUNTERS handle = 0;
     ASSERT_EQ(DosOpenCounters(nullptr, NAMES, 2, &handle), 0) << Error(0);
@@ -83,8 +84,9 @@ TEST_F(CountersTest, ThisMachinesCountersAreReadInOnePassEach) {
     EXPECT_LE(second.monotonicNs, MonotonicNow());
     const FileReadCounts reads = CounterFileReads(handle);
     EXPECT_EQ(reads.passes, 2u);
-    EXPECT_EQ(reads.endReads, 2u);
-    EXPECT_GE(reads.preads, 4u);
+    const bool allThemselves = first.counters[1].origin == 0 && second.counters[1].origin == 0;
+    EXPECT_EQ(reads.endReads, allThemselves ? 0u : 2u);
+    EXPECT_GE(reads.preads, allThemselves ? 2u : 4u);
     EXPECT_EQ(Error(handle), "");
     EXPECT_EQ(DosCloseCounters(handle), 0);
     EXPECT_NE(DosReadCounters(handle, &first), 0);
@@ -130,7 +132,7 @@ class UnreadableCountersTest : public CountersTest,
 TEST_P(UnreadableCountersTest, SaysWhyAndKeepsSayingIt) {
     const UnreadableCase& c = GetParam();
     if (c.stand == Stand::File) {
-        Write("pswpout 1\npgsteal_file 2\n" + std::string(16384, '\n'));
+        Write(std::string(16384, '\n') + "pswpout 1\npgsteal_file 2\n");
     } else if (c.stand == Stand::Fifo) {
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     } else if (c.stand == Stand::Folder) {

@@ -104,6 +104,32 @@ TEST_F(ReadVmstatTest, ReadsTheWholeFileAfreshEachTime) {
     EXPECT_EQ(counts.preads, 4u);
 }
 
+// Given what the reader wants, a pass ends at the first chunk whose whole lines hold it: the text
+// is those lines, a line cut by the chunk is left out, and a file larger than the buffer is no
+// error then. What never holds reads on to the end, and past the buffer is an error as before.
+TEST_F(ReadVmstatTest, APassEndsAtTheWholeLinesThatHoldWhatIsWanted) {
+    const auto hasPswpout = [](std::string_view lines, void*) {
+        return lines.find("pswpout ") != std::string_view::npos;
+    };
+    const auto never = [](std::string_view, void*) { return false; };
+    std::string_view text;
+    FileReadCounts counts{};
+    // The buffer takes 16 bytes a chunk: "pswpout 123\npgs" and so on.
+    Write("pswpout 123\npgsteal_file 5\npgfault 9\n");
+    const ReadEnough wanted{hasPswpout, nullptr};
+    ASSERT_EQ(ReadVmstat(fd, buffer, sizeof buffer, &text, &counts, &wanted), 0);
+    EXPECT_EQ(text, "pswpout 123\n");
+    EXPECT_EQ(counts.preads, 1u);
+    EXPECT_EQ(counts.endReads, 0u);
+
+    const ReadEnough unheld{never, nullptr};
+    EXPECT_EQ(ReadVmstat(fd, buffer, sizeof buffer, &text, &counts, &unheld), EFBIG);
+    Write("pgfault 9\n");
+    ASSERT_EQ(ReadVmstat(fd, buffer, sizeof buffer, &text, &counts, &unheld), 0);
+    EXPECT_EQ(text, "pgfault 9\n");
+    EXPECT_EQ(counts.endReads, 1u);
+}
+
 TEST_F(ReadVmstatTest, FileFillingTheBufferExactlyFits) {
     std::string_view text;
     Write(std::string(sizeof buffer, 'a'));

@@ -20,9 +20,10 @@ TEST(SamplerReads, OneCycleReadsTheCountersFileInOnePass) {
 
     const FileReadCounts after = CounterFileReads(state.source);
     EXPECT_EQ(after.passes - before.passes, 1u);
-    // The pass ends with the one read that finds the end; no read is repeated.
-    EXPECT_EQ(after.endReads - before.endReads, 1u);
-    EXPECT_GE(after.preads - before.preads, 2u);
+    // The pass ends once its counters are read, or with the one read that finds the end; no read
+    // is repeated.
+    EXPECT_LE(after.endReads - before.endReads, 1u);
+    EXPECT_GE(after.preads - before.preads, 1u);
     const SamplePublication latest = LatestPublication();
     EXPECT_EQ(latest.sequence, 1u);
     EXPECT_EQ(latest.elapsedSeconds, 1u);
