@@ -181,6 +181,7 @@ TEST_F(CommandsTest, TheSwapInGraphAndTheStallStripToggleWithTheirMarks) {
         EXPECT_FALSE(settings.options.displayFlags & flag);
         EXPECT_FALSE(FakeMenuChecked(item));
         EXPECT_EQ(fakeWin.invalidations, 2);
+        DestroyMainWindow();
     }
 
     CreateWith(DF_AUTO_YMAX);
