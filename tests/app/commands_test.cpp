@@ -166,24 +166,34 @@ TEST_F(CommandsTest, TheAutomaticMaximumTogglesAndAFixedMaximumEndsIt) {
 }
 
 // Alt+W and Alt+S show and hide the swap-in graph and the stall strip, each with its mark and a
-// repaint; with the automatic maximum on, the scale is laid out anew for what is shown.
-TEST_F(CommandsTest, TheSwapInGraphAndTheStallStripToggleWithTheirMarks) {
-    for (const auto& [item, flag] : {std::pair{IDM_SWAPIN_GRAPH, DF_SWAPIN_GRAPH},
-                                     std::pair{IDM_STALL_STRIP, DF_STALL_STRIP}}) {
-        SCOPED_TRACE(item);
-        CreateWith(0);
-        EXPECT_FALSE(FakeMenuChecked(item));
-        Command(item, CMDSRC_ACCELERATOR);
-        EXPECT_TRUE(settings.options.displayFlags & flag);
-        EXPECT_TRUE(FakeMenuChecked(item));
-        EXPECT_EQ(fakeWin.invalidations, 1);
-        Command(item);
-        EXPECT_FALSE(settings.options.displayFlags & flag);
-        EXPECT_FALSE(FakeMenuChecked(item));
-        EXPECT_EQ(fakeWin.invalidations, 2);
-        DestroyMainWindow();
-    }
+// repaint.
+struct ShownCase {
+    USHORT item;
+    USHORT flag;
+};
 
+class ShownTest : public CommandsTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShownTest, ToggledWithItsMarkAndARepaint) {
+    const auto [item, flag] = GetParam();
+    CreateWith(0);
+    EXPECT_FALSE(FakeMenuChecked(item));
+    Command(item, CMDSRC_ACCELERATOR);
+    EXPECT_TRUE(settings.options.displayFlags & flag);
+    EXPECT_TRUE(FakeMenuChecked(item));
+    EXPECT_EQ(fakeWin.invalidations, 1);
+    Command(item);
+    EXPECT_FALSE(settings.options.displayFlags & flag);
+    EXPECT_FALSE(FakeMenuChecked(item));
+    EXPECT_EQ(fakeWin.invalidations, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ShownTest,
+                         ::testing::Values(ShownCase{IDM_SWAPIN_GRAPH, DF_SWAPIN_GRAPH},
+                                           ShownCase{IDM_STALL_STRIP, DF_STALL_STRIP}));
+
+// With the automatic maximum on, the scale is laid out anew for the graphs shown.
+TEST_F(CommandsTest, TheSwapInGraphShownOrHiddenMovesTheAutomaticScale) {
     CreateWith(DF_AUTO_YMAX);
     history.intervalValue[0] = 30;
     history.intervalValue[2] = 4321;
