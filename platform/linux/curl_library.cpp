@@ -88,6 +88,10 @@ const char* CurlLoadFailure() {
     return Ready() ? nullptr : failure;
 }
 
+// The two variadic functions take their last named argument as libcurl declares it, an enum of
+// int values, which va_start may take as it does an int.
+#pragma GCC diagnostic ignored "-Wvarargs"
+
 // Handles and texts come only from a loaded library, so past the functions that make them every
 // call finds it loaded; the checks keep a stray call harmless all the same.
 extern "C" {
