@@ -3,7 +3,8 @@
 # it; and, as the test asks for them after the shared tools' folder: "boxes", the texts of the
 # monitors' message boxes read through AT-SPI (under dbus-run-session), and "fake-vmstat", for
 # an exporter whose counters the test chooses: the shared tool's file, which the exporter reads
-# as its /proc/vmstat (--path.procfs). skip exits 77 (skipped, with the reason).
+# as its /proc/vmstat (--path.procfs). skip exits 77 (skipped, with the reason);
+# start_node_monitor starts a monitor of a node from a record of its own.
 
 tools=$1
 shift
