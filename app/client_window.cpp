@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
 #include "app/readout.h"
@@ -24,6 +26,7 @@
 #include "shell/message.h"
 #include "shell/pointer.h"
 #include "shell/update_wake.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
 
 ClientWindowState clientWindow;
@@ -92,6 +95,9 @@ void CheckInitialItems() {
 }
 
 void StartSampler() {
+    // The node's past, if a server keeps it, fills the plot at the interval it opens with.
+    SetSamplerHistory(commandLine.prometheus,
+                      ULONG(HISTORY_POINTS) * ULONG(Options().secondsPerPoint));
     clientWindow.samplerStack = new (std::nothrow) char[SAMPLER_STACK_SIZE];
     if (clientWindow.samplerStack == nullptr) {
         ShowMessage("Not enough storage for thread stack");
@@ -142,10 +148,25 @@ void DescribePlot(HWND, char* text, ULONG size) {
     FormatReadout(text, size, NewestPosition());
 }
 
+// A node's monitor says which machine it watches first, so that a plot too narrow for its whole
+// title still shows it.
+void SetTitleText() {
+    static_assert(COUNTER_SOURCE_NAME_SIZE - 1 + std::char_traits<char>::length(" - ") +
+                      std::char_traits<char>::length(SERIES_TITLE) +
+                      std::char_traits<char>::length(" Monitor") <
+                  TITLE_TEXT_SIZE);
+    if (WatchingNode()) {
+        std::snprintf(window.TitleText, sizeof window.TitleText, "%s - %s Monitor",
+                      watchedSource.name, SERIES_TITLE);
+    } else {
+        std::snprintf(window.TitleText, sizeof window.TitleText, "%s Monitor", SERIES_TITLE);
+    }
+    window.TitleLength = USHORT(std::strlen(window.TitleText));
+}
+
 MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     CreateHistory();
-    std::snprintf(window.TitleText, sizeof window.TitleText, "%s Monitor", SERIES_TITLE);
-    window.TitleLength = USHORT(std::strlen(window.TitleText));
+    SetTitleText();
     // The creation call fills hwndClient only after WM_CREATE; the steps below need it now.
     window.hwndClient = hwnd;
     window.hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);

@@ -1,13 +1,56 @@
 #include "app/program_entry.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/client_window.h"
 #include "app/command_line.h"
+#include "platform/counters.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
+#include "sampler/graph_table.h"
+#include "sampler/sampler_thread.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
+
+namespace {
+
+// "corvane: --prometheus: " and the source's sentence.
+constexpr size_t REFUSAL_SIZE = 1024;
+constexpr size_t REASON_SIZE = REFUSAL_SIZE - 64;
+
+bool RefuseSource(const char* option, const char* reason, char* line) {
+    std::snprintf(line, REFUSAL_SIZE, "corvane: %s: %s\n", option, reason);
+    return false;
+}
+
+// A node's address is checked by opening its source, which fetches nothing, so a URL it refuses
+// ends the program before any display is opened. The source, closed again at once, names the
+// node and tells whether it has a page size; the sampler opens its own.
+bool CheckSources(char* line) {
+    if (commandLine.node == nullptr) {
+        return true;
+    }
+    char reason[REASON_SIZE];
+    HCOUNTERS source = 0;
+    if (DosOpenCounters(commandLine.node, MeasuredCounters.data(), MEASURED_COUNT, &source) != 0) {
+        DosQueryCounterError(0, reason, sizeof reason);
+        return RefuseSource("--node", reason, line);
+    }
+    DosQueryCounterSourceName(source, watchedSource.name, sizeof watchedSource.name);
+    ULONG pageBytes = 0;
+    watchedSource.noPageSize = DosQueryCounterPageSize(source, &pageBytes) != 0 ? 1 : 0;
+    DosCloseCounters(source);
+    if (commandLine.prometheus != nullptr &&
+        DosCheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
+        return RefuseSource("--prometheus", reason, line);
+    }
+    SetSamplerSource(commandLine.node);
+    return true;
+}
+
+}  // namespace
 
 void CreateMainWindow() {
     WinRegisterClass(window.hab, CLIENT_CLASS, CLIENTWNDPROC, CS_MOVENOTIFY, 0);
@@ -18,13 +61,18 @@ void CreateMainWindow() {
 }
 
 int ProgramEntry(int argc, char** argv) {
-    // Long enough for the help text.
+    // Long enough for the help text and a refused source's line.
     char text[2048];
+    static_assert(sizeof text >= REFUSAL_SIZE);
     const CommandLineOutcome outcome = ParseCommandLine(argc, argv, text, sizeof text);
     if (outcome != CL_RUN) {
         const bool done = outcome == CL_DONE;
         DosPutMessage(done ? STDOUT_HANDLE : STDERR_HANDLE, USHORT(std::strlen(text)), text);
         return done ? 0 : EXIT_REFUSED;
+    }
+    if (!CheckSources(text)) {
+        DosPutMessage(STDERR_HANDLE, USHORT(std::strlen(text)), text);
+        return EXIT_REFUSED;
     }
     WinSetToolkitArguments(int(commandLine.toolkitArguments.size()),
                            commandLine.toolkitArguments.data());

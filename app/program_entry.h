@@ -15,5 +15,5 @@ inline constexpr ULONG MAIN_FRAME_FLAGS = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU 
 void CreateMainWindow();
 
 // The whole run; its result is the process exit code: 0, 1 when there is no display, 2 for a
-// command line the program refuses.
+// command line the program refuses, a node's or a Prometheus server's address among it.
 int ProgramEntry(int argc, char** argv);

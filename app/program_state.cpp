@@ -11,9 +11,11 @@
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
 #include "sampler/sample_exchange.h"
+#include "sampler/sampler_thread.h"
 #include "settings/options.h"
 #include "shell/message.h"
 #include "shell/pointer.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
 
 void ResetProgramState() {
@@ -32,4 +34,7 @@ void ResetProgramState() {
     ResetCommandState();
     ResetClientWindowState();
     ResetCommandLine();
+    ResetWatchedSource();
+    SetSamplerSource(nullptr);
+    SetSamplerHistory(nullptr, 0);
 }

@@ -11,6 +11,7 @@
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "sampler/sample_exchange.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
 
 ReadoutState readout;
@@ -147,17 +148,22 @@ void FormatReadout(char* text, size_t size, USHORT position) {
     char to[16];
     FormatClock(from, sizeof from, history.spanStart[position]);
     FormatClock(to, sizeof to, history.spanEnd[position]);
-    size_t used = size_t(std::snprintf(text, size, "%s-%s", from, to));
+    // A node's readout says which machine it tells of, above the time.
+    size_t used = size_t(std::snprintf(text, size, "%s%s%s-%s", watchedSource.name,
+                                       WatchingNode() ? "\n" : "", from, to));
     const ULONG pageSize = PageSize();
     for (int g = 0; g < GRAPH_COUNT && used < size; ++g) {
         const char* name = GraphTable[g].readoutName;
         const ULONG value = history.values[g][position];
         char count[20];
-        char bytes[48];
         FormatCount(count, sizeof count, value);
-        FormatBytes(bytes, sizeof bytes, uint64_t(value) * pageSize);
-        used += size_t(
-            std::snprintf(text + used, size - used, "\n%s: %s pages/s, %s", name, count, bytes));
+        used += size_t(std::snprintf(text + used, size - used, "\n%s: %s pages/s", name, count));
+        // Bytes only where the source tells its page size.
+        if (!watchedSource.noPageSize && used < size) {
+            char bytes[48];
+            FormatBytes(bytes, sizeof bytes, uint64_t(value) * pageSize);
+            used += size_t(std::snprintf(text + used, size - used, ", %s", bytes));
+        }
         if (Smoothing() && used < size) {
             FormatCount(count, sizeof count, RawValueAt(g, position));
             used += size_t(std::snprintf(text + used, size - used, " (raw %s)", count));

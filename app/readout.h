@@ -1,13 +1,14 @@
-// The readout over the plot: for the point nearest the pointer, the span of time it stands for
-// and each graph's value in pages and bytes per second. It follows the pointer and the
-// scrolling graph and is gone when the pointer leaves the plot or the history is reset.
+// The readout over the plot: for the point nearest the pointer, the node it tells of if any, the
+// span of time it stands for and each graph's value in pages (and bytes, where the page size is
+// known) per second. It follows the pointer and the scrolling graph and is gone when the pointer
+// leaves the plot or the history is reset.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/pmtypes.h"
 
-inline constexpr size_t READOUT_TEXT_SIZE = 512;
+inline constexpr size_t READOUT_TEXT_SIZE = 1024;
 
 struct ReadoutState {
     // Whether the readout is shown, at the pointer position (x, y) of the client.

@@ -7,9 +7,11 @@
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
+#include "history/scrape_history.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
+#include "settings/options.h"
 #include "shell/message.h"
 #include "shell/pointer.h"
 #include "shell/window_state.h"
@@ -72,24 +74,16 @@ void TellMissingCounters() {
     }
 }
 
-}  // namespace
-
-void ResetTimerTickState() {
-    missingTold = 0;
-}
-
-void UpdateGraphs() {
-    if (GatherPublications() == 0) {
-        RequestIntervalWake();
-        return;
-    }
-    // Nothing is drawn that nobody can see: the history goes on, and the client is repainted
-    // whole, as the history stands then, once it is seen again.
+// Erases the curves as they stand, appends what append adds to the history and draws them again.
+// Nothing is drawn that nobody can see: the history goes on, and the client is repainted whole,
+// as the history stands then, once it is seen again.
+template <typename Append>
+void AdvanceDrawnHistory(Append append) {
     const bool seen = WinIsWindowShowing(window.hwndClient) != FALSE;
     if (seen) {
         EraseGraphs();
     }
-    CloseGatheredIntervals();
+    append();
     WinAccessibleChanged(window.hwndClient);
     // A new automatic maximum redraws everything on the new scale.
     if (ScaleOutOfDate()) {
@@ -98,6 +92,49 @@ void UpdateGraphs() {
         DrawGraphs();
     } else {
         WinInvalidateRect(window.hwndClient, nullptr, FALSE);
+    }
+}
+
+// The node's past from its Prometheus server, once: its points stand first in the plot, before
+// any measured here, or the user hears why there are none and the plot starts empty.
+void TakeInStoredScrapes() {
+    const uint16_t state = storedScrapes.state.exchange(STORED_NONE, std::memory_order_acquire);
+    if (state == STORED_REFUSED) {
+        char text[REASON_SIZE + 40];
+        std::snprintf(text, sizeof text, "Prometheus history unavailable: %s",
+                      storedScrapes.reason);
+        ShowMessage(text);
+        return;
+    }
+    if (state != STORED_READY) {
+        return;
+    }
+    static MeasuredPoint points[HISTORY_POINTS];
+    const ULONG count = PointsFromScrapes(storedScrapes.scrapes, storedScrapes.count,
+                                          settings.options.secondsPerPoint, points);
+    if (count == 0) {
+        return;
+    }
+    AdvanceDrawnHistory([count] {
+        for (ULONG k = 0; k < count; ++k) {
+            AppendPoint(points[k]);
+        }
+    });
+}
+
+}  // namespace
+
+void ResetTimerTickState() {
+    missingTold = 0;
+}
+
+void UpdateGraphs() {
+    const ULONG due = GatherPublications();
+    // After the gathering, which sees every publication the sampler made: the stored scrapes,
+    // handed over before its first read, are then in place if any publication is.
+    TakeInStoredScrapes();
+    if (due > 0) {
+        AdvanceDrawnHistory(CloseGatheredIntervals);
     }
     RequestIntervalWake();
 }

@@ -76,6 +76,13 @@ void StampNewestPoint(ULONG start, ULONG end) {
     history.spanEnd[position] = end;
 }
 
+void AppendPoint(const MeasuredPoint& point) {
+    std::copy(point.values, point.values + GRAPH_COUNT, history.intervalValue);
+    std::copy(point.stall, point.stall + STALL_COUNT, history.intervalStall);
+    AdvanceHistory();
+    StampNewestPoint(LocalClockSeconds(point.startUtc), LocalClockSeconds(point.endUtc));
+}
+
 ULONG LargestInView() {
     ULONG largest = 0;
     const LONG count = CurvePointCount();

@@ -54,6 +54,15 @@ struct GraphHistory {
 
 extern GraphHistory history;
 
+// One interval's values as measured: pages per second of each graph, the stall's share of its
+// time, and the span of time it stands for, in seconds since 1970 (UTC).
+struct MeasuredPoint {
+    ULONG values[GRAPH_COUNT];
+    USHORT stall[STALL_COUNT];
+    ULONG startUtc;
+    ULONG endUtc;
+};
+
 // Number of points of every graph's polyline as drawn and erased.
 inline LONG CurvePointCount() {
     return history.historyFull ? HISTORY_POINTS : history.fillPos;
@@ -73,6 +82,9 @@ void ResetHistory();
 void AdvanceHistory();
 // Gives the point just appended the span of time it stands for.
 void StampNewestPoint(ULONG start, ULONG end);
+// Appends the point as AdvanceHistory appends an interval's values, and stamps it with its span
+// on the local clock.
+void AppendPoint(const MeasuredPoint& point);
 // The largest value of the points in view, of the graphs shown; 0 while there are none.
 ULONG LargestInView();
 // Draws the points' heights anew in units of unit pages per second (not 0).

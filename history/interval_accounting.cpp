@@ -70,16 +70,6 @@ void MoveAlong(SamplePublication& point, const CurveSpan& span) {
     }
 }
 
-// Pages per second over the time measured, rounded; 0 where nothing was measured.
-ULONG RateOf(uint64_t pages, uint64_t nanoseconds) {
-    if (nanoseconds == 0) {
-        return 0;
-    }
-    const unsigned __int128 rate =
-        ((unsigned __int128)pages * NANOSECONDS_PER_SECOND + nanoseconds / 2) / nanoseconds;
-    return ULONG(std::min<unsigned __int128>(rate, UINT32_MAX));
-}
-
 // One interval the walk closes: its stretch of the curve and its time of day, and where the walk
 // stands after it.
 struct ClosedInterval {
@@ -89,13 +79,6 @@ struct ClosedInterval {
     const SamplePublication& resume;
     const CurveSpan& partial;
 };
-
-// Stall microseconds over the time measured as a share of it, in ten-thousandths.
-USHORT StallShare(uint64_t microseconds, uint64_t nanoseconds) {
-    const ULONG perSecond = RateOf(microseconds, nanoseconds);
-    return USHORT(std::min<ULONG>(
-        (perSecond + STALL_MICROSECONDS_PER_UNIT / 2) / STALL_MICROSECONDS_PER_UNIT, STALL_WHOLE));
-}
 
 // The walk: every interval the gathered publications complete, in order, handed to close. The
 // stretch after the last boundary stays unwalked, so a new interval length can walk it again from
@@ -150,6 +133,21 @@ void DateTheResumePoint() {
 
 }  // namespace
 
+ULONG RateOf(uint64_t count, uint64_t nanoseconds) {
+    if (nanoseconds == 0) {
+        return 0;
+    }
+    const unsigned __int128 rate =
+        ((unsigned __int128)count * NANOSECONDS_PER_SECOND + nanoseconds / 2) / nanoseconds;
+    return ULONG(std::min<unsigned __int128>(rate, UINT32_MAX));
+}
+
+USHORT StallShare(uint64_t microseconds, uint64_t nanoseconds) {
+    const ULONG perSecond = RateOf(microseconds, nanoseconds);
+    return USHORT(std::min<ULONG>(
+        (perSecond + STALL_MICROSECONDS_PER_UNIT / 2) / STALL_MICROSECONDS_PER_UNIT, STALL_WHOLE));
+}
+
 void ResetIntervalState() {
     interval.resume = SamplePublication{};
     interval.partial = CurveSpan{};
@@ -193,15 +191,17 @@ void CloseGatheredIntervals() {
             --skip;
             return;
         }
+        MeasuredPoint point{};
         for (int g = 0; g < GRAPH_COUNT; ++g) {
-            history.intervalValue[g] = RateOf(closed.span.total[g], closed.span.measuredNs[g]);
+            point.values[g] = RateOf(closed.span.total[g], closed.span.measuredNs[g]);
         }
         for (int s = 0; s < STALL_COUNT; ++s) {
             const int m = GRAPH_COUNT + s;
-            history.intervalStall[s] = StallShare(closed.span.total[m], closed.span.measuredNs[m]);
+            point.stall[s] = StallShare(closed.span.total[m], closed.span.measuredNs[m]);
         }
-        AdvanceHistory();
-        StampNewestPoint(LocalClockSeconds(closed.startUtc), LocalClockSeconds(closed.endUtc));
+        point.startUtc = closed.startUtc;
+        point.endUtc = closed.endUtc;
+        AppendPoint(point);
     });
     interval.startUtc = startUtc;
     interval.resume = resume;

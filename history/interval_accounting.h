@@ -37,6 +37,12 @@ struct IntervalState {
 
 extern IntervalState interval;
 
+// A count (pages, or microseconds of stall) per second over the time it was measured, rounded;
+// 0 where nothing was measured.
+ULONG RateOf(uint64_t count, uint64_t nanoseconds);
+// Stall microseconds over the time measured, as a share of it in ten-thousandths.
+USHORT StallShare(uint64_t microseconds, uint64_t nanoseconds);
+
 void ResetIntervalState();
 
 // The interval in progress goes on from the newest publication: the seconds since the walk last

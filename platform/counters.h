@@ -11,6 +11,8 @@ using HCOUNTERS = uint32_t;
 
 // Counters one source can be asked for.
 inline constexpr ULONG MAX_COUNTERS = 8;
+// A source's name for the user, host:port with the host up to 253 characters, and its end.
+inline constexpr ULONG COUNTER_SOURCE_NAME_SIZE = 272;
 
 // Counter names: the kernel's /proc/vmstat names, and the cumulative microseconds of memory
 // stall from /proc/pressure/memory ("some": at least one task waited; "full": all did).
@@ -92,3 +94,6 @@ struct COUNTERHISTORYQUERY {
 // answer, refuses the query or holds no sample of the instance in that time.
 USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
                               ULONG capacity, ULONG* filled, char* error, ULONG errorSize);
+// Whether server is an address DosQueryCounterHistory can ask, without asking it: 0, or
+// non-zero with why in reason (a sentence that never quotes the URL, cut to size - 1).
+USHORT DosCheckHistoryServer(const char* server, char* reason, ULONG size);

@@ -4,6 +4,8 @@
 // the history, the drawing, the readout and the menus follow the table.
 #pragma once
 
+#include <array>
+
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
 
@@ -45,3 +47,12 @@ inline constexpr int MEASURED_COUNT = GRAPH_COUNT + STALL_COUNT;
 constexpr const char* MeasuredCounter(int m) {
     return m < GRAPH_COUNT ? GraphTable[m].counter : StallCounters[m - GRAPH_COUNT];
 }
+
+// Their counters' names, in that order, as a source is asked for them.
+inline constexpr std::array<const char*, MEASURED_COUNT> MeasuredCounters = [] {
+    std::array<const char*, MEASURED_COUNT> names{};
+    for (int m = 0; m < MEASURED_COUNT; ++m) {
+        names[size_t(m)] = MeasuredCounter(m);
+    }
+    return names;
+}();

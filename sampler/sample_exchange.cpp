@@ -5,6 +5,7 @@
 #include "platform/doscalls.h"
 
 SampleExchange exchange;
+StoredScrapes storedScrapes;
 
 namespace {
 
@@ -36,6 +37,9 @@ void ResetSampleExchange() {
     exchange.samplerStop.store(0);
     exchange.countersUnavailable.store(0);
     exchange.missingCounters.store(0);
+    storedScrapes.count = 0;
+    storedScrapes.reason[0] = '\0';
+    storedScrapes.state.store(STORED_NONE);
     if (exchange.wake != 0) {
         DosCloseEventSem(exchange.wake);
         exchange.wake = 0;

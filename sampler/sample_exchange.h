@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/counters.h"
 #include "platform/pmtypes.h"
 #include "sampler/graph_table.h"
 
@@ -15,7 +16,7 @@ inline constexpr uint32_t MEASUREMENT_LIMIT = 65000;
 // The publications the ring holds: a minute of seconds, so that a window held up for less than
 // that still finds every second it missed.
 inline constexpr ULONG PUBLICATION_RING = 64;
-inline constexpr size_t REASON_SIZE = 256;
+inline constexpr size_t REASON_SIZE = 768;
 
 struct SamplePublication {
     // 1 for the first publication; the start, before any, is 0 with everything zero.
@@ -64,8 +65,30 @@ inline constexpr uint16_t COUNTERS_UNAVAILABLE_REPORTED = 2;
 
 extern SampleExchange exchange;
 
-// Back to the program-start values: no publication but the start, awaitingFirstSample set, and
-// no wake semaphore yet.
+// The scrapes of a node that its Prometheus server holds, for the first plot: as many as 101
+// intervals of 60 seconds take at one scrape a second.
+inline constexpr ULONG STORED_SCRAPES = 101 * 60 + 1;
+
+inline constexpr uint16_t STORED_NONE = 0;
+inline constexpr uint16_t STORED_READY = 1;
+inline constexpr uint16_t STORED_REFUSED = 2;
+
+// Written by the sampler once, before its first read of the counters; read by the window once
+// the state says so.
+struct StoredScrapes {
+    // Oldest first, count of them; with STORED_REFUSED, why there are none.
+    COUNTERSAMPLE scrapes[STORED_SCRAPES];
+    ULONG count;
+    char reason[REASON_SIZE];
+    // Set by the sampler with release order once the scrapes or the reason are in place; the
+    // window takes it back to STORED_NONE with acquire order.
+    std::atomic<uint16_t> state;
+};
+
+extern StoredScrapes storedScrapes;
+
+// Back to the program-start values: no publication but the start, awaitingFirstSample set, no
+// stored scrapes, and no wake semaphore yet.
 void ResetSampleExchange();
 // The semaphore the window is woken by, made on first use.
 HEV SampleWake();

@@ -10,6 +10,8 @@ inline constexpr ULONG CYCLE_MILLISECONDS = 1000;
 inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
 
 const char* samplerSource = nullptr;
+const char* historyServer = nullptr;
+ULONG historySeconds = 0;
 
 // The window is told once per outage, with the source's reason.
 void CountersLost(SamplerState& state, HCOUNTERS reasonOf) {
@@ -30,11 +32,8 @@ bool OpenSource(SamplerState& state) {
     if (state.source != 0) {
         return true;
     }
-    const char* names[MEASURED_COUNT];
-    for (int m = 0; m < MEASURED_COUNT; ++m) {
-        names[m] = MeasuredCounter(m);
-    }
-    if (DosOpenCounters(samplerSource, names, MEASURED_COUNT, &state.source) != 0) {
+    if (DosOpenCounters(samplerSource, MeasuredCounters.data(), MEASURED_COUNT, &state.source) !=
+        0) {
         CountersLost(state, 0);
         return false;
     }
@@ -61,6 +60,24 @@ void NoteMissing(SamplerState& state, const COUNTERREAD& read) {
     if (newlyMissing) {
         WakeWindow();
     }
+}
+
+// Asked once, before the first read, so that the node's past ends before its first live second.
+// The window is told either way: a refusal is one message.
+void HandOverStoredScrapes(const SamplerState& state) {
+    if (historyServer == nullptr) {
+        return;
+    }
+    char instance[COUNTER_SOURCE_NAME_SIZE];
+    DosQueryCounterSourceName(state.source, instance, sizeof instance);
+    const COUNTERHISTORYQUERY query{historyServer,  instance,       MeasuredCounters.data(),
+                                    MEASURED_COUNT, historySeconds, 0};
+    const USHORT result =
+        DosQueryCounterHistory(&query, storedScrapes.scrapes, STORED_SCRAPES, &storedScrapes.count,
+                               storedScrapes.reason, REASON_SIZE);
+    storedScrapes.state.store(result == 0 ? STORED_READY : STORED_REFUSED,
+                              std::memory_order_release);
+    WakeWindow();
 }
 
 void TakeBases(SamplerState& state, const COUNTERREAD& read) {
@@ -140,11 +157,17 @@ void SetSamplerSource(const char* source) {
     samplerSource = source;
 }
 
+void SetSamplerHistory(const char* server, ULONG seconds) {
+    historyServer = server;
+    historySeconds = seconds;
+}
+
 bool SamplerStart(SamplerState& state) {
     state = SamplerState{};
     if (!OpenSource(state)) {
         return false;
     }
+    HandOverStoredScrapes(state);
     COUNTERREAD read{};
     if (DosReadCounters(state.source, &read) != 0) {
         CountersLost(state, state.source);

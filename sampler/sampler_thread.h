@@ -39,11 +39,15 @@ struct SamplerState {
 // The source the thread reads: nullptr or "" for this machine, else a node's URL. Set before
 // the thread starts.
 void SetSamplerSource(const char* source);
+// The Prometheus server asked, at the start, for the last seconds of the node's counters, which
+// go to the window as storedScrapes; nullptr for none. Set before the thread starts.
+void SetSamplerHistory(const char* server, ULONG seconds);
 
 // Thread entry: start, then cycles until samplerStop is found set.
 void SamplerThread();
-// Opens the source and takes the first bases; false (and the exchange told) if the counters
-// cannot be read now. The cycles go on trying.
+// Opens the source, hands the window the node's stored scrapes if a server is set, and takes the
+// first bases; false (and the exchange told) if the counters cannot be read now. The cycles go
+// on trying.
 bool SamplerStart(SamplerState& state);
 // One cycle: sleep, then read and publish, or only take bases after a failed read.
 void SamplerCycle(SamplerState& state);

@@ -1,11 +1,13 @@
 #include "settings/options.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/doscalls.h"
 #include "platform/profile.h"
 #include "shell/message.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
 
 SettingsState settings;
@@ -57,8 +59,31 @@ bool InRange(const OptionsRecord& options) {
            options.yAxisMax <= MAX_Y_AXIS_MAX && SmoothingModeOf(options) <= SMOOTH_EXPONENTIAL;
 }
 
+constexpr const char* NODE_KEY_PREFIX = "Options@";
+// A shortened key: its start, '~' and sixteen hex digits.
+constexpr size_t HASH_TAIL = 17;
+
+bool KeptInKey(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr(".-_:[]", c) != nullptr;
+}
+
+// FNV-1a, 64 bits: stable from one run and one build to the next, as a stored key must be.
+uint64_t NameHash(const char* name) {
+    uint64_t hash = 0xcbf29ce484222325;
+    for (const char* c = name; *c != '\0'; ++c) {
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 0x100000001b3;
+    }
+    return hash;
+}
+
+void CurrentProfileKey(char* key) {
+    FormatProfileKey(watchedSource.name, key, PROFILE_KEY_SIZE);
+}
+
 bool WriteOptions() {
-    return WinWriteProfileData(window.hab, PROFILE_APP, PROFILE_KEY, &settings.options,
+    char key[PROFILE_KEY_SIZE];
+    CurrentProfileKey(key);
+    return WinWriteProfileData(window.hab, PROFILE_APP, key, &settings.options,
                                sizeof(OptionsRecord)) != FALSE;
 }
 
@@ -66,6 +91,31 @@ bool WriteOptions() {
 
 void ResetSettingsState() {
     settings = SettingsState{};
+}
+
+void FormatProfileKey(const char* node, char* key, size_t size) {
+    if (node == nullptr || node[0] == '\0') {
+        std::snprintf(key, size, "%s", PROFILE_KEY);
+        return;
+    }
+    const size_t limit = PROFILE_KEY_SIZE - 1;
+    char whole[COUNTER_SOURCE_NAME_SIZE * 3 + 16];
+    size_t used = size_t(std::snprintf(whole, sizeof whole, "%s", NODE_KEY_PREFIX));
+    for (const char* c = node; *c != '\0' && used + 4 < sizeof whole; ++c) {
+        const char lower = *c >= 'A' && *c <= 'Z' ? char(*c - 'A' + 'a') : *c;
+        if (KeptInKey(lower)) {
+            whole[used++] = lower;
+        } else {
+            used += size_t(std::snprintf(whole + used, sizeof whole - used, "%%%02X",
+                                         unsigned(static_cast<unsigned char>(lower))));
+        }
+    }
+    whole[used] = '\0';
+    if (used > limit) {
+        std::snprintf(whole + limit - HASH_TAIL, HASH_TAIL + 1, "~%016llx",
+                      static_cast<unsigned long long>(NameHash(node)));
+    }
+    std::snprintf(key, size, "%s", whole);
 }
 
 void ResetColors(OptionsRecord& options) {
@@ -87,7 +137,9 @@ void ComputeColorValues() {
 void LoadOptions() {
     OptionsRecord& options = settings.options;
     ULONG count = sizeof(OptionsRecord);
-    if (!WinQueryProfileData(window.hab, PROFILE_APP, PROFILE_KEY, &options, &count) ||
+    char key[PROFILE_KEY_SIZE];
+    CurrentProfileKey(key);
+    if (!WinQueryProfileData(window.hab, PROFILE_APP, key, &options, &count) ||
         count != sizeof(OptionsRecord)) {
         // A file that is there but cannot be read may hold settings the user still wants: the
         // defaults must not replace it unasked.

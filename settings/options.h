@@ -64,6 +64,8 @@ inline constexpr LONG ColorTable[COLOR_COUNT] = {CLR_YELLOW, CLR_GREEN, CLR_RED,
 
 inline constexpr const char* PROFILE_APP = "Corvane";
 inline constexpr const char* PROFILE_KEY = "Options";
+// A key is one file name, which the store's temporary file lengthens by 8 characters.
+inline constexpr size_t PROFILE_KEY_SIZE = 248;
 
 struct SettingsState {
     OptionsRecord options;
@@ -94,6 +96,14 @@ inline USHORT SmoothingModeOf(const OptionsRecord& options) {
     return USHORT((options.displayFlags & DF_SMOOTHING) >> DF_SMOOTHING_SHIFT);
 }
 
+// The key of the record kept for the source named node: PROFILE_KEY for this machine (an empty
+// name), "Options@host:port" for a node. The node's letters are taken in lower case (host names
+// are), characters outside letters, digits and ".-_:[]" as %XX, and a key that would be too long
+// keeps its start and ends in '~' and a hash of the whole name, so that every node has a key of
+// its own that the store takes. size is at least PROFILE_KEY_SIZE.
+void FormatProfileKey(const char* node, char* key, size_t size);
+
+// Read from and written to the key of the source watched.
 void LoadOptions();
 void SaveOptions();
 void SaveOptionsOnExit();

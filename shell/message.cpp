@@ -1,7 +1,10 @@
 #include "shell/message.h"
 
+#include <cstdio>
+
 #include "platform/pmwin.h"
 #include "shell/update_wake.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
 
 MessageState messages;
@@ -23,6 +26,12 @@ void ShowReport(USHORT report, const char* text) {
         return;
     }
     messages.reportStanding[report] = 1;
+    // Several monitors may stand side by side, so a node's box says which one it comes from.
+    char named[COUNTER_SOURCE_NAME_SIZE + 128];
+    if (WatchingNode()) {
+        std::snprintf(named, sizeof named, "%s on the node %s", text, watchedSource.name);
+        text = named;
+    }
     // Owned by the client, which hears of the box's closing.
     WinMessageBox(HWND_DESKTOP, window.hwndClient, text, MESSAGE_CAPTION, report, MB_NONMODAL);
 }

@@ -22,7 +22,7 @@ extern MessageState messages;
 void ResetMessageState();
 void ShowMessage(const char* text);
 // Opens the report's box without waiting for it; while a box of its kind stands, the report is
-// absorbed by it.
+// absorbed by it. A node's report says which node it is of.
 void ShowReport(USHORT report, const char* text);
 // The user closed the box of that report kind (WM_MSGBOXDISMISS).
 void ReportDismissed(USHORT report);

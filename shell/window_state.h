@@ -4,7 +4,8 @@
 
 #include "platform/pmtypes.h"
 
-inline constexpr int TITLE_TEXT_SIZE = 80;
+// Room for a node's host:port (up to 259 characters), " - " and "Swapping/Discarding Monitor".
+inline constexpr int TITLE_TEXT_SIZE = 304;
 
 struct WindowState {
     HAB hab;

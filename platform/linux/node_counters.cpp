@@ -21,7 +21,7 @@ struct NodeSource {
     // What the last read found of each counter (nothing, after a failed one), and why it failed
     // as a whole; empty after a good read.
     NodeCounterFound found[MAX_COUNTERS]{};
-    char error[512] = "";
+    char error[768] = "";
 };
 
 // The lock guards which sources are open and what their reads left for the questions that

@@ -123,6 +123,15 @@ void ForEachKeptSample(const Series& series, const std::vector<int64_t>& times, 
     }
 }
 
+bool ParseHistoryServer(const char* text, ServerUrl* server, char* error, ULONG size) {
+    char why[160];
+    if (!ParseServerUrl(text, server, why, sizeof why)) {
+        std::snprintf(error, size, "The Prometheus server's address %s.", why);
+        return false;
+    }
+    return true;
+}
+
 void Blank(const std::string& text, char* detail, ULONG size) {
     std::snprintf(detail, size, "%.200s", text.c_str());
     for (char* c = detail; *c != '\0'; ++c) {
@@ -260,9 +269,7 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
                               ULONG capacity, ULONG* filled, char* error, ULONG errorSize) {
     *filled = 0;
     ServerUrl server;
-    char why[CURL_ERROR_SIZE + 64];
-    if (!ParseServerUrl(query->server, &server, why, sizeof why)) {
-        std::snprintf(error, errorSize, "The Prometheus server's address %s.", why);
+    if (!ParseHistoryServer(query->server, &server, error, errorSize)) {
         return HISTORY_FAILED;
     }
     const std::string_view instance = query->instance == nullptr ? "" : query->instance;
@@ -310,6 +317,7 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
         form += time;
     }
     long status = 0;
+    char why[CURL_ERROR_SIZE + 64];
     const bool answered = RunHttpFetch(&fetch, form.c_str(), &status, why, sizeof why);
     USHORT result = HISTORY_FAILED;
     if (!answered) {
@@ -351,4 +359,13 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
     }
     CloseHttpFetch(&fetch);
     return result;
+}
+
+USHORT DosCheckHistoryServer(const char* server, char* reason, ULONG size) {
+    ServerUrl url;
+    if (!ParseHistoryServer(server, &url, reason, size)) {
+        return HISTORY_FAILED;
+    }
+    std::snprintf(reason, size, "%s", "");
+    return 0;
 }

@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "platform/counters.h"
 #include "platform/pmtypes.h"
 
 // host (up to 253 characters, IPv6 in brackets), ':' and the port.
-inline constexpr ULONG SERVER_NAME_SIZE = 272;
+inline constexpr ULONG SERVER_NAME_SIZE = COUNTER_SOURCE_NAME_SIZE;
 
 struct ServerUrl {
     // scheme://host[:port], without a path; the path, from '/' on, as given or "/".

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/client_window.h"
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
 #include "app/readout.h"
@@ -19,8 +20,10 @@
 #include "sampler/sampler_thread.h"
 #include "shell/message.h"
 #include "shell/pointer.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_log.h"
@@ -119,6 +122,54 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_EQ(entry.uchVisibility, 4);
     EXPECT_EQ(entry.fbJump, 2);
     EXPECT_STREQ(entry.szSwtitle, "Swapping/Discarding Monitor");
+}
+
+// A node's monitor names the node first wherever the title stands (the frame, the task list that
+// keeps 60 characters of it, the plot, the About box), even for the longest host name; it opens
+// where its own record says, and tells the sampler which server holds the history of the
+// intervals it opens with. This machine's record is not read.
+TEST_F(ClientWindowTest, ANodesMonitorNamesTheNodeFirstAndOpensWhereItWas) {
+    const std::string longest = std::string(253, 'n') + ":65535";
+    for (const std::string& node : {std::string("node.example:9100"), longest}) {
+        SCOPED_TRACE(node.size());
+        SetUp();
+        std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", node.c_str());
+        char key[PROFILE_KEY_SIZE];
+        FormatProfileKey(node.c_str(), key, sizeof key);
+        OptionsRecord record = DefaultRecord();
+        record.windowPos = SWP{15, 300, 500, 40, 600, 0, 0};
+        record.secondsPerPoint = 10;
+        fakeProfile.values[{PROFILE_APP, key}] =
+            std::string(reinterpret_cast<const char*>(&record), sizeof record);
+        StoreRecord(DefaultRecord());
+        char prometheus[] = "http://prometheus:9090";
+        commandLine.prometheus = prometheus;
+        CreateMainWindow();
+
+        const std::string title = node + " - Swapping/Discarding Monitor";
+        EXPECT_EQ(window.TitleText, title);
+        EXPECT_EQ(window.TitleLength, title.size());
+        EXPECT_EQ(fakeWin.windows.at(FAKE_HWND_FRAME).text, title);
+        EXPECT_EQ(fakeWin.switchEntry.szSwtitle, title.substr(0, 60));
+        EXPECT_EQ(fakeWin.normalRect, (FrameRect{600, 40, 500, 300}));
+        fakeLog.Clear();
+        Send(WM_PAINT);
+        const size_t drawn = FindCall("GpiCharStringAt");
+        ASSERT_NE(drawn, NOT_FOUND);
+        EXPECT_EQ(fakeLog.calls[drawn].text, title);
+        Command(IDM_ABOUT);
+        EXPECT_EQ(fakeWin.messageBoxes.back().caption, title);
+
+        SamplerState sampler{};
+        ASSERT_TRUE(SamplerStart(sampler));
+        const std::vector<FakeHistoryQuery> queries = FakeHistoryQueries();
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries[0].server, prometheus);
+        EXPECT_EQ(queries[0].seconds, 101u * 10);
+        SamplerEnd(sampler);
+        DestroyMainWindow();
+        EXPECT_EQ(StoredRecord().secondsPerPoint, 5) << "this machine's record is untouched";
+    }
 }
 
 // Assistive technology hears the plot's name from the start and, when it asks, the newest point

@@ -6,8 +6,12 @@
 
 #include "app/command_line.h"
 #include "app/program_entry.h"
+#include "app/program_state.h"
 #include "platform/doscalls.h"
+#include "sampler/sampler_thread.h"
+#include "shell/watched_source.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
 
@@ -194,6 +198,69 @@ TEST_F(CommandLineEntryTest, HelpVersionAndRefusalsEndBeforeTheWindowSystemStart
         EXPECT_EQ(fakeLog.Count("WinInitialize"), 0u);
         ASSERT_EQ(fakeDos.putMessages.size(), 1u);
         EXPECT_EQ(fakeDos.putMessages[0].first, c.handle);
+    }
+}
+
+// The node's and the server's addresses are checked before the window system starts: the node's
+// by opening its source, which fetches nothing. A refusal is one line naming the option and the
+// source's reason, exit code 2. An address that is taken names the node, tells whether its pages
+// have a size, and is what the sampler reads.
+TEST_F(CommandLineEntryTest, SourcesAreCheckedBeforeTheWindowSystemStarts) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* nodeRefusal;
+        const char* serverRefusal;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {"node refused",
+         {"--node", "ftp://n"},
+         "The node's address must begin with http:// or https://.",
+         "",
+         2,
+         "corvane: --node: The node's address must begin with http:// or https://.\n"},
+        {"server refused",
+         {"--node", "http://n:9100", "--prometheus", "gopher://p"},
+         "",
+         "The Prometheus server's address must begin with http:// or https://.",
+         2,
+         "corvane: --prometheus: The Prometheus server's address must begin with http:// or "
+         "https://.\n"},
+        {"both taken",
+         {"--node", "http://n:9100", "--prometheus", "http://p:9090"},
+         "",
+         "",
+         1,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetFake();
+        ResetProgramState();
+        fakeWin.initializeFails = true;
+        FakeSetCounterSource("n:9100", 0);
+        FakeSetCountersOpenFail(c.nodeRefusal[0] != '\0', c.nodeRefusal);
+        FakeSetHistoryServerRefused(c.serverRefusal);
+        Arguments args(c.args);
+        EXPECT_EQ(ProgramEntry(args.argc(), args.argv()), c.exitCode);
+        EXPECT_EQ(FakeOpenedSource(), c.nodeRefusal[0] != '\0' ? "" : "http://n:9100");
+        if (c.line != nullptr) {
+            EXPECT_EQ(fakeLog.Count("WinSetToolkitArguments"), 0u);
+            ASSERT_EQ(fakeDos.putMessages.size(), 1u);
+            EXPECT_EQ(fakeDos.putMessages[0],
+                      (std::pair<USHORT, std::string>{STDERR_HANDLE, c.line}));
+            continue;
+        }
+        EXPECT_TRUE(fakeDos.putMessages.empty());
+        EXPECT_STREQ(watchedSource.name, "n:9100");
+        EXPECT_EQ(watchedSource.noPageSize, 1);
+        // The check closed its source again; the sampler opens the node for itself.
+        ResetFakeCounters();
+        SamplerState state{};
+        EXPECT_TRUE(SamplerStart(state));
+        EXPECT_EQ(FakeOpenedSource(), "http://n:9100");
+        SamplerEnd(state);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/draw/plot_point.h"
@@ -293,6 +294,29 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
         const std::string all = text;
         EXPECT_EQ(all.substr(FirstLines(all, 3).size() + 1), c.lines);
     }
+}
+
+// A node's readout names the node above the time and, its page size unknown, gives pages alone;
+// the raw value of a smoothed point and the stall stand as they do for this machine.
+TEST_F(ReadoutTest, ANodesReadoutNamesItAndGivesPagesOnly) {
+    std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "[fd00::7]:9100");
+    watchedSource.noPageSize = 1;
+    history.averageWindow = 2;
+    history.intervalValue[2] = 25514;
+    history.intervalStall[STALL_SOME] = 6150;
+    history.intervalStall[STALL_FULL] = 6149;
+    Append(100, 200);
+    Append(300, 400);
+    StampNewestPoint(T0, T0 + 5);
+    char text[READOUT_TEXT_SIZE];
+    FormatReadout(text, sizeof text, 1);
+    EXPECT_STREQ(text,
+                 "[fd00::7]:9100\n"
+                 "10:00:00-10:00:05\n"
+                 "Swapping: 200 pages/s (raw 300)\n"
+                 "Discarding: 300 pages/s (raw 400)\n"
+                 "Swapping in: 25,514 pages/s (raw 25,514)\n"
+                 "Memory stall: 62 % of the time (all tasks: 61 %)");
 }
 
 // The locale's separators and clock; the C locale's text stays as it always was.

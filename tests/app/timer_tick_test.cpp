@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "resources/ids.h"
 #include "sampler/sampler_thread.h"
 #include "shell/update_wake.h"
+#include "shell/watched_source.h"
 #include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_win.h"
@@ -337,6 +339,79 @@ TEST_F(TimerTickTest, ALongCycleThroughTheSamplerAndTheTickIsSpreadOverItsSecond
                                           4800, 4800}));
     EXPECT_EQ(std::accumulate(values.begin() + 1, values.end(), uint64_t(0)), 48000u);
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
+}
+
+// The node's past from its Prometheus server, handed over by the real sampler before its first
+// read, stands first in the plot, each point stamped with its span; the live points follow it,
+// and a refusal is told once while the monitor goes on as without it.
+TEST_F(TimerTickTest, TheNodesStoredPastStandsFirstAndARefusalIsToldOnce) {
+    constexpr ULONG T0 = 1797933600;
+    std::vector<COUNTERSAMPLE> scrapes(5);
+    const uint64_t rates[] = {100, 300, 200, 400};
+    for (size_t t = 0; t < scrapes.size(); ++t) {
+        scrapes[t].utcMs = int64_t(T0 + 15 * t) * 1000;
+        for (int m = 0; m < MEASURED_COUNT; ++m) {
+            scrapes[t].counters[m] = COUNTERVALUE{0, COUNTER_PRESENT, 0};
+        }
+        scrapes[t].counters[0].value =
+            t == 0 ? 0 : scrapes[t - 1].counters[0].value + 15 * rates[t - 1];
+    }
+    const struct {
+        const char* name;
+        const char* refusal;
+        std::vector<ULONG> stored;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"scrapes", "", {100, 100, 100, 300, 300, 300, 200, 200, 200, 400, 400, 400}, {}},
+        {"refused",
+         "The Prometheus server p:9090 refused the connection.",
+         {},
+         {"Prometheus history unavailable: The Prometheus server p:9090 refused the connection."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        FakeSetCounterSource("n:9100", 0);
+        FakeSetCounterHistory(scrapes, c.refusal);
+        SetSamplerHistory("http://p:9090", 505);
+        SamplerState sampler{};
+        ASSERT_TRUE(SamplerStart(sampler));
+        SetSamplerHistory(nullptr, 0);
+        fakeLog.Clear();
+        EXPECT_EQ(FakeDeliverEventSems(), 1);
+        EXPECT_EQ(Values(0), c.stored);
+        EXPECT_EQ(MessageBoxTexts(), c.boxes);
+        if (!c.stored.empty()) {
+            EXPECT_EQ(history.spanStart[0], T0);
+            EXPECT_EQ(history.spanEnd[0], T0 + 5);
+            EXPECT_EQ(history.spanEnd[11], T0 + 60);
+            EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{0, 0, 12, 12}));
+        }
+        for (int s = 0; s < 5; ++s) {
+            fakeDos.onSleep = [](ULONG) {
+                FakeAdvanceClock(1000000000);
+                FakeAddCounter(COUNTER_PSWPOUT, 50);
+            };
+            SamplerCycle(sampler);
+            FakeDeliverEventSems();
+        }
+        SamplerEnd(sampler);
+        std::vector<ULONG> all = c.stored;
+        all.push_back(50);
+        EXPECT_EQ(Values(0), all);
+        EXPECT_EQ(MessageBoxTexts(), c.boxes);
+    }
+}
+
+// A node's reports say which node they are of, as several monitors may stand side by side.
+TEST_F(TimerTickTest, ANodesReportNamesTheNode) {
+    std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "n:9100");
+    settings.options.secondsPerPoint = 1;
+    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    feed.Cycle(80501, 8);
+    TimerTick();
+    EXPECT_EQ(MessageBoxTexts(),
+              std::vector<std::string>{"Measurement exceeded max (65,000) on the node n:9100"});
 }
 
 }  // namespace

@@ -7,10 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$@"
 tree="$(dirname "$0")/accessible_tree.py"
 
-"${AT_SPI_BUS_LAUNCHER:-/usr/libexec/at-spi-bus-launcher}" --launch-immediately >"$work/at-spi.log" 2>&1 &
-pids+=($!)
-# Qt offers its tree once it sees the accessibility bus; a desktop turns that on in its settings.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_accessibility_bus
 
 # One second per point, so the description follows a new point every second.
 mkdir -p "$(dirname "$record")"

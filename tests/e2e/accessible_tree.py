@@ -5,6 +5,8 @@ accessible_tree.py main: the frame, the menu items named without their keys, the
 for what it shows and describing the newest point, its description following the intervals.
 accessible_tree.py dialog HEADING LABEL: the open dialog named by its heading, its entry field
 by its label, its buttons by their text.
+accessible_tree.py boxes: prints the text of every message box the monitors have open, one a
+line (a text's own line breaks as spaces).
 Each check polls for a few seconds at most; a failure prints what was found and exits 1.
 """
 import re
@@ -110,7 +112,23 @@ def check_dialog(app, heading, label):
     print("dialog %r: field %r, buttons OK and Cancel" % (heading, label))
 
 
+def print_boxes():
+    desktop = Atspi.get_desktop(0)
+    for app in children(desktop):
+        if app.get_name() != "corvane":
+            continue
+        for box in walk(app):
+            if box.get_role_name() != "alert" or box.get_name() != "List Message Box":
+                continue
+            for node in walk(box):
+                if node.get_role_name() == "label" and node.get_name():
+                    print(" ".join(node.get_name().split()))
+
+
 def main():
+    if sys.argv[1] == "boxes":
+        print_boxes()
+        return
     app = monitor()
     if sys.argv[1] == "main":
         check_main(app)

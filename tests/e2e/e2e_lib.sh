@@ -34,7 +34,9 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 record="$XDG_CONFIG_HOME/Corvane/Options"
+# The window start_monitor waits for, and what the program is given after its name.
 title="Swapping/Discarding Monitor"
+monitor_args=()
 
 # Polls a condition (a command) for five seconds at most.
 wait_for() {
@@ -47,7 +49,7 @@ wait_for() {
 
 # Starts the monitor, through the command given if any (the program is then its last argument).
 start_monitor() {
-    "$@" "$PROGRAM" >"$work/corvane.log" 2>&1 &
+    "$@" "$PROGRAM" "${monitor_args[@]}" >"$work/corvane.log" 2>&1 &
     monitor=$!
     pids+=($monitor)
     window=$(timeout 20 xdotool search --sync --name "^$title\$" | head -n 1) ||
@@ -108,6 +110,46 @@ read_record() {
     FLAGS=$(od -An -tu2 -j22 -N2 "$record" | tr -d ' ')
 }
 
+# Writes a record at FILE: SECONDS per point, Y maximum MAXIMUM, the outer frame CX x CY at X, Y
+# (bottom-left origin), display FLAGS (0 unless given); a black background, the graphs yellow,
+# red and green, the titles blue.
+put_record() {
+    mkdir -p "$(dirname "$1")"
+    python3 -c '
+import struct, sys
+seconds, maximum, cx, cy, x, y, flags = (int(a) for a in sys.argv[2:9])
+record = struct.pack("<HhhhhIIHHHB5BBB", 15, cy, cx, y, x, 0, 0, seconds, maximum, flags, 4, 0, 2,
+                     1, 0, 0, 3, 0)
+open(sys.argv[1], "wb").write(record)
+' "$1" "$2" "$3" "$4" "$5" "$6" "$7" "${8:-0}"
+}
+
+# The accessibility bus of the test's own session bus (the script runs under dbus-run-session),
+# with the monitors' trees offered on it, as a desktop with a screen reader has it.
+start_accessibility_bus() {
+    "${AT_SPI_BUS_LAUNCHER:-/usr/libexec/at-spi-bus-launcher}" --launch-immediately \
+        >"$work/at-spi.log" 2>&1 &
+    pids+=($!)
+    # Qt offers its tree once it sees the accessibility bus; a desktop turns that on in its settings.
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# The texts of the message boxes the monitors have open, one a line, read through AT-SPI.
+box_texts() {
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/accessible_tree.py" boxes
+}
+
+# Closes every message box the monitors have open, as a user presses Return in each.
+close_boxes() {
+    local box
+    for box in $(xdotool search --name '^List Message Box$' 2>/dev/null); do
+        xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+        xdotool key Return
+    done
+    wait_for sh -c '! xdotool search --name "^List Message Box\$" >/dev/null 2>&1' ||
+        fail "a message box did not close"
+}
+
 # Saves with F4 (which always writes the whole record) and waits for the new record.
 save() {
     rm -f "$record"
@@ -153,5 +195,17 @@ hover_point() {
             return
         fi
         sleep 0.02
+    done
+}
+
+# Reads every point of the plot read_plot_box found through the readout, oldest first, into
+# FILE, one a line as hover_point gives it; a plot that scrolls meanwhile may give a point twice.
+read_points() {
+    : >"$1"
+    local k
+    for k in $(seq 0 100); do
+        hover_point "$k"
+        [ -n "$shown" ] || break
+        echo "$shown" >>"$1"
     done
 }

@@ -29,64 +29,18 @@ write_record 5 65000
 start_monitor
 sleep 5
 
-# Reads a screenshot of the window: the plot box (the title colour's long lines), then for one
-# colour each column's curve height in pages per second on a scale up to MAXIMUM (65000 unless
-# given), or the rightmost column it reaches, or how many columns it has on the top edge; several
-# colours, comma-separated, count together.
-read_curve() {
-    import -window "$window" "$1"
-    convert "$1" ppm:- | python3 -c '
-import re, sys
-data = sys.stdin.buffer.read()
-header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
-w, h = int(header.group(1)), int(header.group(2))
-px = data[header.end():]
-def at(x, y):
-    i = 3 * (y * w + x)
-    return px[i:i + 3]
-blue, want = b"\x00\x00\xff", [bytes.fromhex(c) for c in sys.argv[1].split(",")]
-# A curve above the scale runs along the top edge, over the box line.
-line = lambda x, y: at(x, y) == blue or at(x, y) in want
-rows = [y for y in range(h) if sum(line(x, y) for x in range(w)) > w // 2]
-cols = [x for x in range(w) if sum(line(x, y) for y in range(h)) > h // 2]
-if len(rows) < 2 or len(cols) < 2:
-    sys.exit("no plot box in the picture")
-top, bottom, left, right = rows[0], rows[-1], cols[0], cols[-1]
-heights, reach, at_top = [], left, 0
-for x in range(left + 1, right):
-    ys = [y for y in range(top, bottom + 1) if at(x, y) in want]
-    if ys:
-        reach = x
-        at_top += top in ys
-        heights.append((bottom - sum(ys) / len(ys)) * float(sys.argv[3]) / (bottom - top))
-if sys.argv[2] == "level":
-    high = sorted(v for v in heights if v > 0.25 * max(heights + [1]))
-    print(int(high[len(high) // 2]) if high else 0)
-elif sys.argv[2] == "reach":
-    print(reach)
-else:
-    print(at_top)
-' "$2" "$3" "${4:-65000}"
-}
-
 boxes() { xdotool search --name '^List Message Box$' 2>/dev/null | wc -l; }
 
 # 1. A swap burst: the curve's level against the kernel's average.
 run_pressure pressure-swap 40 "$work/swap.log"
 sleep 6
-kernel=$(awk '$1 == "pswpout" && /\/s$/ {sub("/s", "", $3); print $3}' "$work/swap.log")
-[ -n "$kernel" ] && [ "$kernel" -gt 1000 ] ||
-    skip "the swap burst was too small to measure ($kernel pages/s): $(tail -n 3 "$work/swap.log")"
-level=$(read_curve "$pictures/pressure-swap.png" ffff00 level)
-echo "swap burst: kernel average $kernel pages/s, curve level $level pages/s"
-python3 -c "import sys; k, l = $kernel, $level; sys.exit(0 if abs(l - k) <= 0.3 * k else 1)" ||
-    fail "the swapping curve stands at $level pages/s, the kernel averaged $kernel (over 30% apart)"
+expect_swap_level "$pictures/pressure-swap.png" "$work/swap.log" "swap burst"
 
 # 2. A reclaim burst far above 65000 pages/s: cut at the top, the graph goes on, one box at most.
 before=$(read_curve "$work/before.png" ffff00 reach)
 run_pressure pressure-reclaim 30 "$work/reclaim.log"
 sleep 6
-reclaim=$(awk '$1 == "pgsteal_file" && /\/s$/ {sub("/s", "", $3); print $3}' "$work/reclaim.log")
+reclaim=$(kernel_average pgsteal_file "$work/reclaim.log")
 after=$(read_curve "$pictures/pressure-reclaim.png" ffff00 reach)
 top=$(read_curve "$work/reclaim-top.png" ff0000 top)
 echo "reclaim burst: kernel average $reclaim pages/s; curve end moved from column $before to $after;" \
@@ -144,7 +98,7 @@ while True:
         if m * step >= v and m * step >= 10:
             print(m * step); raise SystemExit
     step *= 10")
-reclaim=$(awk '$1 == "pgsteal_file" && /\/s$/ {sub("/s", "", $3); print $3}' "$work/reclaim-auto.log")
+reclaim=$(kernel_average pgsteal_file "$work/reclaim-auto.log")
 level=$(read_curve "$pictures/automatic-maximum.png" ff0000 level "$axis")
 echo "automatic maximum: largest point $largest, scale $axis; kernel average $reclaim pages/s, curve level $level"
 python3 -c "import sys; k, l = $reclaim, $level; sys.exit(0 if abs(l - k) <= 0.3 * k else 1)" ||

@@ -78,12 +78,7 @@ wait "$swapper" || { cat "$work/swap.log"; fail "pressure-swap failed"; }
 import -window "$window" "$pictures/stopped-under-pressure.png"
 
 read_plot_box "$pictures/stopped-under-pressure.png"
-: >"$work/points.txt"
-for k in $(seq 0 100); do
-    hover_point "$k"
-    [ -n "$shown" ] || break
-    echo "$shown" >>"$work/points.txt"
-done
+read_points "$work/points.txt"
 cp "$work/points.txt" "$pictures/stopped-under-pressure-points.txt"
 [ -s "$work/points.txt" ] || fail "no point could be read through the readout"
 

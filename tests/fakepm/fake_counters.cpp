@@ -25,6 +25,12 @@ struct FakeCountersState {
     std::string openedSource;
     std::vector<std::string> openedNames;
     bool open = false;
+    std::string sourceName;
+    ULONG pageBytes = 4096;
+    std::vector<COUNTERSAMPLE> history;
+    std::string historyRefusal;
+    std::string serverRefusal;
+    std::vector<FakeHistoryQuery> historyQueries;
 };
 
 constexpr HCOUNTERS FAKE_SOURCE = 1;
@@ -84,6 +90,28 @@ void FakeSetCountersOpenFail(bool fails, const char* reason) {
     std::lock_guard<std::mutex> hold(lock);
     state.openFails = fails;
     state.openError = reason;
+}
+
+void FakeSetCounterSource(const char* name, ULONG pageBytes) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.sourceName = name;
+    state.pageBytes = pageBytes;
+}
+
+void FakeSetCounterHistory(const std::vector<COUNTERSAMPLE>& scrapes, const char* refusal) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.history = scrapes;
+    state.historyRefusal = refusal;
+}
+
+void FakeSetHistoryServerRefused(const char* reason) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.serverRefusal = reason;
+}
+
+std::vector<FakeHistoryQuery> FakeHistoryQueries() {
+    std::lock_guard<std::mutex> hold(lock);
+    return state.historyQueries;
 }
 
 void FakeAdvanceClock(int64_t nanoseconds) {
@@ -163,4 +191,41 @@ USHORT DosCloseCounters(HCOUNTERS handle) {
     }
     state.open = false;
     return 0;
+}
+
+void DosQueryCounterSourceName(HCOUNTERS, char* text, ULONG size) {
+    std::lock_guard<std::mutex> hold(lock);
+    Copy(text, size, state.sourceName);
+}
+
+USHORT DosQueryCounterPageSize(HCOUNTERS, ULONG* bytes) {
+    std::lock_guard<std::mutex> hold(lock);
+    *bytes = state.pageBytes;
+    return state.pageBytes == 0 ? 1 : 0;
+}
+
+USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
+                              ULONG capacity, ULONG* filled, char* error, ULONG errorSize) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.historyQueries.push_back(
+        FakeHistoryQuery{query->server, query->instance,
+                         std::vector<std::string>(query->names, query->names + query->count),
+                         query->seconds, capacity, state.reads});
+    *filled = 0;
+    if (!state.historyRefusal.empty()) {
+        Copy(error, errorSize, state.historyRefusal);
+        return 1;
+    }
+    const size_t first = state.history.size() > capacity ? state.history.size() - capacity : 0;
+    for (size_t i = first; i < state.history.size(); ++i) {
+        samples[(*filled)++] = state.history[i];
+    }
+    Copy(error, errorSize, "");
+    return 0;
+}
+
+USHORT DosCheckHistoryServer(const char*, char* reason, ULONG size) {
+    std::lock_guard<std::mutex> hold(lock);
+    Copy(reason, size, state.serverRefusal);
+    return state.serverRefusal.empty() ? 0 : 1;
 }

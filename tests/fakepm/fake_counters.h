@@ -10,7 +10,8 @@
 #include "platform/counters.h"
 
 // Every counter the layer knows is present at 0 with origin 0; the clock stands at 1 s; reads
-// and opens succeed.
+// and opens succeed; the source is this machine's (no name, pages of 4096 bytes); the history
+// server holds nothing.
 void ResetFakeCounters();
 
 void FakeSetCounter(const char* name, uint64_t value, USHORT origin = 0);
@@ -23,6 +24,26 @@ void FakeSetCounterMissing(const char* name, const char* reason);
 void FakeSetCountersFail(bool fails, const char* reason = "");
 // DosOpenCounters refuses with reason until called with fails false.
 void FakeSetCountersOpenFail(bool fails, const char* reason = "");
+
+// What the open source tells of itself: its name, and its page size (0: it tells none).
+void FakeSetCounterSource(const char* name, ULONG pageBytes);
+
+// What the history server answers: these scrapes (the latest capacity of them), or, with a
+// reason, a refusal.
+void FakeSetCounterHistory(const std::vector<COUNTERSAMPLE>& scrapes, const char* refusal = "");
+// DosCheckHistoryServer refuses with reason until called with an empty one.
+void FakeSetHistoryServerRefused(const char* reason);
+struct FakeHistoryQuery {
+    std::string server;
+    std::string instance;
+    std::vector<std::string> names;
+    ULONG seconds;
+    ULONG capacity;
+    // The reads of the counters made before the query.
+    int readsBefore;
+};
+// The queries of the history server made since the reset, oldest first.
+std::vector<FakeHistoryQuery> FakeHistoryQueries();
 
 void FakeAdvanceClock(int64_t nanoseconds);
 int64_t FakeClockNs();

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/counters.h"
+
 namespace {
 
 struct AcceptedUrl {
@@ -92,5 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedUrl{"TooLong", "http://node1/" + std::string(3000, 'a'), "longer than"},
         RefusedUrl{"HostTooLong", "http://" + std::string(300, 'a') + ":9100", "longer than"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The check of a Prometheus server's address at the start takes what the history reader can
+// ask, and words a refusal as the reader's own, never quoting the URL.
+TEST(HistoryServerCheck, TakesWhatTheHistoryCanAskAndSaysWhyNot) {
+    char reason[256] = "x";
+    EXPECT_EQ(
+        DosCheckHistoryServer("https://alice:secret@prometheus:9090/prom", reason, sizeof reason),
+        0);
+    EXPECT_STREQ(reason, "");
+    EXPECT_NE(DosCheckHistoryServer("http://alice:secret@prometheus:99999", reason, sizeof reason),
+              0);
+    EXPECT_EQ(std::string(reason).rfind("The Prometheus server's address is not a URL", 0), 0u)
+        << reason;
+    EXPECT_EQ(std::string(reason).find("secret"), std::string::npos) << reason;
+    EXPECT_NE(DosCheckHistoryServer(nullptr, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "The Prometheus server's address is empty.");
+}
 
 }  // namespace

@@ -33,7 +33,10 @@ class SamplerTest : public ::testing::Test {
         FakeSetCounter(COUNTER_PSWPOUT, 5000);
         FakeSetCounter(COUNTER_PGSTEAL_FILE, 9000);
     }
-    void TearDown() override { SamplerEnd(state); }
+    void TearDown() override {
+        SamplerEnd(state);
+        SetSamplerHistory(nullptr, 0);
+    }
 
     void Start() { ASSERT_TRUE(SamplerStart(state)); }
     void Cycle(const Step& step) {
@@ -267,6 +270,62 @@ TEST_F(SamplerTest, ASourceThatCannotBeOpenedIsAnOutageTriedEachCycle) {
     EXPECT_EQ(LatestPublication().total[0], 7u);
     EXPECT_EQ(FakeOpenedNames(), (std::vector<std::string>{"pswpout", "pgsteal_file", "pswpin",
                                                            "memory_some", "memory_full"}));
+}
+
+// With a Prometheus server named, the start asks it for the node's stored counters under the
+// node's own name before the node is read, and hands the window the scrapes or the refusal with
+// a wake; without one nothing is asked.
+TEST_F(SamplerTest, TheStartHandsTheWindowTheNodesStoredScrapesBeforeItsFirstRead) {
+    std::vector<COUNTERSAMPLE> served(3);
+    for (size_t t = 0; t < served.size(); ++t) {
+        served[t].utcMs = 1797933600000 + int64_t(t) * 15000;
+        served[t].counters[0] = COUNTERVALUE{100 * t, COUNTER_PRESENT, 0};
+    }
+    const struct {
+        const char* name;
+        const char* server;
+        const char* refusal;
+        uint16_t state;
+        ULONG count;
+        const char* reason;
+    } cases[] = {
+        {"scrapes", "http://prometheus:9090", "", STORED_READY, 3, ""},
+        {"refused", "http://prometheus:9090", "The Prometheus server prometheus:9090 refused",
+         STORED_REFUSED, 0, "The Prometheus server prometheus:9090 refused"},
+        {"no server", nullptr, "", STORED_NONE, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        FakeSetCounterSource("node:9100", 0);
+        FakeSetCounterHistory(served, c.refusal);
+        SetSamplerHistory(c.server, 505);
+        Start();
+        const std::vector<FakeHistoryQuery> queries = FakeHistoryQueries();
+        EXPECT_EQ(storedScrapes.state.load(), c.state);
+        EXPECT_EQ(storedScrapes.count, c.count);
+        EXPECT_STREQ(storedScrapes.reason, c.reason);
+        EXPECT_EQ(Wakes(), c.server != nullptr ? 1u : 0u);
+        if (c.server == nullptr) {
+            EXPECT_TRUE(queries.empty());
+            continue;
+        }
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries[0].readsBefore, 0);
+        EXPECT_EQ(queries[0].server, c.server);
+        EXPECT_EQ(queries[0].instance, "node:9100");
+        EXPECT_EQ(queries[0].seconds, 505u);
+        EXPECT_EQ(queries[0].names, FakeOpenedNames());
+        EXPECT_EQ(queries[0].capacity, STORED_SCRAPES);
+        if (c.count > 0) {
+            EXPECT_EQ(storedScrapes.scrapes[2].utcMs, served[2].utcMs);
+            EXPECT_EQ(storedScrapes.scrapes[2].counters[0].value, 200u);
+        }
+        // Asked once: the cycles read the node alone.
+        Cycle({1000, 1, 1});
+        EXPECT_EQ(FakeHistoryQueries().size(), 1u);
+        SamplerEnd(state);
+    }
 }
 
 // A graph whose counter the source lacks is told once; the other graph goes on, and the

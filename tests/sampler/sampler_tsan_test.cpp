@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/doscalls.h"
 #include "sampler/sample_exchange.h"
@@ -65,6 +66,45 @@ TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
     EXPECT_GE(wakes, 1);
     EXPECT_GE(overLimitSeen, 1);
     EXPECT_EQ(exchange.countersUnavailable.load(), 0);
+}
+
+// The node's stored scrapes reach the window whole: by the time the window sees the state set, or
+// sees any publication at all, they stand in the exchange as the server gave them.
+TEST(SamplerThreadRaceTest, StoredScrapesStandWholeBeforeAnyPublication) {
+    ResetFake();
+    ResetSampleExchange();
+    SampleWake();
+    std::vector<COUNTERSAMPLE> served(500);
+    for (size_t t = 0; t < served.size(); ++t) {
+        served[t].utcMs = 1797933600000 + int64_t(t) * 1000;
+        served[t].counters[0] = COUNTERVALUE{7 * t, COUNTER_PRESENT, 0};
+    }
+    FakeSetCounterHistory(served);
+    SetSamplerHistory("http://prometheus:9090", 505);
+    fakeDos.onSleep = [](ULONG) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FakeAdvanceClock(1000000000);
+    };
+
+    std::thread sampler(SamplerThread);
+    const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    bool published = false;
+    uint16_t state = STORED_NONE;
+    SamplePublication copies[PUBLICATION_RING];
+    while (state == STORED_NONE && steady_clock::now() < deadline) {
+        published = CopyPublicationsAfter(0, copies) > 0;
+        state = storedScrapes.state.load(std::memory_order_acquire);
+        EXPECT_TRUE(state == STORED_READY || !published);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(state, STORED_READY);
+    ASSERT_EQ(storedScrapes.count, served.size());
+    for (size_t t = 0; t < served.size(); ++t) {
+        EXPECT_EQ(storedScrapes.scrapes[t].counters[0].value, 7 * t);
+    }
+    exchange.samplerStop = 1;
+    sampler.join();
+    SetSamplerHistory(nullptr, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/program_state.h"
+#include "shell/watched_source.h"
 #include "shell/window_state.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
@@ -378,6 +380,98 @@ TEST_F(OptionsTest, UnreadableValueIsNamedOnceAndOnlySaveConfigReplacesIt) {
         EXPECT_EQ(MessageTexts(), c.messages);
         EXPECT_EQ(FakeStoredOptions(), c.saveConfigFails ? kept : Bytes(y300));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every node's key is one the profile store takes: a single file name, never "." or "..", with
+// room for the store's temporary name (8 more characters within a file name's 255).
+bool StoreTakesKey(const std::string& key) {
+    return !key.empty() && key.find('/') == std::string::npos && key != "." && key != ".." &&
+           key.size() + 8 <= 255;
+}
+
+std::string KeyOf(const std::string& node) {
+    char key[PROFILE_KEY_SIZE];
+    FormatProfileKey(node.c_str(), key, sizeof key);
+    return key;
+}
+
+TEST(ProfileKey, EachSourceHasAKeyOfItsOwnThatTheStoreTakes) {
+    const struct {
+        const char* node;
+        const char* key;
+    } cases[] = {
+        {"", "Options"},
+        {"127.0.0.1:9100", "Options@127.0.0.1:9100"},
+        {"[::1]:9100", "Options@[::1]:9100"},
+        {"[fe80::a1b2]:9100", "Options@[fe80::a1b2]:9100"},
+        // Host names are the same in any case, so one machine keeps one record.
+        {"Node-7.Example.COM:443", "Options@node-7.example.com:443"},
+        {"my_host:9100", "Options@my_host:9100"},
+        {"..:9100", "Options@..:9100"},
+        // What a file name cannot hold, or would read ambiguously, is spelt out.
+        {"a/b:1", "Options@a%2Fb:1"},
+        {"a%2Fb:1", "Options@a%252fb:1"},
+        {"\xc3\xa4.de:9100", "Options@%C3%A4.de:9100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        EXPECT_EQ(KeyOf(c.node), c.key);
+        EXPECT_TRUE(StoreTakesKey(KeyOf(c.node)));
+    }
+}
+
+// The longest host name gives a key the store takes, and two that differ only past where the
+// key is cut keep records of their own.
+TEST(ProfileKey, ALongNameIsCutAndKeepsAKeyOfItsOwn) {
+    const std::string host(253, 'h');
+    const std::string first = KeyOf(host + "a:9100");
+    const std::string second = KeyOf(host + "b:9100");
+    EXPECT_TRUE(StoreTakesKey(first));
+    EXPECT_TRUE(StoreTakesKey(second));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind("Options@hhhh", 0), 0u);
+    EXPECT_EQ(first.size(), PROFILE_KEY_SIZE - 1);
+    // Stable: the same name finds its record in the next run.
+    EXPECT_EQ(first, KeyOf(host + "a:9100"));
+    // A name that just fits is kept whole.
+    const std::string fits(PROFILE_KEY_SIZE - 1 - 8 - 5, 'f');
+    EXPECT_EQ(KeyOf(fits + ":9100"), "Options@" + fits + ":9100");
+}
+
+// A node's monitor reads and writes its own record; this machine's stays as it was.
+TEST_F(OptionsTest, ANodeKeepsItsOwnRecordBesideTheLocalOne) {
+    const OptionsRecord local = StoredRecord();
+    const OptionsRecord node = Stored([](OptionsRecord& r) { r.secondsPerPoint = 30; });
+    FakeStoreOptions(Bytes(local));
+    fakeProfile.values[{PROFILE_APP, "Options@node:9100"}] = Bytes(node);
+    std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "node:9100");
+
+    LoadOptions();
+    EXPECT_EQ(settings.options.secondsPerPoint, 30);
+    settings.options.yAxisMax = 777;
+    SaveOptions();
+    settings.options.windowPos.cx = 555;
+    SaveOptionsOnExit();
+
+    const std::string written = fakeProfile.values[{PROFILE_APP, "Options@node:9100"}];
+    ASSERT_EQ(written.size(), sizeof(OptionsRecord));
+    OptionsRecord stored{};
+    std::memcpy(&stored, written.data(), sizeof stored);
+    EXPECT_EQ(stored.yAxisMax, 777);
+    EXPECT_EQ(stored.windowPos.cx, 555);
+    EXPECT_EQ(FakeStoredOptions(), Bytes(local));
+
+    // A node seen for the first time starts from the defaults, not from this machine's record.
+    SetUp();
+    FakeStoreOptions(Bytes(local));
+    std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "other:9100");
+    LoadOptions();
+    EXPECT_EQ(settings.defaultsApplied, 1);
+    EXPECT_EQ(settings.options.secondsPerPoint, 5);
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "shell/watched_source.h"
+
+WatchedSource watchedSource;
+
+void ResetWatchedSource() {
+    watchedSource = WatchedSource{};
+}
