@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/client_window.h"
 
 #include <algorithm>

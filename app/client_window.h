@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client window procedure of the main window: its dispatch, the creation sequence that
 // brings the system up, the destruction sequence that stops it, and the task-list entry.
 #pragma once

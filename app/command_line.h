@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: the monitor's own options in one record the program reads, and the
 // toolkit's options (-platform NAME, -display NAME, ...) set aside to be handed on untouched.
 #pragma once

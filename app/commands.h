@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu and key commands: what each does to the settings, the history, the timer and the
 // drawing, and how check marks, the START/STOP label and the colour pre-selection follow.
 #pragma once

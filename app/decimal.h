@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a typed number: the decimal conversion both option dialogs apply to their field.
 #pragma once
 

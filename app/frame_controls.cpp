@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/frame_controls.h"
 
 #include "draw/plot_layout.h"

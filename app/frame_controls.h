@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame controls (title bar, system menu, min/max buttons, menu) taken off and put back,
 // minimize / maximize / restore that work while they are off, the capture of the frame's
 // position into the settings, and dragging the frame by the client area.

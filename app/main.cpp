@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program_entry.h"
 
 int main(int argc, char** argv) {

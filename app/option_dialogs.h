@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two option dialogs through which the interval and the Y-axis maximum are typed in, and
 // their OK handlers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's entry and its main window: the window system brought up, the frame created with
 // the flags the program gives it, the message loop run, and everything taken down again.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/program_state.h"
 
 #include "app/client_window.h"

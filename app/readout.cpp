@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/readout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readout over the plot: for the point nearest the pointer, the node it tells of if any, the
 // span of time it stands for and each graph's value in pages (and bytes, where the page size is
 // known) per second. It follows the pointer and the scrolling graph and is gone when the pointer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What drawing costs through the Qt graphics layer: a full repaint of a small and a 4K client,
 // one interval's erase, advance and redraw, and what an interval makes the widget blit, compared
 // with the client's area, and allocate.

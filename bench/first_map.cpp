@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program and reports when its first top-level window is mapped, which is what a user
 // waits for after launching it: prints "<pid> <milliseconds>" and leaves the program running.
 // Usage: corvane_first_map PROGRAM [ARGUMENT...]; exits 1 without a window within 30 seconds.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints, as Markdown for docs/performance.md, what the monitor costs on this machine: the
 # machine, one sampler cycle, the drawing, what a bare once-a-second wake costs here, and the
 # side-by-side run beside xload and the Qt floor (bench/side_by_side.sh, SECONDS_PER_RUN and

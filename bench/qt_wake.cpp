@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least a Qt program of the monitor's shape costs: a shown window of the monitor's size, and
 // a thread that reads /proc/vmstat whole once a second and wakes the window through an eventfd
 // every fifth second, as the sampler wakes the monitor at 5 s per point. It measures nothing,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one sampler cycle costs on this machine's /proc/vmstat, its second of sleep left out:
 // microseconds per cycle, and the passes over the file and system calls it makes.
 #include <benchmark/benchmark.h>

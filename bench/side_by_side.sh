@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real monitor beside xload and the smallest Qt program of its kind, in one X server with a
 # window manager, one program at a time, in rounds (A B C ... A B C ...): for each run the time
 # to its first mapped window, the CPU it used over SECONDS_PER_RUN after a settling time of 5 s (all its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What this machine charges for the monitor's kind of idle work, with no toolkit and no drawing:
 // a thread that wakes once a second, and one that wakes once a second and reads /proc/vmstat
 // whole. Prints the CPU each costs, in microseconds per second. Usage: corvane_wake_floor [SECONDS]

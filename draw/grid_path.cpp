@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "draw/grid_path.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two optional grids as serpentine polylines in model space, each drawn by one call.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Full repaint of the client and the per-interval erase and redraw of the curves.
 #pragma once
 

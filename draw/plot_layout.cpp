@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "draw/plot_layout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plot geometry: the scale (the Y maximum, fixed or following the points in view), page units
 // chosen so the plot is 100 units wide and as many units high as the scale's top, margins for
 // title and labels, the presentation space all plot drawing goes through and the region that

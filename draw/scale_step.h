@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The automatic Y maximum and its labels: a round scale (1, 2 or 5 times a power of ten) for the
 // largest value in view, a label step that keeps the labels round, and label texts that fit the
 // label column, shortened with k, M, G, ... where the digits do not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphs' data: 101-point polylines that fill and then scroll, rings of raw interval values
 // for the moving average, and the smoothing in force.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/interval_accounting.h"
 
 #include <algorithm>

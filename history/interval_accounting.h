@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the sampler's publications become points. The running totals form a curve over the
 // measured seconds; an interval is secondsPerPoint of those seconds, and its value is its change
 // of total over the time it measured, so every page counted lands in exactly one interval. A

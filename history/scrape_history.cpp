@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/scrape_history.h"
 
 #include <algorithm>

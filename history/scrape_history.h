@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node's past as its Prometheus server kept it, scrape by scrape, turned into the points the
 // plot opens on with the accounting of live points: each change from one scrape to the next is
 // spread evenly over its time, a point is its count over the time it measured, and a counter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counter sources of the platform layer: the kernel's running counters of paging and memory
 // pressure, asked for by name, read from this machine or from a node's exporter, each read
 // answered with the monotonic time it was made at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernel services of the platform layer: the information segments' clock, time of day and
 // process id, event semaphores, threads, priority, sleep and system values.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bounds a frame is kept within, whatever a stored record or the window system asks for: a
 // size at which its client and controls can be seen and grabbed, no larger than its screen, and
 // a place that leaves a strip along its top edge on some screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard frame's rules, shared by both window layers: what its client last heard of its
 // size and place, its state with the place a restore returns to, the bounds it is kept within,
 // and what WinQueryWindowPos answers. Each layer keeps one FrameModel per frame and provides the

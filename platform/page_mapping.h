@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The linear mapping of a presentation space's page onto its device rectangle, shared by both
 // graphics layers so that a page point lands on the same pixel in each.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Graphics operations of the platform layer: presentation spaces with arbitrary page units,
 // transforms, clip regions, colours, lines, boxes and text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Types, handles, message numbers and constants of the platform layer.
 // Handles are 32-bit (the stored position record holds them); message parameters and results
 // are pointer-sized, so an address travels in one as a plain cast. Stored records are packed.

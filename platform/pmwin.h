@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window-manager operations of the platform layer: queue, windows, messages, menus, event
 // semaphores, dialogs, message boxes, pointers, and the window side of drawing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile store: byte strings addressed by application and key name.
 #pragma once
 

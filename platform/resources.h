@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shapes of the program's resources (menu tree, key table, dialog templates) and the lookups
 // through which the layer finds them in the program.
 #pragma once

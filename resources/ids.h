@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command, dialog, control and resource ids shared by the menu, the keys, the dialogs and the
 // window procedure.
 #pragma once

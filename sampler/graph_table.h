@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the monitor measures: the graphs it draws, one row each (the counter it plots, its names
 // in the colour menu and the readout, its default colour, whether its bursts are reported and
 // which display flag shows it), and the memory stall beside them. The sampler, the exchange,

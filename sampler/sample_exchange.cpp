@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sampler/sample_exchange.h"
 
 #include <cstdio>

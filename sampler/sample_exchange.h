@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sampler thread and the window share: a ring of the sampler's latest publications (for
 // each graph the running total since the start and the time it was measured over, and the whole
 // seconds measured), what the window must be told, and the event semaphore that wakes it.

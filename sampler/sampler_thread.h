@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The measuring thread: once a second it reads the graphs' and the stall's counters and publishes,
 // for each, the running total counted since the start and the time it was counted over.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one settings record kept from run to run, its defaults, the colour table and the
 // cached colour values, with loading and saving through the profile store.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's message boxes: ShowMessage, the one modal box through which a message reaches
 // the user, with the update wake stopped while it is open; and ShowReport, a box for reports
 // of what was measured, which stands beside the monitor while it goes on measuring and drawing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse pointer over the client: the wait pointer until the sampler's first cycle has
 // completed, the arrow from then on.
 #pragma once

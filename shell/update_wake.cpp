@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/update_wake.h"
 
 #include "platform/pmwin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's update wake: the sampler's semaphore associated with the client, so that what
 // the sampler posts (an interval measured, the first sample, an outage, a burst) reaches the
 // client as WM_SEM1. It stops while a message box waits and while the user stops the display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/watched_source.h"
 
 WatchedSource watchedSource;

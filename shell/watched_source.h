@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine the monitor watches: this one, or a node named host:port, learnt once before the
 // main window is created. The title, the readout, the messages and the settings' key follow it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Window state set once while the main window is created and read by the drawing and shell
 // code: anchor block, frame, client and menu handles, device context and title.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The program's folders stand in layers: a file includes only headers of its own folder and of
 folders below it, so that the window-level services, the history and the drawing never reach up
 into what uses them, and only the platform layer's implementations know Qt or Linux."""

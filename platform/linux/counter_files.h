@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files this machine's counters come from, beyond the layer's header: tests point them at
 // stand-ins for a missing, odd or older kernel's files and count what the reads cost.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's counter sources on Linux: this machine's own, read from /proc/vmstat and
 // /proc/pressure/memory, each kept open and read in one pass a cycle; and a node's, whose URL
 // is handed to the node source. Handles 1 to MAX_SOURCES are this machine's, the ones from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/curl_library.h"
 
 // The definitions below stand in for libcurl's own, so the library's type-checking macros must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libcurl is loaded when a node or a Prometheus server is first asked for, not at start: it and
 // the TLS, Kerberos and LDAP libraries it brings would otherwise be mapped into every monitor.
 // The libcurl functions the layer calls are defined here and reach the library once it is loaded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An eventfd counts the posts of its semaphore: a post adds one, a reset reads and so clears
 // the count, and the descriptor is readable exactly while the semaphore is posted.
 #include <sys/eventfd.h>

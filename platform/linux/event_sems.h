@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Event semaphores on Linux are eventfds, beyond the kernel header: the window layer watches the
 // descriptor of one it associates with a window.
 #pragma once

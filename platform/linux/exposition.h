@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text exposition format an exporter serves (version 0.0.4): every line is checked, and the
 // unlabelled samples of the metrics the caller wants are found, in the caller's text and arrays.
 #pragma once

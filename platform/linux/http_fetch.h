@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One server's answers over a libcurl handle kept from one fetch to the next, so that its
 // connection stays open: each answer is read into a buffer of capped size, and a transfer that
 // fails is told in words about the server.

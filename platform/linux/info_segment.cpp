@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/info_segment.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information segments on Linux, beyond the kernel header: the local offset from UTC, which
 // the segment looks up once per quarter hour, can be asked for any moment, and forgotten.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node's exporter as a counter source: the named counters read from its /metrics over one
 // kept connection, once a sampler cycle, each read bounded in time and size. The counter
 // sources of the layer hand every URL source to these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a node's exporter (node_exporter) serves the monitor's counters: the metric that carries
 // each and its unit, a body read into counter values, and what to change on the node when one
 // is missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // /proc/pressure/memory, the kernel's memory stall: the cumulative microseconds in which some
 // task, or every non-idle task, waited for memory, found in the file's text apart from reading.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile values as files: application A, key K is ${XDG_CONFIG_HOME:-$HOME/.config}/A/K,
 // holding the raw bytes. Writes go through a temporary file and a rename, so a value is always
 // either the old bytes or the new ones; a value that is a symbolic link is written through it.

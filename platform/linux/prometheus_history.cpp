@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/prometheus_history.h"
 
 #include <algorithm>

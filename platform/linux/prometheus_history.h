@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node's counters as a Prometheus server keeps them: one query of the raw samples of every
 // counter's metric, and the server's JSON answer read into one entry per scrape time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages that leave the program without a window: the standard streams, and the system's
 // journal through syslog(3), which drops the line where nothing listens.
 #include <syslog.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/linux/server_url.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a node's exporter or a Prometheus server answers: an http or https URL, checked
 // strictly, split into what is fetched and the credentials, and the host:port it is named by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System values on Linux.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // /proc/vmstat, the source of the paging counters: the file is read whole into a buffer the
 // caller owns, and the counters are found in the text by name, apart from the reading.
 #pragma once

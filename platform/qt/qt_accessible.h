@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What assistive technology is told of the layer's windows: the plot's name and description, and
 // the menu items named by their text alone, the key beside it told as their shortcut.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the boxes that stand beside a window go: outside the window's outer rectangle, on the
 // side of its screen with room, stacked when there are several.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the Qt window layer and the Qt graphics layer meet: the client widget of a window
 // handle, the backing store that a client's device context draws into, and the screen
 // presentation spaces the window layer hands out. The graphics layer asks nothing of the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's country conventions from Qt's system locale, which follows LC_ALL, LC_NUMERIC,
 // LC_TIME and LANG as the C library does.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Modal dialogs built from the program's templates, their controls, and the routing of their
 // buttons and keys through the dialog procedure.
 #include <algorithm>

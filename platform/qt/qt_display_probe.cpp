@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/qt/qt_display_probe.h"
 
 #include <sys/socket.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the program can reach a display, found out before Qt is started, and Qt's start
 // itself: Qt aborts when it cannot open its platform, where one clear line is wanted.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGTERM and SIGHUP (a desktop's logout) and SIGINT (a terminal's Ctrl+C) end the program as
 // the frame's Close does: the frames get WM_CLOSE, so the program stops its work and saves its
 // settings on the way out. The handler only writes the signal's number into a pipe, the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end a desktop program, turned into the frames' Close.
 #pragma once
 

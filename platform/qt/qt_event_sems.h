@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Event semaphores associated with windows: the event loop watches each one's descriptor and
 // delivers its posts to the window as a message.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's life and the Win* calls on it: the table of frames, creation with menu bar,
 // keys and client, destruction, placement and its query, invalidation, and the client's device
 // context and screen presentation spaces.

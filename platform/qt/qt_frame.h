@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard frame window as the rest of the Qt window layer sees it: its procedure and a few
 // questions about it. Its state is private to the frame's own files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's geometry on the window system: the window manager's margins and the placement made
 // again once they are known, the old bottom-left screen coordinates, the menu bar's row, and the
 // window-system side of the frame model.

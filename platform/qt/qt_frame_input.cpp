@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse input over the client: button and move messages in the client's bottom-left
 // coordinates, the drag that tracking follows, and the resize border of a frame without
 // decorations.

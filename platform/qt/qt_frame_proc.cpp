@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's window procedure: decorations and menu bar following the attached frame controls,
 // minimize / maximize / restore through the frame model, the window system's own changes of
 // state announced after the fact, tracking, and close.

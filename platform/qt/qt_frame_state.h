@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A standard frame's state, private to the frame's own files (qt_frame*.cpp): the frame model it
 // shares with the fake layer, its widgets and controls, and what a real window system asks of
 // placement, state reports and tracking beyond the model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame's widgets: the top-level window and the client inside it, handing Qt's events on to
 // the frame's geometry, state, input and paint handling.
 #include <QCloseEvent>

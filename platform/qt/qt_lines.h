@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Solid one-pixel lines written straight into an RGB32 image, cut to a clip rectangle, with the
 // bounds of the pixels they actually changed: what a curve, a grid or a box outline draws.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The action bar built from a menu template, the accelerator keys built from a key table, and
 // the menu messages that find items by id through every submenu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box: one OK button, no icon, owned by the owner's window; modal, or standing
 // beside the owner's window until the user closes it.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message boxes beyond the layer's call: the non-modal ones that stand beside their owner's
 // window and follow it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modal loops of the layer's message boxes and dialogs, kept so that the end of the program
 // never waits on one: an end signal ends every loop that runs, and none starts after it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System pointers inside the layer: the pointer shown over every client window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readout: one small tooltip-like window of plain text beside the pointer over a client.
 // It never takes the focus or the mouse, so the client underneath keeps its keys, clicks and
 // drags.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readout window beyond the layer's calls: what it shows, and its reset for tests.
 #pragma once
 

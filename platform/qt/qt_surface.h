@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backing store behind a client's device context as the graphics calls see it: an RGB32
 // image, the one long-lived painter that draws into it, and the widget that blits it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The task-list entry: on Linux the window manager lists the window by itself, so the entry
 // gives the frame its title and icon and ties the program to its desktop file.
 #include <cstring>

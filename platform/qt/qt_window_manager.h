@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer's application, message queue and loop, window classes and message routing, with
 // the reset of the whole window layer for tests.
 #pragma once

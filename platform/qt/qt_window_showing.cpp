@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a window can be seen at all.
 #include <QWidget>
 #include <QWindow>

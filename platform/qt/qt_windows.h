@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window layer's table of window handles: frames, clients, frame controls, dialogs and
 // dialog items as small integers, with the procedure and the Qt widget behind each.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readout over the plot against the fake layer: which point the pointer is over, at
 // several client sizes with and without the frame controls; the span of time of each point
 // after plain intervals, a catch-up, a reset and an interval change; the text; and how the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/app/shell_fixture.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the window shell: every area back to program start, the main window
 // created through the fake window manager as the program entry creates it, and look-ups in
 // the fake's call log.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's tick with the real incremental drawing, whose Gpi calls the fake layer records:
 // what it tells the user, what it takes in and draws, and how the sampler's wake reaches it.
 #include "app/timer_tick.h"

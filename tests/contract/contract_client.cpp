@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/contract/contract_client.h"
 
 #include "app/program_entry.h"

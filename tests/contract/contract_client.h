@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract tests' client window: a procedure that records every message, the rectangle
 // announced with WM_MINMAXFRAME, and a fixture that creates the program's standard frame.
 #pragma once

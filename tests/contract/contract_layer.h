@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the contract tests need of the window layer they are linked with beyond its own calls:
 // a fresh start, time for the window system to deliver what it owes, and a person who answers
 // a message box. Implemented once for the fake layer and once for the Qt layer.

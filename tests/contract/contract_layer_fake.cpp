@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract tests against the fake layer: it delivers everything at once (the posted event
 // semaphores when the window system is given time) and answers message boxes itself.
 #include "tests/contract/contract_layer.h"

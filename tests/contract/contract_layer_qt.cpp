@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract tests against the Qt layer on the offscreen platform: Qt's events are processed
 // until the window system has delivered what the test waits for, and a modal message box is
 // answered as a person would, by pressing OK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialogs from the program's templates and the message box, as both window layers must run
 // them: the procedure hears WM_INITDLG first, reads its field within the buffer, and the default
 // processing presses the default button on Enter and closes the dialog on a command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Event semaphores associated with the client as both layers must deliver them: posts made at
 // any time reach the client as one message carrying their count once the association stands,
 // and wait while it does not.

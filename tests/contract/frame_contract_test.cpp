@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard frame as both window layers must keep it: creation and placement and their
 // notifications, minimize / maximize / restore with their announcements and what the position
 // query answers in each state, frame controls, close and destroy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presentation spaces as both graphics layers must keep them: the page mapping, the current
 // position after each drawing call, the results of clipping, and the transforms they accept.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a typed number the way both option dialogs read their field.
 #include <gtest/gtest.h>
 

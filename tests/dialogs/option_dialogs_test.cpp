@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interval and Y-axis dialogs with a scripted user: what the field shows, which values are
 // stored, refused or left alone, and what a new interval does to the history.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's menu tree, key table and dialog templates as the window layer reads them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Set-up shared by the drawing tests: the fake layer, layout, grid paths, settings, history and
 // window state as start-up leaves them, a helper that lays out a client of a given size, and
 // readable forms of the logged calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a history position lands on the client, as the drawing rounds page points to pixels:
 // for tests that point at the plot.
 #pragma once

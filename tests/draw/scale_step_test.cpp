@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The automatic Y maximum for the points in view, the step between its labels and the labels'
 // texts in columns of 4 to 7 characters.
 #include "draw/scale_step.h"

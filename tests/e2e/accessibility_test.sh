@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end, through AT-SPI as a screen reader reads it, on a session bus of its own
 # (dbus-run-session): the window, the menu items named without their keys, the plot named and
 # describing its newest point interval after interval, and both dialogs with their field and

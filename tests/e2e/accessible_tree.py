@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """What assistive technology reads of the running monitor through AT-SPI.
 
 accessible_tree.py main: the frame, the menu items named without their keys, the plot named

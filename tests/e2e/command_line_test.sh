@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: the real program's command line, without a display. --help and --version print
 # to standard output and exit 0; an unknown option, a missing value, --prometheus without
 # --node, and a node's or a server's address the monitor cannot use are refused with one line on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: the monitor started where it cannot open a display says what is wrong in one line
 # and exits with code 1, without an abort and its core dump: Qt's X11 platform chosen without
 # DISPLAY, a platform Qt does not have, and (when Xvfb is there) a screen the X server lacks.

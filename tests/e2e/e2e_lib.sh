@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the end-to-end tests share: a display of their own under Xvfb with openbox, a fresh
 # settings folder, the monitor started and driven with xdotool, its stored record and the
 # window's real place read back. Sourced by the test scripts with their arguments: the program

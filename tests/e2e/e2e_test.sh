@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: start the monitor under Xvfb + openbox with a fresh settings folder, switch both
 # grids on by key, save with F4 and leave with F3; check the stored record; start again, check
 # a screenshot for grid pixels in the title colour; take the frame controls off and on again

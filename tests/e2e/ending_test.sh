@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: ending never waits. With settings that cannot be saved and a change to save,
 # SIGTERM, SIGHUP and F3 each end the monitor within a second with exit code 0, and the failed
 # save is told on standard error, not in a box. SIGTERM ends it within a second too while the

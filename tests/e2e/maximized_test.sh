@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: a maximized window stays maximized through a change of its frame controls (Alt+F,
 # a double click), gives its earlier place back on restore, and comes back maximized after an
 # exit. At each step the stored record must say what the window manager shows.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: an X server whose screen has no active mode (Xvfb after `xrandr --fb 1024x768;
 # xrandr --fb 1280x1024`), where Qt 6.4 sees a screen of 0 x 0 and shows no box. A record with
 # bad colours asks for a message at start: it is told on standard error instead of in a box

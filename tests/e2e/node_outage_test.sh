@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: a node that stops answering, and one that is not there yet, against the real
 # node_exporter on a free loopback port serving counters the test chooses (fake-vmstat's file as
 # its /proc/vmstat): swapping at 1,200 and discarding at 3,000 pages a second.

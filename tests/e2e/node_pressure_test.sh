@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end under real swapping: a node's monitor, watching this machine through the real
 # node_exporter on a free loopback port, beside this machine's own monitor, both at 5 s per point
 # with a Y maximum of 65000, the swap-in graph and the stall strip on, while the shared pressure

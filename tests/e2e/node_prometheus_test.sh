@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: a node's monitor that opens on the history its Prometheus server holds. The real
 # node_exporter serves counters the test chooses (fake-vmstat's file as its /proc/vmstat:
 # swapping at 2,000 pages a second, 5,000 for fifteen seconds of it, discarding at 700) and the

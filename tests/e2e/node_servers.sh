@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the end-to-end tests of a watched node need before they start a display: the real
 # node_exporter and Prometheus, each started by the test on a free loopback port and ended with
 # it; and, as the test asks for them after the shared tools' folder: "boxes", the texts of the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: a node's monitor beside this machine's, against the real node_exporter on a free
 # loopback port. The node's window is titled with its host:port first; its readout names the node
 # above the time and gives pages without bytes, where this machine's gives bytes too. Each

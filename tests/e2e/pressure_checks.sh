@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the tests under real memory pressure need before they start a display: root, the shared
 # pressure tools, python3 and a memory cgroup controller to confine the pressure to. Sourced with
 # the tools' folder; skip exits 77 (skipped, with the reason), run_pressure runs one tool,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end under real memory pressure: the monitor runs under Xvfb + openbox while the shared
 # pressure tools make the kernel swap and reclaim. At 5 s per point with a Y maximum of 65000 the
 # swapping curve's level on screen must match the kernel's own average swap-out rate, and under a

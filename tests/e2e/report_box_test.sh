@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: the report of a second above 65,000 pages opens beside the monitor, not over its
 # plot, and follows the monitor when it moves. The monitor reads a copy of /proc/vmstat whose
 # clean reclaim runs at 100,000 pages a second, bound over the real file in a mount namespace of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: a storm of resizes, many to the screen's size and some far beyond it, then back to
 # the default size. The window never grows past the screen, so the memory never grows with the
 # sizes asked for; after the storm the monitor gives the memory back, close to a fresh start.

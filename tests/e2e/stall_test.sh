@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: telling thrashing from a busy machine. The monitor runs under Xvfb + openbox at 1 s
 # per point with the swap-in graph and the memory stall strip on while the shared pressure tools
 # make the kernel swap and reclaim. During a swap burst the strip must show a stall above 20 %

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end under real swapping: the monitor, at 1 s per point, is stopped with SIGSTOP for ten
 # seconds (as a suspended laptop or a process starved under pressure is) while the shared
 # pressure tool makes the kernel swap. Read back point by point through the readout, as a person

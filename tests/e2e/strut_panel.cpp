@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel for the end-to-end tests: a dock window along the bottom edge of the screen that
 // reserves its rows with _NET_WM_STRUT_PARTIAL, as a desktop's panel does. It stands until it
 // is killed. Usage: strut_panel HEIGHT

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: stored records that once left the window unmapped, off the screen or huge. Each
 # start must map the window on the screen, no smaller than the plot and its controls need and
 # no larger than the screen, leave with F3 and exit code 0, and store the window as it stood;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end: a panel along the bottom edge reserves 44 rows (_NET_WM_STRUT_PARTIAL). A first
 # start puts the window 4 pixels from the lower-left corner of the work area, above the panel;
 # a stored place under the panel is moved above it and stored so at exit.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that run programs under an X server of their own. It gives them a
 # scratch folder, $work, and a list of processes to end, pids, both cleaned up at exit; and
 # start_xvfb SCREEN LOG, which starts the server on a display number of its own, exports

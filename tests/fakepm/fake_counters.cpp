@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/fakepm/fake_counters.h"
 
 #include <cstdio>

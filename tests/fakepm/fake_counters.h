@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fake counter sources: counters a test sets by name (values, origins, missing ones), reads
 // that fail on a switch, and the monotonic clock every read is stamped with, which only the test
 // moves. Safe to use from the sampler's thread while the test thread sets counters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fake modal dialogs: WinDlgBox builds a dialog from the program's template, sends WM_INITDLG
 // and then plays the steps a test scripted (typing, button presses, keys) as the user would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fake kernel services: an information segment whose bytes a test sets (time of day, clock,
 // zone), event semaphores that count their posts, a sleep hook in which a test moves time on,
 // threads recorded without running, and a priority call answered from a script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/fakepm/fake_gpi.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fake drawing layer: presentation spaces, regions and the window side of drawing kept as a
 // small model that tests inspect, with every call recorded in fakeLog.
 #pragma once

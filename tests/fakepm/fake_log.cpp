@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/fakepm/fake_log.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ordered record of the platform calls the code under test made, shared by every fake area,
 // so tests can assert sequences across drawing and window calls.
 #pragma once

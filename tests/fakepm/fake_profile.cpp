@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/fakepm/fake_profile.h"
 
 #include <cstring>

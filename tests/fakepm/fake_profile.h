@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fake profile store: values in memory by application and key, with the real store's size
 // rules, switches that make reads or writes fail, and every read and write recorded in fakeLog.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/fakepm/fake_win.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fake window manager: one standard frame with its client, four frame controls and the menu
 // tree built from the program's resources; message boxes answered at once and recorded, event
 // semaphores associated with windows and delivered when the test lets the loop pass, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/graph_history.h"
 
 #include <gtest/gtest.h>

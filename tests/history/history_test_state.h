@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Puts everything the history and the tick touch back to its program-start state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How publications become points: each interval's value is its change of total over the time it
 // measured, every page lands in exactly one interval, and whatever stops or restarts the view
 // loses no measured second and copies none.

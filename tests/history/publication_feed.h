@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Publications as the sampler makes them, for the window's side of the tests: each cycle adds
 // its pages to the running totals and its time to the measured time, the whole seconds rounded
 // from the time covered.

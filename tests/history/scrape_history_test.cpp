@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node's stored scrapes turned into points: scrapes every 15 s and every second against
 // intervals of 1, 5 and 60 s, scrapes that straddle intervals, a counter that goes backwards or
 // changes origin, a series missing for a while or all along, fewer scrapes than the plot holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This machine's counter source: its real /proc/vmstat, and stand-in files for a missing, odd,
 // incomplete or older kernel's one.
 #include "platform/counters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Event semaphores on Linux: posts add up until a reset, any thread may post, and the descriptor
 // is readable exactly while the semaphore is posted.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Prints what the Prometheus client library's own parser reads from an exposition file, for
 the monitor's parser to be held against: one line per unlabelled sample, "name hexfloat", and
 "name labelled" for each name that has only labelled samples, after a first line "samples N"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exposition parser held against the Prometheus client library's own parser
 // (python3-prometheus-client), on a body saved from node_exporter 1.5.0 started with the
 // monitor's flags and on a hand-made one: every unlabelled sample the library reads, bit for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text exposition format: a table of hand-made lines, each accepted with the samples it
 // holds or refused at its line, and lines of a megabyte.
 #include "platform/linux/exposition.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A stand-in for a node's exporter: serves the file DIR/metrics at /metrics, as the test last
 wrote it, on 127.0.0.1 at a port of the system's choosing, which it prints on its first line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information segments on Linux: this machine's clock, time of day, zone and process id.
 #include "platform/linux/info_segment.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The node source against the real node_exporter and against a small fake exporter serving a
 // file the test writes: values that agree with this machine's kernel, a stock-flags exporter, a
 // refused port, a stopped exporter, bodies cut, reset, compressed or too large, HTTP errors and

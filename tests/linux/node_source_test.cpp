@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node's counters without a node: an exporter's body read into counter values, the reasons
 // given for what is missing, and the sources that are refused before anything is fetched.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the cumulative memory stall of /proc/pressure/memory text, and the machine's own file.
 #include "platform/linux/pressure.h"
 

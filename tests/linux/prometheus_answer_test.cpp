@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Prometheus server's answers read into a node's history: series merged by scrape time, a
 // counter missing where its series has no sample, the stand-in summed, the latest kept, and
 // answers that are refusals or not the query API at all. And the query that asks for them.

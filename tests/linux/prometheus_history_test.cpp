@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The history reader against the real Prometheus, scraping the real node_exporter and a fake
 // exporter every second: raw samples that are the exporters' own values, a counter missing
 // where its series is, a server that is down, an instance it does not know and a query it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server_process.h"
 
 #include <arpa/inet.h>

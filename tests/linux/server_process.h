@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Servers a test starts on 127.0.0.1: a free port, a process that dies with the test even when
 // the test is killed, a bounded wait until it listens, and its end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Node and server addresses: what is accepted and how it is named, what is refused and why,
 // never quoting a password.
 #include "platform/linux/server_url.h"

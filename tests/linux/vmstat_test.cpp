@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the paging counters in /proc/vmstat text by name, and reading the file whole in one
 // pass.
 #include "platform/linux/vmstat.h"

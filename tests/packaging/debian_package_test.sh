@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package: made by cpack from the build tree, unpacked into a scratch root, the
 # program started there as the desktop entry starts it, and lintian finds no error in it.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The desktop entry, the AppStream metainfo and the manual page, checked by the tools a
 # distribution checks them with: each must pass without a warning.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/qt_graphics/allocation_count.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counts the heap allocations of a stretch of code, Qt's own included, so that the steady
 // display can be shown to allocate nothing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics calls on a real backing store: page-to-device mapping, clipping, colours, lines,
 // boxes, text and font metrics, and handle discipline.
 #include <gmock/gmock.h>

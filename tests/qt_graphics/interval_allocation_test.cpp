@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One interval of the steady display, erase, new points and redraw, allocates nothing: the
 // drawing code, the history and the graphics layer (Qt's painter included) reuse what they have.
 #include <gtest/gtest.h>

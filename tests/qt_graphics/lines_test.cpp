@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line drawing under the curves, grids and box, against the rule that defines its pixels:
 // the exact line's position on the minor axis rounded to the nearest pixel, cut by the clip.
 #include <gtest/gtest.h>

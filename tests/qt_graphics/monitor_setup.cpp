@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/qt_graphics/monitor_setup.h"
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Brings the monitor's drawing state up on a real surface the way window creation does, but
 // without the window layer: settings, window state, screen font metrics, device context,
 // layout, and the first full paint.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/qt_graphics/offscreen_environment.h"
 
 #include <sys/stat.h>

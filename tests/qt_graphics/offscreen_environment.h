@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The environment the graphics tests and benchmarks run Qt in: the offscreen platform, so fonts
 // and pixels are the same on every machine without a display, and a private runtime folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitor's drawing code painting through the graphics layer onto a real backing store:
 // where background, box, grids, labels, title and curves land, what an interval's erase and
 // redraw leaves, and what it asks the widget to blit.

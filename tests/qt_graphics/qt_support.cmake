@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The support the graphics tests and the benchmarks share, defined once for both: a stand-in for
 # the window layer, the monitor's drawing set up on a real surface, a recording client widget,
 # the offscreen environment, and (outside the sanitizers) the allocation counter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/qt_graphics/recording_client.h"
 
 #include <QPaintEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A client widget standing in for the window layer's: an invalidated client is painted first,
 // then what the paint event asks for is blitted from the backing store, and recorded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a surface's pixels in device coordinates (origin lower-left, y up) for the pixel
 // tests, and the pure colours the layer paints with.
 #pragma once

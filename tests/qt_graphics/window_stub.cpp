@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/qt_graphics/window_stub.h"
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Qt layer gives assistive technology, read through Qt's own accessibility interfaces
 // on the offscreen platform: the plot named and described on demand only, the menu items named
 // without their keys, and the dialogs, their field and buttons named.

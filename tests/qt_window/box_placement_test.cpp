@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boxes that stand beside the monitor: where the placement rule puts them for frames on a
 // screen, and a real box on the offscreen platform beside its frame as the frame moves.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's country conventions as the Qt layer reads them from the locale in LC_ALL, which
 // ctest sets for each run of this test: the C locale's are the readout's old text.
 #include <gtest/gtest.h>

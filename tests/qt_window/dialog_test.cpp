@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialogs from the program's templates driven with QTest, and the message box while the
 // client's timer goes on ticking.
 #include <QApplication>

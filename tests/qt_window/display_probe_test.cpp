@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display probe without a display: one clear reason, and WinInitialize refusing with that
 // line instead of letting Qt abort.
 #include <gtest/gtest.h>

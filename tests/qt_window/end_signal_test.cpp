@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end a desktop program reach the frames as their Close, from the event loop,
 // also while a message box is open.
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt frame on the offscreen platform, looked at through Qt: the real window's place,
 // decorations and menu bar, minimize by the layer and by the window manager, close, destroy,
 // paint, mouse, timers, pointers and the task-list entry. What both window layers answer alike

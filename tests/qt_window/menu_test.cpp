@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The action bar built from the program's menu table, the menu messages, and the accelerator
 // keys, with the bar shown and hidden.
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitor's own window procedure on the offscreen Qt platform: the pointer moved over the
 // plot brings up the readout of the point beneath it, which takes no focus, follows the pointer
 // and goes when the pointer leaves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a window can be seen, as the window layer answers it on the offscreen platform.
 #include <QTest>
 #include <QWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/qt_window/window_test_support.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recording client procedure and a fixture that gives each test a fresh window layer on the
 // offscreen platform.
 #pragma once

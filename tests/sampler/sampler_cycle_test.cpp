@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sampler's start and cycle against the fake counter source and clock, run on the test
 // thread: running totals and measured time, new series, outages, missing counters, bursts and
 // the wakes the window gets.

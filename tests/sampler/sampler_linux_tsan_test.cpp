@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real sampler thread on this machine's counters and clock, started and awaited through the
 // real thread table, while the test thread reads the exchange as the window does; built under
 // ThreadSanitizer this shows the Linux counter code and the shutdown wait free of data races.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real sampler cycle over this machine's /proc/vmstat: one cycle, one pass over the file
 // whatever chunks the kernel serves it in, and what it publishes. The cycle sleeps its real
 // second.

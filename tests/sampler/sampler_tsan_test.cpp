@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real sampler thread publishing while the test thread takes its publications in as the
 // window does, asking for wakes and taking them; built under ThreadSanitizer this shows the
 // exchange free of data races, and the totals show no second lost or counted twice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux thread table and sleep: the shutdown wait's answers, and a sleep that a signal does
 // not cut short. Real threads and real time, each bounded.
 #include <gtest/gtest.h>
