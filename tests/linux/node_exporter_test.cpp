@@ -24,15 +24,13 @@
 #include <vector>
 
 #include "platform/linux/node_counters.h"
-#include "server_process.h"
+#include "server_fixture.h"
 
 namespace {
 
 const char* const NAMES[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
                              COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
 constexpr ULONG COUNT = 5;
-constexpr const char* MONITOR_FIELDS =
-    "--collector.vmstat.fields=^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|pgscan_|workingset_).*";
 
 int64_t MonotonicNs() {
     timespec now{};
@@ -74,62 +72,8 @@ std::string MissingOf(ULONG node, ULONG index) {
     return text;
 }
 
-class NodeExporterTest : public ::testing::Test {
+class NodeExporterTest : public ServerTest {
   protected:
-    void SetUp() override {
-        ResetNodeCounters();
-        folder = MakeTemporaryFolder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override {
-        ResetNodeCounters();
-        for (ServerProcess& server : servers) {
-            StopServer(&server);
-        }
-        RemoveFolder(folder);
-    }
-
-    // The real exporter with the given collector flags; its port, or 0. A port another program
-    // takes between the pick and the exporter's bind is picked again.
-    int StartExporter(const std::vector<std::string>& flags) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const int port = FreeLoopbackPort();
-            std::vector<std::string> argv = {
-                CORVANE_NODE_EXPORTER, "--web.listen-address=127.0.0.1:" + std::to_string(port)};
-            argv.insert(argv.end(), flags.begin(), flags.end());
-            ServerProcess server;
-            if (!StartServer(&server, argv, folder + "/exporter.log")) {
-                return 0;
-            }
-            servers.push_back(server);
-            if (WaitUntilListening(&servers.back(), port, 5000)) {
-                return port;
-            }
-            StopServer(&servers.back());
-        }
-        return 0;
-    }
-
-    int StartMonitorExporter() {
-        return StartExporter({"--collector.disable-defaults", "--collector.vmstat",
-                              "--collector.pressure", MONITOR_FIELDS});
-    }
-
-    // The fake exporter, serving folder/metrics; its port, or 0.
-    int StartFakeExporter() {
-        ServerProcess server;
-        if (!StartServer(&server, {CORVANE_PYTHON, CORVANE_FAKE_EXPORTER, folder},
-                         folder + "/fake.log")) {
-            return 0;
-        }
-        servers.push_back(server);
-        std::string line;
-        if (!ReadServerLine(&servers.back(), &line, 5000)) {
-            return 0;
-        }
-        return std::stoi(line);
-    }
-
     void Serve(const std::string& body) { WriteFileAtomically(folder + "/metrics", body); }
     void Mark(const std::string& file, const std::string& text = "") {
         WriteFileAtomically(folder + "/" + file, text);
@@ -143,9 +87,6 @@ class NodeExporterTest : public ::testing::Test {
             << reason;
         return node;
     }
-
-    std::string folder;
-    std::vector<ServerProcess> servers;
 };
 
 TEST_F(NodeExporterTest, RealExporterAgreesWithTheKernel) {

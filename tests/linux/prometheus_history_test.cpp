@@ -15,7 +15,7 @@
 
 #include "platform/counters.h"
 #include "platform/linux/node_counters.h"
-#include "server_process.h"
+#include "server_fixture.h"
 
 namespace {
 
@@ -65,67 +65,8 @@ std::map<std::string, uint64_t> KernelCounters() {
     return counters;
 }
 
-class PrometheusHistoryTest : public ::testing::Test {
+class PrometheusHistoryTest : public ServerTest {
   protected:
-    void SetUp() override {
-        ResetNodeCounters();
-        folder = MakeTemporaryFolder();
-        ASSERT_FALSE(folder.empty());
-    }
-    void TearDown() override {
-        ResetNodeCounters();
-        for (ServerProcess& server : servers) {
-            StopServer(&server);
-        }
-        RemoveFolder(folder);
-    }
-
-    // Starts the program on a port picked for it, again on another if the port was taken
-    // meanwhile; the port, or 0.
-    int StartOnFreePort(const std::function<std::vector<std::string>(int)>& argv,
-                        const std::string& log) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            const int port = FreeLoopbackPort();
-            ServerProcess server;
-            if (!StartServer(&server, argv(port), folder + "/" + log)) {
-                return 0;
-            }
-            servers.push_back(server);
-            if (WaitUntilListening(&servers.back(), port, 10000)) {
-                return port;
-            }
-            StopServer(&servers.back());
-        }
-        return 0;
-    }
-
-    int StartExporter() {
-        return StartOnFreePort(
-            [](int port) {
-                return std::vector<std::string>{
-                    CORVANE_NODE_EXPORTER,
-                    "--web.listen-address=127.0.0.1:" + std::to_string(port),
-                    "--collector.disable-defaults",
-                    "--collector.vmstat",
-                    "--collector.pressure",
-                    "--collector.vmstat.fields=^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|pgscan_|"
-                    "workingset_).*"};
-            },
-            "exporter.log");
-    }
-
-    int StartFakeExporter() {
-        WriteFileAtomically(folder + "/metrics", "node_vmstat_pswpout 0\n");
-        ServerProcess server;
-        if (!StartServer(&server, {CORVANE_PYTHON, CORVANE_FAKE_EXPORTER, folder},
-                         folder + "/fake.log")) {
-            return 0;
-        }
-        servers.push_back(server);
-        std::string line;
-        return ReadServerLine(&servers.back(), &line, 5000) ? std::stoi(line) : 0;
-    }
-
     // Prometheus scraping every target each second, keeping its samples in the test's folder.
     int StartPrometheus(const std::vector<int>& targets) {
         std::ofstream config(folder + "/prometheus.yml");
@@ -143,7 +84,7 @@ class PrometheusHistoryTest : public ::testing::Test {
                     "--storage.tsdb.path=" + storage,
                     "--web.listen-address=127.0.0.1:" + std::to_string(port), "--log.level=warn"};
             },
-            "prometheus.log");
+            "prometheus.log", 10000);
     }
 
     // Asks again until done(history) or the wait is over; the last history.
@@ -161,9 +102,6 @@ class PrometheusHistoryTest : public ::testing::Test {
         }
         return history;
     }
-
-    std::string folder;
-    std::vector<ServerProcess> servers;
 };
 
 std::string Url(int port) {
@@ -180,7 +118,7 @@ TEST_F(PrometheusHistoryTest, RawSamplesAreTheRealExportersValues) {
     const int64_t startedUtcMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count();
-    const int exporter = StartExporter();
+    const int exporter = StartMonitorExporter();
     ASSERT_NE(exporter, 0);
     const int prometheus = StartPrometheus({exporter});
     ASSERT_NE(prometheus, 0);
@@ -219,6 +157,7 @@ TEST_F(PrometheusHistoryTest, RawSamplesAreTheRealExportersValues) {
 // Values the test serves come back exactly, each at its scrapes: a counter reset is kept as it
 // was scraped (no rate), and a counter the exporter stopped serving is missing from then on.
 TEST_F(PrometheusHistoryTest, RawSamplesAreTheServedValuesExactly) {
+    WriteFileAtomically(folder + "/metrics", "node_vmstat_pswpout 0\n");
     const int fake = StartFakeExporter();
     ASSERT_NE(fake, 0);
     WriteFileAtomically(folder + "/metrics",
