@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel_counters.h"
 #include "platform/linux/node_counters.h"
 #include "server_fixture.h"
 
@@ -36,28 +37,6 @@ int64_t MonotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// This machine's counters as the kernel keeps them: /proc/vmstat's, and the pressure totals as
-// memory_some and memory_full (absent without pressure stall information).
-std::map<std::string, uint64_t> KernelCounters() {
-    std::map<std::string, uint64_t> counters;
-    std::ifstream vmstat("/proc/vmstat");
-    std::string name;
-    uint64_t value = 0;
-    while (vmstat >> name >> value) {
-        counters[name] = value;
-    }
-    std::ifstream pressure("/proc/pressure/memory");
-    std::string line;
-    while (std::getline(pressure, line)) {
-        const size_t total = line.find("total=");
-        if (total != std::string::npos) {
-            const std::string kind = line.substr(0, line.find(' '));
-            counters["memory_" + kind] = std::stoull(line.substr(total + 6));
-        }
-    }
-    return counters;
 }
 
 std::string ErrorOf(ULONG node) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_counters.h"
 #include "platform/counters.h"
 #include "platform/linux/node_counters.h"
 #include "server_fixture.h"
@@ -43,26 +44,6 @@ History QueryHistory(const std::string& server, const std::string& instance, ULO
     history.samples.resize(filled);
     history.error = error;
     return history;
-}
-
-std::map<std::string, uint64_t> KernelCounters() {
-    std::map<std::string, uint64_t> counters;
-    std::ifstream vmstat("/proc/vmstat");
-    std::string name;
-    uint64_t value = 0;
-    while (vmstat >> name >> value) {
-        counters[name] = value;
-    }
-    std::ifstream pressure("/proc/pressure/memory");
-    std::string line;
-    while (std::getline(pressure, line)) {
-        const size_t total = line.find("total=");
-        if (total != std::string::npos) {
-            counters["memory_" + line.substr(0, line.find(' '))] =
-                std::stoull(line.substr(total + 6));
-        }
-    }
-    return counters;
 }
 
 class PrometheusHistoryTest : public ServerTest {
