@@ -64,6 +64,20 @@ Pixels Inked(const QImage& image) {
     return pixels;
 }
 
+// The smallest rectangle that holds the pixels; empty for none, as a change of nothing is.
+QRect Bounds(const Pixels& pixels) {
+    QRect bounds;
+    for (const auto& [x, y] : pixels) {
+        bounds |= QRect(x, y, 1, 1);
+    }
+    return bounds;
+}
+
+// What a drawing reports it changed, any empty rectangle given as the null one Bounds gives.
+QRect ChangedRect(const ChangedPixels& changed) {
+    return changed.Rect().isEmpty() ? QRect() : changed.Rect();
+}
+
 QImage Blank() {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(BACKGROUND);
@@ -96,15 +110,7 @@ TEST(Lines, EachSegmentCoversTheRoundedExactLineInsideTheClip) {
         ASSERT_EQ(Inked(image), expected) << "(" << a.x() << "," << a.y() << ") to (" << b.x()
                                           << "," << b.y() << ") trial " << trial;
 
-        QRect bounds;
-        for (const auto& [x, y] : expected) {
-            bounds |= QRect(x, y, 1, 1);
-        }
-        if (expected.empty()) {
-            ASSERT_TRUE(changed.Rect().isEmpty()) << "trial " << trial;
-        } else {
-            ASSERT_EQ(changed.Rect(), bounds) << "trial " << trial;
-        }
+        ASSERT_EQ(ChangedRect(changed), Bounds(expected)) << "trial " << trial;
 
         // The same segment again in the same colour changes nothing; in the background it
         // takes back every pixel.
@@ -144,15 +150,7 @@ TEST(Lines, UnderACeilingWhatLiesAboveTheClipRunsAlongItsTopRow) {
         }
         ASSERT_EQ(Inked(image), expected) << "(" << a.x() << "," << a.y() << ") to (" << b.x()
                                           << "," << b.y() << ") trial " << trial;
-        QRect bounds;
-        for (const auto& [x, y] : expected) {
-            bounds |= QRect(x, y, 1, 1);
-        }
-        if (expected.empty()) {
-            ASSERT_TRUE(changed.Rect().isEmpty()) << "trial " << trial;
-        } else {
-            ASSERT_EQ(changed.Rect(), bounds) << "trial " << trial;
-        }
+        ASSERT_EQ(ChangedRect(changed), Bounds(expected)) << "trial " << trial;
         ChangedPixels again;
         QtDrawSegment(canvas, a, b, BACKGROUND, again);
         ASSERT_EQ(image, Blank()) << "trial " << trial;
