@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/doscalls.h"
+#include "sampler/counter_rise.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ uint64_t RatePerSecond(uint64_t change, uint64_t cycleNs) {
 }
 
 // Adds the counter's change over the cycle to its total. A counter that went backwards (a
-// restarted node, a 32-bit counter that wrapped) or whose reading changed (a stand-in took over)
+// restarted node, a 32-bit counter that wrapped), rose further than any kernel can count in the
+// cycle (a broken exporter, a crafted file) or whose reading changed (a stand-in took over)
 // starts a new series: the cycle adds nothing, no spike and no negative value. Answers whether a
 // graph that reports bursts was at or over the limit.
 bool Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cycleNs) {
@@ -107,7 +109,8 @@ bool Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cyc
         return false;
     }
     bool overLimit = false;
-    if (track.haveBase && value.origin == track.origin && value.value >= track.base) {
+    if (track.haveBase && value.origin == track.origin && value.value >= track.base &&
+        !ImpossibleRise(m, value.value - track.base, cycleNs)) {
         const uint64_t change = value.value - track.base;
         state.totals.total[m] += change;
         state.totals.measuredNs[m] += cycleNs;

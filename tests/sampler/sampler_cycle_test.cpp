@@ -104,18 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
         TotalsCase{"JustUnderHalf", {{1499, 1, 1}}, 1, 1, 1499 * MS, 1},
         TotalsCase{"Half", {{1500, 1, 1}}, 1, 1, 1500 * MS, 2},
         // Totals and changes are 64 bits wide: a million pages a second for days, or a jump
-        // of 2^33 pages, fits.
+        // of 2^33 pages over a ten-second stop, fits.
         TotalsCase{"BeyondThirtyTwoBits",
-                   {{1000, uint64_t(1) << 33, 1000000}},
+                   {{10000, uint64_t(1) << 33, 1000000}},
                    uint64_t(1) << 33,
                    1000000,
-                   SECOND_NS,
-                   1}),
+                   10 * SECOND_NS,
+                   10}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A counter that goes backwards (a restarted node, a 32-bit counter that wrapped) or whose
-// reading changes (the reclaim sum stands in for pgsteal_file) starts a new series: that
-// cycle adds neither pages nor time to its graph, and the other graph goes on.
+// A counter that goes backwards (a restarted node, a 32-bit counter that wrapped), rises further
+// than a point can carry (a broken exporter), or whose reading changes (the reclaim sum stands
+// in for pgsteal_file) starts a new series: that cycle adds neither pages nor time to its graph,
+// brings no burst report, and the other graph goes on.
 TEST_F(SamplerTest, ACounterThatStepsBackOrChangesItsReadingStartsANewSeries) {
     Start();
     Cycle({1000, 100, 200});
@@ -134,13 +135,23 @@ TEST_F(SamplerTest, ACounterThatStepsBackOrChangesItsReadingStartsANewSeries) {
 
     fakeDos.onSleep = [](ULONG) {
         FakeAdvanceClock(1000 * MS);
+        FakeAddCounter(COUNTER_PSWPOUT, uint64_t(1) << 40);
+    };
+    SamplerCycle(state);
+    latest = LatestPublication();
+    EXPECT_EQ(latest.total[0], 110u);
+    EXPECT_EQ(latest.measuredNs[0], 2 * SECOND_NS);
+    EXPECT_EQ(latest.measuredNs[1], 2 * SECOND_NS);
+
+    fakeDos.onSleep = [](ULONG) {
+        FakeAdvanceClock(1000 * MS);
         FakeSetCounter(COUNTER_PGSTEAL_FILE, 90000000, 1);
     };
     SamplerCycle(state);
     Cycle({1000, 0, 30});
     latest = LatestPublication();
     EXPECT_EQ(latest.total[1], 230u);
-    EXPECT_EQ(latest.measuredNs[1], 2 * SECOND_NS);
+    EXPECT_EQ(latest.measuredNs[1], 3 * SECOND_NS);
     EXPECT_EQ(latest.measuredNs[0], 4 * SECOND_NS);
     EXPECT_EQ(exchange.measurementStatus.load(), 0);
 }
