@@ -97,16 +97,24 @@ void FormatPercent(char* out, size_t size, USHORT share) {
     std::snprintf(out, size, "%u %%", unsigned((share + STALL_WHOLE / 200) / (STALL_WHOLE / 100)));
 }
 
+// "\nName: not measured", with why where the source said.
+size_t FormatUnmeasured(char* text, size_t size, const char* name, int measured) {
+    char reason[REASON_SIZE];
+    QueryMissingReason(measured, reason, sizeof reason);
+    if (reason[0] == '\0') {
+        return size_t(std::snprintf(text, size, "\n%s: not measured", name));
+    }
+    return size_t(std::snprintf(text, size, "\n%s: not measured (%s)", name, reason));
+}
+
 // The memory stall of the point, some task and all tasks waiting; or why there is none.
 size_t FormatStall(char* text, size_t size, USHORT position) {
-    if (history.stallMissing[STALL_SOME]) {
-        char reason[REASON_SIZE];
-        QueryMissingReason(GRAPH_COUNT + STALL_SOME, reason, sizeof reason);
-        return size_t(std::snprintf(text, size, "\nMemory stall: not measured (%s)", reason));
+    if (history.stallMissing[STALL_SOME] || !PointMeasured(GRAPH_COUNT + STALL_SOME, position)) {
+        return FormatUnmeasured(text, size, "Memory stall", GRAPH_COUNT + STALL_SOME);
     }
     char some[16];
     FormatPercent(some, sizeof some, history.stall[STALL_SOME][position]);
-    if (history.stallMissing[STALL_FULL]) {
+    if (history.stallMissing[STALL_FULL] || !PointMeasured(GRAPH_COUNT + STALL_FULL, position)) {
         return size_t(std::snprintf(text, size, "\nMemory stall: %s of the time", some));
     }
     char full[16];
@@ -155,6 +163,10 @@ void FormatReadout(char* text, size_t size, USHORT position) {
     const ULONG pageSize = PageSize();
     for (int g = 0; g < GRAPH_COUNT && used < size; ++g) {
         const char* name = GraphTable[g].readoutName;
+        if (!PointMeasured(g, position)) {
+            used += FormatUnmeasured(text + used, size - used, name, g);
+            continue;
+        }
         const ULONG value = history.values[g][position];
         char count[20];
         FormatCount(count, sizeof count, value);

@@ -56,10 +56,25 @@ void DrawGrids() {
     }
 }
 
-// Erasing and drawing use exactly the same calls, so an erase covers every pixel of a draw.
+// Erasing and drawing use exactly the same calls, so an erase covers every pixel of a draw. A
+// point the graph did not measure has no value to join: the curve breaks around it, one
+// polyline for each run of measured points.
 void TraceCurve(int graph, LONG count) {
-    GpiSetCurrentPosition(GraphPS, &history.points[graph][0]);
-    GpiPolyLine(GraphPS, count, history.points[graph]);
+    const POINTL* points = history.points[graph];
+    LONG start = 0;
+    while (start < count) {
+        if (!PointMeasured(graph, start)) {
+            ++start;
+            continue;
+        }
+        LONG end = start + 1;
+        while (end < count && PointMeasured(graph, end)) {
+            ++end;
+        }
+        GpiSetCurrentPosition(GraphPS, &points[start]);
+        GpiPolyLine(GraphPS, end - start, &points[start]);
+        start = end;
+    }
 }
 
 void DrawCurves(LONG count) {
@@ -93,7 +108,10 @@ void DrawStallStrip(LONG count) {
     }
     const ULONG background = ULONG(GpiQueryRGBColor(GraphPS, 0, settings.backgroundColorValue));
     for (LONG k = 0; k < count; ++k) {
-        GpiSetRGBColor(GraphPS, StallShade(background, history.stall[STALL_SOME][k]));
+        // A point that measured no stall is left at the background: no share is made up for it.
+        const USHORT share =
+            PointMeasured(GRAPH_COUNT + STALL_SOME, k) ? history.stall[STALL_SOME][k] : 0;
+        GpiSetRGBColor(GraphPS, StallShade(background, share));
         const POINTL from{std::max<LONG>(k - 1, 0), 0};
         const POINTL to{k, LONG(layout.stripHeight)};
         GpiSetCurrentPosition(GraphPS, &from);

@@ -80,6 +80,7 @@ void StampNewestPoint(ULONG start, ULONG end) {
 void AppendPoint(const MeasuredPoint& point) {
     std::copy(point.values, point.values + GRAPH_COUNT, history.intervalValue);
     std::copy(point.stall, point.stall + STALL_COUNT, history.intervalStall);
+    history.intervalUnmeasured = point.unmeasured;
     AdvanceHistory();
     StampNewestPoint(LocalClockSeconds(point.startUtc), LocalClockSeconds(point.endUtc));
 }
@@ -92,7 +93,9 @@ ULONG LargestInView() {
             continue;
         }
         for (LONG k = 0; k < count; ++k) {
-            largest = std::max(largest, history.values[g][k]);
+            if (PointMeasured(g, k)) {
+                largest = std::max(largest, history.values[g][k]);
+            }
         }
     }
     return largest;
@@ -138,8 +141,10 @@ void AdvanceHistory() {
         for (int k = 0; k < LAST_POSITION; ++k) {
             history.spanStart[k] = history.spanStart[k + 1];
             history.spanEnd[k] = history.spanEnd[k + 1];
+            history.unmeasured[k] = history.unmeasured[k + 1];
         }
     }
+    history.unmeasured[fillPos] = history.intervalUnmeasured;
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         POINTL* points = history.points[g];
         ULONG* values = history.values[g];

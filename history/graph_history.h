@@ -32,6 +32,9 @@ struct GraphHistory {
     // strip is not drawn and the readout says why.
     USHORT stallMissing[STALL_COUNT];
     ULONG rawRing[GRAPH_COUNT][HISTORY_POINTS];
+    // Bit m of a point: measured series m (the graphs, then the stall) measured no time over it,
+    // so the point has no value of that series: the curve leaves it out and the readout says so.
+    USHORT unmeasured[HISTORY_POINTS];
     // The local clock times, in seconds since 1970, at which each point's span began and ended.
     ULONG spanStart[HISTORY_POINTS];
     ULONG spanEnd[HISTORY_POINTS];
@@ -42,6 +45,7 @@ struct GraphHistory {
     // stall's share of its time.
     ULONG intervalValue[GRAPH_COUNT];
     USHORT intervalStall[STALL_COUNT];
+    USHORT intervalUnmeasured;
     USHORT averageWindow;
     // Pages per second of one unit of the points' height: 1, or the power of ten that brings an
     // automatic maximum beyond 65000 within the plot's units.
@@ -60,6 +64,9 @@ extern GraphHistory history;
 struct MeasuredPoint {
     ULONG values[GRAPH_COUNT];
     USHORT stall[STALL_COUNT];
+    // Bit m: measured series m (the graphs, then the stall) measured no time over the point (its
+    // counter was missing or not a count): its value is not 0 but unknown.
+    USHORT unmeasured;
     ULONG startUtc;
     ULONG endUtc;
 };
@@ -86,6 +93,10 @@ void StampNewestPoint(ULONG start, ULONG end);
 // Appends the point as AdvanceHistory appends an interval's values, and stamps it with its span
 // on the local clock.
 void AppendPoint(const MeasuredPoint& point);
+// Whether the point at position measured measured series m (a graph, or GRAPH_COUNT + a stall).
+inline bool PointMeasured(int m, LONG position) {
+    return (history.unmeasured[position] & (1u << m)) == 0;
+}
 // The largest value of the points in view, of the graphs shown; 0 while there are none.
 ULONG LargestInView();
 // Draws the points' heights anew in units of unit pages per second (not 0).

@@ -193,6 +193,11 @@ void CloseGatheredIntervals() {
             return;
         }
         MeasuredPoint point{};
+        for (int m = 0; m < MEASURED_COUNT; ++m) {
+            if (closed.span.measuredNs[m] == 0) {
+                point.unmeasured = USHORT(point.unmeasured | (1u << m));
+            }
+        }
         for (int g = 0; g < GRAPH_COUNT; ++g) {
             point.values[g] = RateOf(closed.span.total[g], closed.span.measuredNs[g]);
         }

@@ -297,6 +297,32 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
     }
 }
 
+// A point whose counter was missing or not a count for all its time is not 0: the readout says
+// it was not measured and why, and the other graphs and the stall go on.
+TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
+    std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "node1:9100");
+    watchedSource.noPageSize = 1;
+    SetMissingReason(0,
+                     "The node node1:9100 serves node_vmstat_pswpout as nan, which is not a "
+                     "count.");
+    SetMissingReason(2, "");
+    history.intervalValue[2] = 7;
+    history.intervalStall[STALL_SOME] = 6150;
+    history.intervalUnmeasured = USHORT((1u << 0) | (1u << 2) | (1u << (GRAPH_COUNT + STALL_FULL)));
+    Append(0, 200);
+    StampNewestPoint(T0, T0 + 5);
+    char text[READOUT_TEXT_SIZE];
+    FormatReadout(text, sizeof text, 0);
+    EXPECT_STREQ(text,
+                 "node1:9100\n"
+                 "10:00:00-10:00:05\n"
+                 "Swapping: not measured (The node node1:9100 serves node_vmstat_pswpout as nan, "
+                 "which is not a count.)\n"
+                 "Discarding: 200 pages/s\n"
+                 "Swapping in: not measured\n"
+                 "Memory stall: 62 % of the time");
+}
+
 // A node's readout names the node above the time and, its page size unknown, gives pages alone;
 // the raw value of a smoothed point and the stall stand as they do for this machine.
 TEST_F(ReadoutTest, ANodesReadoutNamesItAndGivesPagesOnly) {

@@ -76,7 +76,8 @@ TEST_F(TimerTickTest, TheWakeOfAMeasuredIntervalErasesAdvancesAndDraws) {
     EXPECT_EQ(FakeDeliverEventSems(), 1);
     EXPECT_EQ(Values(0), (std::vector<ULONG>{10}));
     EXPECT_EQ(Values(1), (std::vector<ULONG>{20}));
-    EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{0, 0, 1, 1}));
+    // Curves of no points have nothing to erase.
+    EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{1, 1}));
     // Assistive technology that listens hears of the new point.
     EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), 1u);
     // The next wake is asked for where the next interval ends.
@@ -386,7 +387,7 @@ TEST_F(TimerTickTest, TheNodesStoredPastStandsFirstAndARefusalIsToldOnce) {
             EXPECT_EQ(history.spanStart[0], T0);
             EXPECT_EQ(history.spanEnd[0], T0 + 5);
             EXPECT_EQ(history.spanEnd[11], T0 + 60);
-            EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{0, 0, 12, 12}));
+            EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{12, 12}));
         }
         for (int s = 0; s < 5; ++s) {
             fakeDos.onSleep = [](ULONG) {

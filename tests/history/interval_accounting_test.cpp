@@ -173,16 +173,26 @@ TEST_F(IntervalAccountingTest, ASecondNotMeasuredCountsNeitherPagesNorTime) {
     TakeIn();
     EXPECT_EQ(Values(0), (std::vector<ULONG>{80}));
     EXPECT_EQ(Values(1), (std::vector<ULONG>{100}));
+    EXPECT_TRUE(PointMeasured(0, 0));
+    EXPECT_TRUE(PointMeasured(1, 0));
 }
 
-// An interval of which nothing was measured for a graph is 0 for it, never a division by zero.
-TEST_F(IntervalAccountingTest, AnIntervalWithNothingMeasuredIsZero) {
+// An interval of which nothing was measured for a graph (its counter missing, or not a count)
+// has no value for it: the point is marked unmeasured, never a division by zero, and the other
+// graph goes on.
+TEST_F(IntervalAccountingTest, AnIntervalWithNothingMeasuredIsUnmeasured) {
     settings.options.secondsPerPoint = 2;
     feed.Cycle(0, 7, FEED_SECOND_NS, false, true);
     feed.Cycle(0, 7, FEED_SECOND_NS, false, true);
+    feed.Cycle(4, 7, FEED_SECOND_NS, true, true);
+    feed.Cycle(0, 7, FEED_SECOND_NS, false, true);
     TakeIn();
-    EXPECT_EQ(Values(0), (std::vector<ULONG>{0}));
-    EXPECT_EQ(Values(1), (std::vector<ULONG>{7}));
+    EXPECT_EQ(Values(1), (std::vector<ULONG>{7, 7}));
+    EXPECT_FALSE(PointMeasured(0, 0));
+    EXPECT_TRUE(PointMeasured(1, 0));
+    // Half of the second interval was measured: its rate is over that half.
+    EXPECT_TRUE(PointMeasured(0, 1));
+    EXPECT_EQ(history.values[0][1], 4u);
 }
 
 // Days asleep at one second per point: only the newest points the history holds are appended,

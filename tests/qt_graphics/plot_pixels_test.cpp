@@ -334,6 +334,40 @@ TEST_F(PlotPixels, TheSwapInCurveIsDrawnInItsColourOnlyWhileShown) {
     }
 }
 
+// A point a graph did not measure is no value: its curve breaks around it instead of dipping to
+// zero, and the stall strip leaves its cell at the background.
+TEST_F(PlotPixels, APointNotMeasuredBreaksTheCurveAndLeavesItsCell) {
+    Start(700, 300, DF_STALL_STRIP, 100);
+    settings.options.graphColor[1] = 2;
+    ComputeColorValues();
+    PaintClient(ClipRegion);
+    for (int i = 0; i < 40; ++i) {
+        history.intervalStall[STALL_SOME] = STALL_WHOLE;
+        history.intervalUnmeasured =
+            USHORT(i >= 20 && i < 25 ? (1u << 0) | (1u << (GRAPH_COUNT + STALL_SOME)) : 0);
+        RunInterval(60, 40);
+    }
+    const Box box = PlotBox();
+    const auto column = [](int k) { return Column(layout.plotLeft + k); };
+    // Strictly between the last point before the gap and the first after it.
+    const int gapLeft = column(19) + 2;
+    const int gapRight = column(25) - 2;
+    EXPECT_EQ(CountColor(Surface(), RGB_YELLOW, gapLeft, box.bottom, gapRight, box.top), 0);
+    EXPECT_EQ(
+        CountColor(Surface(), 0xFF00FF, column(19) + 1, box.bottom, column(24) - 1, box.bottom + 3),
+        0);
+    // Neither the swapping curve nor the strip reaches zero there: the rows below are clean.
+    EXPECT_EQ(CountColor(Surface(), RGB_YELLOW, box.left + 1, box.bottom, box.right - 1,
+                         Row(layout.plotBottom + 50)),
+              0);
+    // The discarding curve and the curve on either side of the gap go on.
+    EXPECT_GT(CountColor(Surface(), RGB_RED, gapLeft, box.bottom, gapRight, box.top), 0);
+    EXPECT_EQ(DevicePixel(Surface(), (column(5) + column(6)) / 2, Row(layout.plotBottom + 60)),
+              RGB_YELLOW);
+    EXPECT_EQ(DevicePixel(Surface(), (column(30) + column(31)) / 2, Row(layout.plotBottom + 60)),
+              RGB_YELLOW);
+}
+
 // After every interval, filling or scrolling, the incrementally updated picture is exactly the
 // one a full repaint gives: grid and box pixels under the old curves are back, and no pixel of
 // an old curve is left anywhere.
@@ -359,6 +393,11 @@ TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
         for (int i = 0; i < 130; ++i) {
             history.intervalValue[2] = WaveValue(i, 2);
             history.intervalStall[STALL_SOME] = USHORT(i * 739 % (STALL_WHOLE + 1));
+            // Points a counter did not measure, alone and in runs, of one series or several.
+            history.intervalUnmeasured = USHORT(i % 9 == 4    ? 1u << 0
+                                                : i % 13 < 3  ? (1u << 1) | (1u << 2)
+                                                : i % 17 == 8 ? 1u << (GRAPH_COUNT + STALL_SOME)
+                                                              : 0);
             RunInterval(WaveValue(i, 0), WaveValue(i, 1));
             const QImage incremental = SurfaceImage(Surface()).copy();
             PaintClient(ClipRegion);
