@@ -12,8 +12,8 @@ namespace {
 
 constexpr ushort NO_BREAK_SPACE = 0xA0;
 
-// A separator as the layer's 8-bit text: a space of any width is the no-break space, and a
-// character Latin-1 lacks is the fallback.
+// A separator as the layer's text, UTF-8: a space of any width is the no-break space, and one
+// whose bytes do not fit is the fallback, never a character cut in two.
 void CopySeparator(char* out, size_t size, const QString& separator, const char* fallback) {
     QString text = separator;
     for (QChar& c : text) {
@@ -21,13 +21,10 @@ void CopySeparator(char* out, size_t size, const QString& separator, const char*
             c = QChar(NO_BREAK_SPACE);
         }
     }
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF) {
-            text = QString::fromLatin1(fallback);
-            break;
-        }
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() >= qsizetype(size)) {
+        bytes = QByteArray(fallback).left(qsizetype(size) - 1);
     }
-    const QByteArray bytes = text.toLatin1().left(qsizetype(size) - 1);
     std::memcpy(out, bytes.constData(), size_t(bytes.size()));
     out[bytes.size()] = '\0';
 }

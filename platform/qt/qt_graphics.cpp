@@ -446,7 +446,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
     if (ps == nullptr || point == nullptr || count < 0 || (count > 0 && text == nullptr)) {
         return GPI_ERROR;
     }
-    const QString string = QString::fromLatin1(text, count);
+    const QString string = QString::fromUtf8(text, count);
     const QFontMetricsF font(QtDefaultFont());
     const double advance = font.horizontalAdvance(string);
     if (QtSurface* surface = Prepare(*ps)) {

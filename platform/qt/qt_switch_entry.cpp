@@ -32,7 +32,7 @@ ULONG WinAddSwitchEntry(const SWCNTRL* entry) {
         return 0;
     }
     const size_t length = strnlen(entry->szSwtitle, sizeof(entry->szSwtitle));
-    frame->widget->setWindowTitle(QString::fromLatin1(entry->szSwtitle, qsizetype(length)));
+    frame->widget->setWindowTitle(QString::fromUtf8(entry->szSwtitle, qsizetype(length)));
     frame->widget->setWindowIcon(ProgramIcon());
     QGuiApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));

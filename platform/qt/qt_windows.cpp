@@ -69,7 +69,7 @@ QWidget* QtTopLevelOf(HWND hwnd) {
 }
 
 QString QtText(const char* text) {
-    return text != nullptr ? QString::fromLatin1(text) : QString();
+    return text != nullptr ? QString::fromUtf8(text) : QString();
 }
 
 QString QtMnemonicText(const char* text) {

@@ -36,7 +36,7 @@ HWND QtFindChild(HWND parent, USHORT id);
 // The top-level widget of a frame, dialog or any window inside one; nullptr if none.
 QWidget* QtTopLevelOf(HWND hwnd);
 
-// Texts cross the layer as 8-bit characters, one byte each.
+// Texts cross the layer as UTF-8: the program's own are ASCII, a host name keeps its letters.
 QString QtText(const char* text);
 // A menu or button text: "~" marks the mnemonic, a literal "&" is kept.
 QString QtMnemonicText(const char* text);

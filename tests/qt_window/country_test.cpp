@@ -21,8 +21,8 @@ struct Expected {
 const Expected EXPECTED[] = {
     {"C", ",", ".", ":", 1},
     {"de_DE.UTF-8", ".", ",", ":", 1},
-    {"fr_FR.UTF-8", "\xA0", ",", ":", 1},
-    {"fi_FI.UTF-8", "\xA0", ",", ".", 1},
+    {"fr_FR.UTF-8", "\xC2\xA0", ",", ":", 1},
+    {"fi_FI.UTF-8", "\xC2\xA0", ",", ".", 1},
     {"en_US.UTF-8", ",", ".", ":", 0},
 };
 
