@@ -64,6 +64,14 @@ std::vector<QRect> QtBoxesBeside(const QRect& frame, const std::vector<QSize>& b
 
     std::vector<QRect> placed;
     placed.reserve(boxes.size());
+    // Boxes larger than what is left of the screen (a very small screen, a text wrapped to a
+    // tall column) are moved back onto it, over each other if need be: each keeps its top-left
+    // corner, and so its caption and the start of its text, on the area.
+    const auto place = [&](int x, int y, const QSize& box) {
+        placed.emplace_back(QPoint(AlongEdge(x, box.width(), available.left(), areaRight),
+                                   AlongEdge(y, box.height(), available.top(), areaBottom)),
+                            box);
+    };
     switch (chosen.side) {
         case Side::Right:
         case Side::Left: {
@@ -74,7 +82,7 @@ std::vector<QRect> QtBoxesBeside(const QRect& frame, const std::vector<QSize>& b
             int y = AlongEdge(frame.top(), columnHeight, available.top(), areaBottom);
             for (const QSize& box : boxes) {
                 const int x = chosen.side == Side::Right ? edge : edge - box.width();
-                placed.emplace_back(QPoint(x, y), box);
+                place(x, y, box);
                 y += box.height();
             }
             break;
@@ -87,7 +95,7 @@ std::vector<QRect> QtBoxesBeside(const QRect& frame, const std::vector<QSize>& b
             int x = AlongEdge(frame.left(), rowWidth, available.left(), areaRight);
             for (const QSize& box : boxes) {
                 const int y = chosen.side == Side::Below ? edge : edge - box.height();
-                placed.emplace_back(QPoint(x, y), box);
+                place(x, y, box);
                 x += box.width();
             }
             break;

@@ -13,6 +13,8 @@
 // it, else above it: the first side with room for them all. Where no side has room (a maximized
 // window) they go against the screen's edge on the side where they cover least of the frame,
 // on ties below it, then left, above and right, away from the newest and highest points. They
-// are kept on the available area, in line with the frame's top or left edge where there is room.
+// are kept on the available area, in line with the frame's top or left edge where there is room;
+// boxes larger than the area are moved back onto it, a box wider or taller than the area to its
+// left or top edge.
 std::vector<QRect> QtBoxesBeside(const QRect& frame, const std::vector<QSize>& boxes,
                                  const QRect& available);

@@ -116,6 +116,23 @@ const PlacementCase PLACEMENT_CASES[] = {
     {"NoBoxes", R(100, 100, 350, 200), {}, SCREEN, {}, true},
 };
 
+// On a screen smaller than the boxes (a tiny display, a text wrapped into a tall column) every
+// box still starts on the screen, so its caption and the start of its text can be read.
+TEST(BoxPlacementOnASmallScreen, EveryBoxStartsOnTheArea) {
+    const QRect tiny(0, 0, 100, 60);
+    const QRect frames[] = {{0, 20, 140, 79}, {-50, -40, 40, 30}, {90, 50, 300, 200}};
+    const std::vector<QSize> boxes[] = {{{100, 32767}}, {{640, 30}}, {{64, 254}, {300, 120}}};
+    for (const QRect& frame : frames) {
+        for (const std::vector<QSize>& sizes : boxes) {
+            for (const QRect& placed : QtBoxesBeside(frame, sizes, tiny)) {
+                EXPECT_TRUE(tiny.contains(placed.topLeft()))
+                    << placed.x() << "," << placed.y() << " beside " << frame.x() << ","
+                    << frame.y();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, BoxPlacementTest, ::testing::ValuesIn(PLACEMENT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
