@@ -97,10 +97,15 @@ void FormatPercent(char* out, size_t size, USHORT share) {
     std::snprintf(out, size, "%u %%", unsigned((share + STALL_WHOLE / 200) / (STALL_WHOLE / 100)));
 }
 
-// "\nName: not measured", with why where the source said.
-size_t FormatUnmeasured(char* text, size_t size, const char* name, int measured) {
-    char reason[REASON_SIZE];
-    QueryMissingReason(measured, reason, sizeof reason);
+// "\nName: not measured", and why: the source's reason where the counter was missing, else
+// the counter started anew (a restart, a reset, a rise no kernel can make).
+size_t FormatUnmeasured(char* text, size_t size, const char* name, int measured, bool missing) {
+    char reason[REASON_SIZE] = "";
+    if (missing) {
+        QueryMissingReason(measured, reason, sizeof reason);
+    } else {
+        std::snprintf(reason, sizeof reason, "%s", "its counter started anew");
+    }
     if (reason[0] == '\0') {
         return size_t(std::snprintf(text, size, "\n%s: not measured", name));
     }
@@ -110,7 +115,9 @@ size_t FormatUnmeasured(char* text, size_t size, const char* name, int measured)
 // The memory stall of the point, some task and all tasks waiting; or why there is none.
 size_t FormatStall(char* text, size_t size, USHORT position) {
     if (history.stallMissing[STALL_SOME] || !PointMeasured(GRAPH_COUNT + STALL_SOME, position)) {
-        return FormatUnmeasured(text, size, "Memory stall", GRAPH_COUNT + STALL_SOME);
+        const int some = GRAPH_COUNT + STALL_SOME;
+        return FormatUnmeasured(text, size, "Memory stall", some,
+                                history.stallMissing[STALL_SOME] || PointMissing(some, position));
     }
     char some[16];
     FormatPercent(some, sizeof some, history.stall[STALL_SOME][position]);
@@ -164,7 +171,7 @@ void FormatReadout(char* text, size_t size, USHORT position) {
     for (int g = 0; g < GRAPH_COUNT && used < size; ++g) {
         const char* name = GraphTable[g].readoutName;
         if (!PointMeasured(g, position)) {
-            used += FormatUnmeasured(text + used, size - used, name, g);
+            used += FormatUnmeasured(text + used, size - used, name, g, PointMissing(g, position));
             continue;
         }
         const ULONG value = history.values[g][position];

@@ -81,6 +81,7 @@ void AppendPoint(const MeasuredPoint& point) {
     std::copy(point.values, point.values + GRAPH_COUNT, history.intervalValue);
     std::copy(point.stall, point.stall + STALL_COUNT, history.intervalStall);
     history.intervalUnmeasured = point.unmeasured;
+    history.intervalMissing = point.missing;
     AdvanceHistory();
     StampNewestPoint(LocalClockSeconds(point.startUtc), LocalClockSeconds(point.endUtc));
 }
@@ -142,9 +143,11 @@ void AdvanceHistory() {
             history.spanStart[k] = history.spanStart[k + 1];
             history.spanEnd[k] = history.spanEnd[k + 1];
             history.unmeasured[k] = history.unmeasured[k + 1];
+            history.missing[k] = history.missing[k + 1];
         }
     }
     history.unmeasured[fillPos] = history.intervalUnmeasured;
+    history.missing[fillPos] = history.intervalMissing;
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         POINTL* points = history.points[g];
         ULONG* values = history.values[g];

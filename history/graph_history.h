@@ -35,6 +35,9 @@ struct GraphHistory {
     // Bit m of a point: measured series m (the graphs, then the stall) measured no time over it,
     // so the point has no value of that series: the curve leaves it out and the readout says so.
     USHORT unmeasured[HISTORY_POINTS];
+    // Bit m of a point: series m's counter was missing for some of its time, as the source's
+    // missing reason tells.
+    USHORT missing[HISTORY_POINTS];
     // The local clock times, in seconds since 1970, at which each point's span began and ended.
     ULONG spanStart[HISTORY_POINTS];
     ULONG spanEnd[HISTORY_POINTS];
@@ -46,6 +49,7 @@ struct GraphHistory {
     ULONG intervalValue[GRAPH_COUNT];
     USHORT intervalStall[STALL_COUNT];
     USHORT intervalUnmeasured;
+    USHORT intervalMissing;
     USHORT averageWindow;
     // Pages per second of one unit of the points' height: 1, or the power of ten that brings an
     // automatic maximum beyond 65000 within the plot's units.
@@ -65,8 +69,10 @@ struct MeasuredPoint {
     ULONG values[GRAPH_COUNT];
     USHORT stall[STALL_COUNT];
     // Bit m: measured series m (the graphs, then the stall) measured no time over the point (its
-    // counter was missing or not a count): its value is not 0 but unknown.
+    // counter was missing or not a count, or it started anew): its value is not 0 but unknown.
     USHORT unmeasured;
+    // Bit m: series m's counter was missing or not a count for some of the point's time.
+    USHORT missing;
     ULONG startUtc;
     ULONG endUtc;
 };
@@ -96,6 +102,10 @@ void AppendPoint(const MeasuredPoint& point);
 // Whether the point at position measured measured series m (a graph, or GRAPH_COUNT + a stall).
 inline bool PointMeasured(int m, LONG position) {
     return (history.unmeasured[position] & (1u << m)) == 0;
+}
+// Whether series m's counter was missing for some of the point's time.
+inline bool PointMissing(int m, LONG position) {
+    return (history.missing[position] & (1u << m)) != 0;
 }
 // The largest value of the points in view, of the graphs shown; 0 while there are none.
 ULONG LargestInView();

@@ -10,10 +10,6 @@ IntervalState interval;
 
 namespace {
 
-inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
-// A second's stall is at most a million microseconds, STALL_WHOLE ten-thousandths.
-inline constexpr ULONG STALL_MICROSECONDS_PER_UNIT = 1000000 / STALL_WHOLE;
-
 // The curve from one point to a later one.
 CurveSpan Between(const SamplePublication& from, const SamplePublication& to) {
     CurveSpan span{};
@@ -24,6 +20,7 @@ CurveSpan Between(const SamplePublication& from, const SamplePublication& to) {
     for (int g = 0; g < MEASURED_COUNT; ++g) {
         span.total[g] = to.total[g] - from.total[g];
         span.measuredNs[g] = to.measuredNs[g] - from.measuredNs[g];
+        span.missingNs[g] = to.missingNs[g] - from.missingNs[g];
     }
     return span;
 }
@@ -40,6 +37,7 @@ CurveSpan PartOf(const CurveSpan& span, ULONG part) {
     for (int g = 0; g < MEASURED_COUNT; ++g) {
         share.total[g] = Proportion(span.total[g], part, span.seconds);
         share.measuredNs[g] = Proportion(span.measuredNs[g], part, span.seconds);
+        share.missingNs[g] = Proportion(span.missingNs[g], part, span.seconds);
     }
     return share;
 }
@@ -50,6 +48,7 @@ void Add(CurveSpan& sum, const CurveSpan& span) {
     for (int g = 0; g < MEASURED_COUNT; ++g) {
         sum.total[g] += span.total[g];
         sum.measuredNs[g] += span.measuredNs[g];
+        sum.missingNs[g] += span.missingNs[g];
     }
 }
 
@@ -59,6 +58,7 @@ void Subtract(CurveSpan& from, const CurveSpan& span) {
     for (int g = 0; g < MEASURED_COUNT; ++g) {
         from.total[g] -= span.total[g];
         from.measuredNs[g] -= span.measuredNs[g];
+        from.missingNs[g] -= span.missingNs[g];
     }
 }
 
@@ -68,6 +68,7 @@ void MoveAlong(SamplePublication& point, const CurveSpan& span) {
     for (int g = 0; g < MEASURED_COUNT; ++g) {
         point.total[g] += span.total[g];
         point.measuredNs[g] += span.measuredNs[g];
+        point.missingNs[g] += span.missingNs[g];
     }
 }
 
@@ -134,21 +135,6 @@ void DateTheResumePoint() {
 
 }  // namespace
 
-ULONG RateOf(uint64_t count, uint64_t nanoseconds) {
-    if (nanoseconds == 0) {
-        return 0;
-    }
-    const unsigned __int128 rate =
-        ((unsigned __int128)count * NANOSECONDS_PER_SECOND + nanoseconds / 2) / nanoseconds;
-    return ULONG(std::min<unsigned __int128>(rate, UINT32_MAX));
-}
-
-USHORT StallShare(uint64_t microseconds, uint64_t nanoseconds) {
-    const ULONG perSecond = RateOf(microseconds, nanoseconds);
-    return USHORT(std::min<ULONG>(
-        (perSecond + STALL_MICROSECONDS_PER_UNIT / 2) / STALL_MICROSECONDS_PER_UNIT, STALL_WHOLE));
-}
-
 void ResetIntervalState() {
     interval.resume = SamplePublication{};
     interval.partial = CurveSpan{};
@@ -196,6 +182,9 @@ void CloseGatheredIntervals() {
         for (int m = 0; m < MEASURED_COUNT; ++m) {
             if (closed.span.measuredNs[m] == 0) {
                 point.unmeasured = USHORT(point.unmeasured | (1u << m));
+            }
+            if (closed.span.missingNs[m] != 0) {
+                point.missing = USHORT(point.missing | (1u << m));
             }
         }
         for (int g = 0; g < GRAPH_COUNT; ++g) {

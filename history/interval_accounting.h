@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "history/rates.h"
 #include "platform/pmtypes.h"
 #include "sampler/graph_table.h"
 #include "sampler/sample_exchange.h"
@@ -19,6 +20,7 @@ struct CurveSpan {
     ULONG utcSeconds;
     uint64_t total[MEASURED_COUNT];
     uint64_t measuredNs[MEASURED_COUNT];
+    uint64_t missingNs[MEASURED_COUNT];
 };
 
 struct IntervalState {
@@ -37,12 +39,6 @@ struct IntervalState {
 };
 
 extern IntervalState interval;
-
-// A count (pages, or microseconds of stall) per second over the time it was measured, rounded;
-// 0 where nothing was measured.
-ULONG RateOf(uint64_t count, uint64_t nanoseconds);
-// Stall microseconds over the time measured, as a share of it in ten-thousandths.
-USHORT StallShare(uint64_t microseconds, uint64_t nanoseconds);
 
 void ResetIntervalState();
 

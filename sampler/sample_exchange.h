@@ -31,6 +31,9 @@ struct SamplePublication {
     // counter was missing or started anew adds to neither.
     uint64_t total[MEASURED_COUNT];
     uint64_t measuredNs[MEASURED_COUNT];
+    // The nanoseconds in which the series' counter was missing or not a count, which the
+    // source's missing reason tells of; a counter that started anew adds none.
+    uint64_t missingNs[MEASURED_COUNT];
 };
 
 struct SampleExchange {

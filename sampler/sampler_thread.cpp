@@ -106,6 +106,7 @@ bool Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cyc
     CounterTrack& track = state.counters[m];
     if (value.state != COUNTER_PRESENT) {
         track.haveBase = false;
+        state.totals.missingNs[m] += cycleNs;
         return false;
     }
     bool overLimit = false;

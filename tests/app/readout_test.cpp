@@ -297,8 +297,8 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
     }
 }
 
-// A point whose counter was missing or not a count for all its time is not 0: the readout says
-// it was not measured and why, and the other graphs and the stall go on.
+// A point whose counter was missing or not a count for all its time, or started anew, is not 0:
+// the readout says it was not measured and why, and the other graphs and the stall go on.
 TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
     std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "node1:9100");
     watchedSource.noPageSize = 1;
@@ -309,6 +309,7 @@ TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
     history.intervalValue[2] = 7;
     history.intervalStall[STALL_SOME] = 6150;
     history.intervalUnmeasured = USHORT((1u << 0) | (1u << 2) | (1u << (GRAPH_COUNT + STALL_FULL)));
+    history.intervalMissing = USHORT(1u << 0);
     Append(0, 200);
     StampNewestPoint(T0, T0 + 5);
     char text[READOUT_TEXT_SIZE];
@@ -319,7 +320,7 @@ TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
                  "Swapping: not measured (The node node1:9100 serves node_vmstat_pswpout as nan, "
                  "which is not a count.)\n"
                  "Discarding: 200 pages/s\n"
-                 "Swapping in: not measured\n"
+                 "Swapping in: not measured (its counter started anew)\n"
                  "Memory stall: 62 % of the time");
 }
 

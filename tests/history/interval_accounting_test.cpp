@@ -182,17 +182,24 @@ TEST_F(IntervalAccountingTest, ASecondNotMeasuredCountsNeitherPagesNorTime) {
 // graph goes on.
 TEST_F(IntervalAccountingTest, AnIntervalWithNothingMeasuredIsUnmeasured) {
     settings.options.secondsPerPoint = 2;
-    feed.Cycle(0, 7, FEED_SECOND_NS, false, true);
-    feed.Cycle(0, 7, FEED_SECOND_NS, false, true);
+    feed.Cycle(0, 7, FEED_SECOND_NS, false, true, true);
+    feed.Cycle(0, 7, FEED_SECOND_NS, false, true, true);
     feed.Cycle(4, 7, FEED_SECOND_NS, true, true);
+    feed.Cycle(0, 7, FEED_SECOND_NS, false, true, true);
+    feed.Cycle(0, 7, FEED_SECOND_NS, false, true);
     feed.Cycle(0, 7, FEED_SECOND_NS, false, true);
     TakeIn();
-    EXPECT_EQ(Values(1), (std::vector<ULONG>{7, 7}));
+    EXPECT_EQ(Values(1), (std::vector<ULONG>{7, 7, 7}));
     EXPECT_FALSE(PointMeasured(0, 0));
+    EXPECT_TRUE(PointMissing(0, 0));
     EXPECT_TRUE(PointMeasured(1, 0));
+    EXPECT_FALSE(PointMissing(1, 0));
     // Half of the second interval was measured: its rate is over that half.
     EXPECT_TRUE(PointMeasured(0, 1));
     EXPECT_EQ(history.values[0][1], 4u);
+    // A counter that started anew measured nothing, and was not missing: there is no reason.
+    EXPECT_FALSE(PointMeasured(0, 2));
+    EXPECT_FALSE(PointMissing(0, 2));
 }
 
 // Days asleep at one second per point: only the newest points the history holds are appended,

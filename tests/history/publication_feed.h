@@ -16,9 +16,9 @@ struct PublicationFeed {
     uint64_t coveredNs = 0;
 
     // One cycle of ns nanoseconds in which the graphs' counters moved by pages0 and pages1; a
-    // graph given measured false had its counter missing or starting anew.
+    // graph given measured false had its counter starting anew, or with missing0 set, missing.
     void Cycle(uint64_t pages0, uint64_t pages1, uint64_t ns = FEED_SECOND_NS,
-               bool measured0 = true, bool measured1 = true) {
+               bool measured0 = true, bool measured1 = true, bool missing0 = false) {
         coveredNs += ns;
         last.sequence++;
         last.elapsedSeconds = ULONG((coveredNs + FEED_SECOND_NS / 2) / FEED_SECOND_NS);
@@ -26,6 +26,8 @@ struct PublicationFeed {
         if (measured0) {
             last.total[0] += pages0;
             last.measuredNs[0] += ns;
+        } else if (missing0) {
+            last.missingNs[0] += ns;
         }
         if (measured1) {
             last.total[1] += pages1;

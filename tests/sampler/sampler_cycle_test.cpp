@@ -359,6 +359,9 @@ TEST_F(SamplerTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
     SamplePublication latest = LatestPublication();
     EXPECT_EQ(latest.total[0], 80u);
     EXPECT_EQ(latest.measuredNs[1], 0u);
+    // The missing time is kept apart, so the window can tell it from a counter starting anew.
+    EXPECT_EQ(latest.missingNs[1], 2 * SECOND_NS);
+    EXPECT_EQ(latest.missingNs[0], 0u);
     EXPECT_EQ(Wakes(), 1u);  // the first sample
 
     FakeSetCounter(COUNTER_PGSTEAL_FILE, 123456);
@@ -368,6 +371,7 @@ TEST_F(SamplerTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
     latest = LatestPublication();
     EXPECT_EQ(latest.total[1], 9u);
     EXPECT_EQ(latest.measuredNs[1], SECOND_NS);
+    EXPECT_EQ(latest.missingNs[1], 2 * SECOND_NS);
 }
 
 TEST_F(SamplerTest, TheThreadRunsCyclesUntilStopIsFoundSet) {
