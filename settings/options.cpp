@@ -150,6 +150,9 @@ void LoadOptions() {
             ShowProblem(NOT_READ_PREFIX, readError);
         }
         ApplyDefaults(options);
+        // A first start shows the level of whatever the machine does; a record stored earlier
+        // keeps the maximum it chose.
+        options.displayFlags |= DF_AUTO_YMAX;
     }
     std::memcpy(&settings.optionsSnapshot, &options, sizeof(OptionsRecord));
 

@@ -19,8 +19,8 @@ inline constexpr USHORT DF_VERT_GRID = 0x0008;
 inline constexpr USHORT DF_MINIMIZED = 0x0010;
 inline constexpr USHORT DF_SMOOTHING = 0x01E0;
 inline constexpr int DF_SMOOTHING_SHIFT = 5;
-// The Y maximum follows the points in view; records written before it existed have the bit
-// clear, so they keep their fixed maximum.
+// The Y maximum follows the points in view: set in the defaults of a first start; records written
+// before it existed have the bit clear, so they keep their fixed maximum.
 inline constexpr USHORT DF_AUTO_YMAX = 0x0200;
 // DF_SWAPIN_GRAPH (0x0400), which shows the swap-in graph, stands with the table of graphs.
 // The memory stall strip along the plot's bottom edge: set in the defaults of a first start, clear

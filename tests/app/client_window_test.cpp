@@ -104,9 +104,11 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_EQ(FakeMenuFind(60)->text, "~Discarding Graph");
     EXPECT_EQ(FakeMenuFind(70)->text, "Swapping ~in Graph");
     EXPECT_NE(FakeMenuFind(61), nullptr);
-    // A first start shows the memory stall strip, not the swap-in graph.
-    EXPECT_EQ(FakeMenuCheckedItems(), (std::vector<USHORT>{IDM_STALL_STRIP, IDM_SMOOTH_NONE}));
-    EXPECT_EQ(settings.options.displayFlags & (DF_STALL_STRIP | DF_SWAPIN_GRAPH), DF_STALL_STRIP);
+    // A first start shows the memory stall strip on an automatic scale, not the swap-in graph.
+    EXPECT_EQ(FakeMenuCheckedItems(),
+              (std::vector<USHORT>{IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}));
+    EXPECT_EQ(settings.options.displayFlags & (DF_STALL_STRIP | DF_SWAPIN_GRAPH | DF_AUTO_YMAX),
+              DF_STALL_STRIP | DF_AUTO_YMAX);
     EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~STOP ");
     EXPECT_EQ(window.hwndMenu, FAKE_HWND_MENU);
     EXPECT_EQ(fakeWin.focus, FAKE_HWND_FRAME);
@@ -516,30 +518,33 @@ TEST_F(ClientWindowTest, ReportBoxesStandUntilTheUserClosesThem) {
     PublicationFeed feed;
     fakeLog.Clear();
 
-    exchange.measurementStatus = MEASUREMENT_LIMIT;
+    // A moving average above its limit is reported once per run of such averages.
+    settings.options.displayFlags = USHORT(SMOOTH_AVG15 << DF_SMOOTHING_SHIFT);
+    DeriveAverageWindow();
+    const auto newRun = [&feed] {
+        history.averageReported[0] = 0;
+        feed.Cycle(70000, 0);
+        WakeWindow();
+        FakeDeliverEventSems();
+    };
     feed.Cycle(70000, 0);
-    WakeWindow();
-    FakeDeliverEventSems();
+    newRun();
     ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
     EXPECT_EQ(fakeWin.messageBoxes[0].owner, FAKE_HWND_CLIENT);
     EXPECT_EQ(fakeWin.messageBoxes[0].style, MB_NONMODAL);
     EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
     EXPECT_EQ(fakeLog.Count("WinAssociateEventSem"), 0u);
 
-    exchange.measurementStatus = MEASUREMENT_LIMIT;
-    feed.Cycle(70000, 0);
-    FakeDeliverEventSems();
+    newRun();
     EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
 
     fakeLog.Clear();
     FakeDismissMessageBox(0);
     EXPECT_TRUE(DefaultProcessed(WM_MSGBOXDISMISS));
-    EXPECT_EQ(messages.reportStanding[REPORT_MEASUREMENT], 0);
-    exchange.measurementStatus = MEASUREMENT_LIMIT;
-    feed.Cycle(70000, 0);
-    FakeDeliverEventSems();
+    EXPECT_EQ(messages.reportStanding[REPORT_MOVING_AVERAGE], 0);
+    newRun();
     EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
-    EXPECT_EQ(history.fillPos, 3);
+    EXPECT_EQ(history.fillPos, 4);
 }
 
 }  // namespace

@@ -65,6 +65,14 @@ OptionsRecord WithDefaults(OptionsRecord r) {
     return r;
 }
 
+// What a start that finds no record it can read makes of one: the defaults, and the automatic
+// maximum on, so that a first window shows the level of what the machine does.
+OptionsRecord NotRead(OptionsRecord r) {
+    r = WithDefaults(r);
+    r.displayFlags |= DF_AUTO_YMAX;
+    return r;
+}
+
 OptionsRecord WithDefaultColors(OptionsRecord r) {
     r.backgroundColor = 4;
     r.graphColor[0] = 0;
@@ -149,10 +157,10 @@ TEST_F(OptionsTest, LoadValidatesAndRepairsTheStoredRecord) {
     });
 
     const LoadCase cases[] = {
-        {"no entry", std::nullopt, WithDefaults(zero), WithDefaults(zero), {}},
+        {"no entry", std::nullopt, NotRead(zero), NotRead(zero), {}},
         {"valid", stored, StoredRecord(), StoredRecord(), {}},
-        {"31 bytes", stored.substr(0, 31), WithDefaults(firstBytes), WithDefaults(firstBytes), {}},
-        {"33 bytes", stored + "x", WithDefaults(StoredRecord()), WithDefaults(StoredRecord()), {}},
+        {"31 bytes", stored.substr(0, 31), NotRead(firstBytes), NotRead(firstBytes), {}},
+        {"33 bytes", stored + "x", NotRead(StoredRecord()), NotRead(StoredRecord()), {}},
         {"background 6",
          Bytes(badBackground),
          WithDefaultColors(badBackground),
@@ -334,12 +342,12 @@ TEST_F(OptionsTest, UnreadableValueIsNamedOnceAndOnlySaveConfigReplacesIt) {
         "/home/u/.config/Corvane/Options: Permission denied";
     const OptionsRecord zero{};
     const OptionsRecord y200 = [&] {
-        OptionsRecord r = WithDefaults(zero);
+        OptionsRecord r = NotRead(zero);
         r.yAxisMax = 200;
         return r;
     }();
     const OptionsRecord y300 = [&] {
-        OptionsRecord r = WithDefaults(zero);
+        OptionsRecord r = NotRead(zero);
         r.yAxisMax = 300;
         return r;
     }();
@@ -361,7 +369,7 @@ TEST_F(OptionsTest, UnreadableValueIsNamedOnceAndOnlySaveConfigReplacesIt) {
         fakeProfile.readError = "/home/u/.config/Corvane/Options: Permission denied";
 
         LoadOptions();
-        EXPECT_EQ(Bytes(settings.options), Bytes(WithDefaults(zero)));
+        EXPECT_EQ(Bytes(settings.options), Bytes(NotRead(zero)));
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{unreadable});
 
         // Changed settings alone never replace the file at exit.
