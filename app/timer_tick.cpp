@@ -146,9 +146,7 @@ void TimerTick() {
     if (!PointerGate()) {
         return;
     }
-    // Reported without stopping anything: the burst goes on being measured and drawn.
-    if (exchange.measurementStatus.exchange(0) == MEASUREMENT_LIMIT) {
-        ShowReport(REPORT_MEASUREMENT, "Measurement exceeded max (65,000)");
-    }
+    // A burst above the scale needs no box: its curve runs along the top edge and the readout
+    // gives its value.
     UpdateGraphs();
 }

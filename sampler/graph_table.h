@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the monitor measures: the graphs it draws, one row each (the counter it plots, its names
-// in the colour menu and the readout, its default colour, whether its bursts are reported and
-// which display flag shows it), and the memory stall beside them. The sampler, the exchange,
+// in the colour menu and the readout, its default colour and which display flag shows it), and
+// the memory stall beside them. The sampler, the exchange,
 // the history, the drawing, the readout and the menus follow the table.
 #pragma once
 
@@ -20,8 +20,6 @@ struct GraphRow {
     const char* readoutName;
     // Index into the colour table.
     UCHAR defaultColor;
-    // A measured second at or above the limit in this graph brings the burst report.
-    bool reportsBursts;
     // The display flag that shows the graph; 0 for a graph always shown.
     USHORT shownBy;
 };
@@ -29,9 +27,9 @@ struct GraphRow {
 inline constexpr int GRAPH_COUNT = 3;
 
 inline constexpr GraphRow GraphTable[GRAPH_COUNT] = {
-    {COUNTER_PSWPOUT, "~Swapping", "Swapping", 0, true, 0},
-    {COUNTER_PGSTEAL_FILE, "~Discarding", "Discarding", 0, true, 0},
-    {COUNTER_PSWPIN, "Swapping ~in", "Swapping in", 1, true, DF_SWAPIN_GRAPH},
+    {COUNTER_PSWPOUT, "~Swapping", "Swapping", 0, 0},
+    {COUNTER_PGSTEAL_FILE, "~Discarding", "Discarding", 0, 0},
+    {COUNTER_PSWPIN, "Swapping ~in", "Swapping in", 1, DF_SWAPIN_GRAPH},
 };
 
 // The memory stall, measured as the graphs are: the microseconds in which some task waited for

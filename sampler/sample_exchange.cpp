@@ -33,7 +33,6 @@ void ResetSampleExchange() {
     for (char* reason : exchange.missingReason) {
         reason[0] = '\0';
     }
-    exchange.measurementStatus.store(0);
     exchange.awaitingFirstSample.store(1);
     exchange.samplerStop.store(0);
     exchange.countersUnavailable.store(0);

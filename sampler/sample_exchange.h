@@ -12,8 +12,6 @@
 #include "platform/pmtypes.h"
 #include "sampler/graph_table.h"
 
-// A measured second at or above this many pages brings one report per run of such seconds.
-inline constexpr uint32_t MEASUREMENT_LIMIT = 65000;
 // The publications the ring holds: a minute of seconds, so that a window held up for less than
 // that still finds every second it missed.
 inline constexpr ULONG PUBLICATION_RING = 64;
@@ -50,9 +48,6 @@ struct SampleExchange {
     // first sample, an outage, a missing counter, a burst.
     HEV wake;
 
-    // MEASUREMENT_LIMIT when a run of seconds at or over the limit has begun since the window
-    // last looked; the window puts it back to 0.
-    std::atomic<uint16_t> measurementStatus;
     // Cleared by the sampler with release order once it has published; the window reads it with
     // acquire order.
     std::atomic<uint16_t> awaitingFirstSample{1};

@@ -91,42 +91,29 @@ void TakeBases(SamplerState& state, const COUNTERREAD& read) {
     state.haveRead = true;
 }
 
-// Pages per second over the cycle, time-weighted: a cycle held up for ten seconds counts its
-// change over ten.
-uint64_t RatePerSecond(uint64_t change, uint64_t cycleNs) {
-    return uint64_t((unsigned __int128)change * NANOSECONDS_PER_SECOND / cycleNs);
-}
-
 // Adds the counter's change over the cycle to its total. A counter that went backwards (a
 // restarted node, a 32-bit counter that wrapped), rose further than any kernel can count in the
 // cycle (a broken exporter, a crafted file) or whose reading changed (a stand-in took over)
-// starts a new series: the cycle adds nothing, no spike and no negative value. Answers whether a
-// graph that reports bursts was at or over the limit.
-bool Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cycleNs) {
+// starts a new series: the cycle adds nothing, no spike and no negative value.
+void Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cycleNs) {
     CounterTrack& track = state.counters[m];
     if (value.state != COUNTER_PRESENT) {
         track.haveBase = false;
         state.totals.missingNs[m] += cycleNs;
-        return false;
+        return;
     }
-    bool overLimit = false;
     if (track.haveBase && value.origin == track.origin && value.value >= track.base &&
         !ImpossibleRise(m, value.value - track.base, cycleNs)) {
-        const uint64_t change = value.value - track.base;
-        state.totals.total[m] += change;
+        state.totals.total[m] += value.value - track.base;
         state.totals.measuredNs[m] += cycleNs;
-        overLimit = m < GRAPH_COUNT && GraphTable[m].reportsBursts &&
-                    RatePerSecond(change, cycleNs) >= MEASUREMENT_LIMIT;
     }
     track = CounterTrack{value.value, value.origin, true};
-    return overLimit;
 }
 
 void Publish(SamplerState& state, const COUNTERREAD& read) {
     const uint64_t cycleNs = uint64_t(read.monotonicNs - state.lastReadNs);
-    bool overLimit = false;
     for (int m = 0; m < MEASURED_COUNT; ++m) {
-        overLimit = Account(state, m, read.counters[m], cycleNs) || overLimit;
+        Account(state, m, read.counters[m], cycleNs);
     }
     state.lastReadNs = read.monotonicNs;
     // Rounded from the whole time covered, so the seconds never drift from the clock's.
@@ -140,12 +127,6 @@ void Publish(SamplerState& state, const COUNTERREAD& read) {
     DosReadInfoSegULong(globalSeg, INFOSEG_TIME_SECONDS, &state.totals.measuredUntil);
     PublishSample(state.totals);
 
-    // Only the first of a run of seconds at or over the limit asks the window to tell the user.
-    if (overLimit && !state.overLimit) {
-        exchange.measurementStatus.store(MEASUREMENT_LIMIT, std::memory_order_relaxed);
-        WakeWindow();
-    }
-    state.overLimit = overLimit;
     if (state.unavailable) {
         state.unavailable = false;
         exchange.countersUnavailable.store(0, std::memory_order_release);

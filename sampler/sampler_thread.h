@@ -29,8 +29,6 @@ struct SamplerState {
     // What the next publication carries on from.
     SamplePublication totals;
     CounterTrack counters[MEASURED_COUNT];
-    // The last measured second had a change at or over the limit.
-    bool overLimit;
     // The last read failed and the exchange says so.
     bool unavailable;
     // Bit m: measured series m's counter was missing in the last read.

@@ -9,7 +9,6 @@
 inline constexpr const char* MESSAGE_CAPTION = "List Message Box";
 
 // The kinds of report; each is the window id of its box.
-inline constexpr USHORT REPORT_MEASUREMENT = 1;
 inline constexpr USHORT REPORT_MOVING_AVERAGE = 2;
 inline constexpr USHORT REPORT_KINDS = 3;
 

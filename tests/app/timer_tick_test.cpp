@@ -178,32 +178,17 @@ TEST_F(TimerTickTest, TicksBeforeTheFirstSampleChangeNothing) {
     EXPECT_EQ(Values(1), (std::vector<ULONG>{6}));
 }
 
-// The report of a burst stands beside the monitor: the graphs go on taking in and drawing the
-// burst as measured, a new burst's report is absorbed while the box stands, and once it is
-// closed the next burst brings a box again.
-TEST_F(TimerTickTest, BurstReportStandsWhileTheGraphsGoOn) {
+// A burst far above the fixed scale opens no box: the graphs take it in and draw it as
+// measured, along the top edge, and the readout gives its value.
+TEST_F(TimerTickTest, ABurstAboveTheScaleOpensNoBox) {
     settings.options.secondsPerPoint = 1;
-    exchange.measurementStatus = MEASUREMENT_LIMIT;
     for (int t = 1; t <= 3; ++t) {
-        feed.Cycle(80501, 8);
+        feed.Cycle(80501, 1230000);
         TimerTick();
-        exchange.measurementStatus = t == 2 ? MEASUREMENT_LIMIT : 0;
     }
-    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Measurement exceeded max (65,000)"});
-    const FakeMessageBox& box = fakeWin.messageBoxes[0];
-    EXPECT_EQ(box.style, MB_NONMODAL);
-    EXPECT_EQ(box.windowId, REPORT_MEASUREMENT);
-    EXPECT_TRUE(box.standing);
-    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
+    EXPECT_TRUE(MessageBoxTexts().empty());
     EXPECT_EQ(Values(0), (std::vector<ULONG>{80501, 80501, 80501}));
-
-    CloseReportBox(0);
-    exchange.measurementStatus = MEASUREMENT_LIMIT;
-    feed.Cycle(80501, 8);
-    TimerTick();
-    EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
-    EXPECT_EQ(FakeStandingMessageBoxes(), 1);
-    EXPECT_EQ(CurvePointCount(), 4);
+    EXPECT_EQ(Values(1), (std::vector<ULONG>{1230000, 1230000, 1230000}));
 }
 
 // An outage is told once, with the source's reason, whether or not a sample came before; the
@@ -409,11 +394,12 @@ TEST_F(TimerTickTest, TheNodesStoredPastStandsFirstAndARefusalIsToldOnce) {
 TEST_F(TimerTickTest, ANodesReportNamesTheNode) {
     std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "n:9100");
     settings.options.secondsPerPoint = 1;
-    exchange.measurementStatus = MEASUREMENT_LIMIT;
-    feed.Cycle(80501, 8);
+    settings.options.displayFlags = USHORT(SMOOTH_AVG15 << DF_SMOOTHING_SHIFT);
+    DeriveAverageWindow();
+    feed.Seconds(2, 80501, 8);
     TimerTick();
     EXPECT_EQ(MessageBoxTexts(),
-              std::vector<std::string>{"Measurement exceeded max (65,000) on the node n:9100"});
+              std::vector<std::string>{"Moving Average measured value 10733 on the node n:9100"});
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(DialogContract, TheMessageBoxAnswersOk) {
 // A non-modal box returns at once and stands beside the frame; its closing reaches its owner
 // with the box's window id and the button's result.
 TEST_F(DialogContract, ANonModalBoxTellsItsOwnerWhenItIsClosed) {
-    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "Measurement exceeded max (65,000)",
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, client, "Moving Average measured value 10733",
                             "List Message Box", 7, MB_NONMODAL),
               0);
     Settle();

@@ -4,7 +4,7 @@
 # pressure tools make the kernel swap and reclaim. At 5 s per point with a Y maximum of 65000 the
 # swapping curve's level on screen must match the kernel's own average swap-out rate, and under a
 # reclaim burst of about a million pages a second the discarding curve must run along the plot's
-# top edge while the graph goes on drawing, with at most one box to close. Then, at 1 s per point
+# top edge while the graph goes on drawing, and no box opens. Then, at 1 s per point
 # and the default maximum of 100, a swap burst must run along the top edge for as long as it
 # lasts, and with the automatic maximum (Alt+M) a reclaim burst must stand at the kernel's level.
 # Exits 77 (skipped, with the reason) where no pressure can be made here.
@@ -37,7 +37,7 @@ run_pressure pressure-swap 40 "$work/swap.log"
 sleep 6
 expect_swap_level "$pictures/pressure-swap.png" "$work/swap.log" "swap burst"
 
-# 2. A reclaim burst far above 65000 pages/s: cut at the top, the graph goes on, one box at most.
+# 2. A reclaim burst far above 65000 pages/s: cut at the top, the graph goes on, no box.
 before=$(read_curve "$work/before.png" ffff00 reach)
 run_pressure pressure-reclaim 30 "$work/reclaim.log"
 sleep 6
@@ -49,9 +49,9 @@ echo "reclaim burst: kernel average $reclaim pages/s; curve end moved from colum
 [ "$top" -ge 1 ] || fail "the discarding curve never reached the plot's top edge"
 # 36 s at 5 s per point: at least six more points, 5.75 pixels apart at this width.
 [ "$after" -ge $((before + 30)) ] || fail "the graph stopped drawing during the reclaim burst"
-[ "$(boxes)" -le 1 ] || fail "more than one box to close"
+[ "$(boxes)" -eq 0 ] || fail "a box opened for a burst that was measured and drawn"
 
-# The keys go to the active window, which the report's box may be.
+# The keys go to the active window.
 activate() { xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"; }
 activate
 key F3

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# End-to-end: the report of a second above 65,000 pages opens beside the monitor, not over its
-# plot, and follows the monitor when it moves. The monitor reads a copy of /proc/vmstat whose
+# End-to-end: the report of a moving average above its limit opens beside the monitor, not over
+# its plot, and follows the monitor when it moves. The monitor reads a copy of /proc/vmstat whose
 # clean reclaim runs at 100,000 pages a second, bound over the real file in a mount namespace of
 # its own. Exits 77 (skipped, with the reason) where that cannot be done here.
 set -euo pipefail
@@ -18,11 +18,11 @@ unshare -m true 2>/dev/null || skip "no private mount namespace can be made here
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2"
 
 # The monitor of the report: 900 x 450 outer at +21+144, which leaves no room on its right or
-# left; 1 s per point, Y maximum 100.
+# left; 1 s per point, Y maximum 100, a moving average of 15 s.
 mkdir -p "$(dirname "$record")"
 python3 - "$record" $((screen_height - 144 - 450)) <<'PY'
 import struct, sys
-record = struct.pack('<HhhhhIIHHHB5BBB', 15, 450, 900, int(sys.argv[2]), 21, 0, 0, 1, 100, 0, 4, 0,
+record = struct.pack('<HhhhhIIHHHB5BBB', 15, 450, 900, int(sys.argv[2]), 21, 0, 0, 1, 100, 32, 4, 0,
                      0, 0, 0, 0, 3, 0)
 open(sys.argv[1], 'wb').write(record)
 PY

@@ -174,7 +174,7 @@ class StandingBoxTest : public QtWindowTest {
 };
 
 TEST_F(StandingBoxTest, OpensBesideTheFrameAndFollowsItsMovesAndSize) {
-    ASSERT_EQ(WinMessageBox(HWND_DESKTOP, client, "Measurement exceeded max (65,000)",
+    ASSERT_EQ(WinMessageBox(HWND_DESKTOP, client, "Moving Average measured value 10733",
                             "List Message Box", 1, MB_NONMODAL),
               0);
     ASSERT_TRUE(ProcessUntil([] { return StandingBoxes().size() == 1; }));
@@ -202,8 +202,8 @@ TEST_F(StandingBoxTest, OpensBesideTheFrameAndFollowsItsMovesAndSize) {
 }
 
 TEST_F(StandingBoxTest, TwoReportsStandOneBelowTheOther) {
-    WinMessageBox(HWND_DESKTOP, client, "Measurement exceeded max (65,000)", "List Message Box", 1,
-                  MB_NONMODAL);
+    WinMessageBox(HWND_DESKTOP, client, "Moving Average measured value 10733", "List Message Box",
+                  1, MB_NONMODAL);
     WinMessageBox(HWND_DESKTOP, client, "Moving Average measured value 150", "List Message Box", 2,
                   MB_NONMODAL);
     ASSERT_TRUE(ProcessUntil([] { return StandingBoxes().size() == 2; }));

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A counter that goes backwards (a restarted node, a 32-bit counter that wrapped), rises further
 // than a point can carry (a broken exporter), or whose reading changes (the reclaim sum stands
 // in for pgsteal_file) starts a new series: that cycle adds neither pages nor time to its graph,
-// brings no burst report, and the other graph goes on.
+// and the other graph goes on.
 TEST_F(SamplerTest, ACounterThatStepsBackOrChangesItsReadingStartsANewSeries) {
     Start();
     Cycle({1000, 100, 200});
@@ -153,45 +153,21 @@ TEST_F(SamplerTest, ACounterThatStepsBackOrChangesItsReadingStartsANewSeries) {
     EXPECT_EQ(latest.total[1], 230u);
     EXPECT_EQ(latest.measuredNs[1], 3 * SECOND_NS);
     EXPECT_EQ(latest.measuredNs[0], 4 * SECOND_NS);
-    EXPECT_EQ(exchange.measurementStatus.load(), 0);
 }
 
-struct BurstCase {
-    const char* name;
-    std::vector<Step> steps;
-    int reports;  // reports asked for, each with a wake
-};
-
-class SamplerBurstTest : public SamplerTest, public ::testing::WithParamInterface<BurstCase> {};
-
-// One report per run of measured seconds at or over the limit, on the time-weighted rate.
-TEST_P(SamplerBurstTest, ReportsEachRunOfSecondsAtTheLimitOnce) {
-    const BurstCase& c = GetParam();
+// A burst is counted as any second is, and wakes the window no earlier than its interval asks:
+// a curve above the scale needs no box.
+TEST_F(SamplerTest, ABurstIsCountedAndWakesNoOneEarly) {
     Start();
     Cycle({1000, 1, 1});
     Wakes();
-    int reports = 0;
-    for (const Step& step : c.steps) {
-        Cycle(step);
-        if (exchange.measurementStatus.exchange(0) == MEASUREMENT_LIMIT) {
-            ++reports;
-            EXPECT_GE(Wakes(), 1u);
-        }
-    }
-    EXPECT_EQ(reports, c.reports);
+    RequestWakeAt(LatestPublication().elapsedSeconds + 10);
+    Cycle({1000, 70000, 1000000});
+    Cycle({1000, 90000, 90000});
+    EXPECT_EQ(Wakes(), 0u);
+    EXPECT_EQ(LatestPublication().total[0], 160001u);
+    EXPECT_EQ(LatestPublication().total[1], 1090001u);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SamplerBurstTest,
-    ::testing::Values(BurstCase{"JustUnder", {{1000, 64999, 0}}, 0},
-                      BurstCase{"AtTheLimit", {{1000, 65000, 0}}, 1},
-                      BurstCase{"DiscardAMillion", {{1000, 0, 1000000}}, 1},
-                      // 480,000 pages over a ten-second stop are 48,000 a second.
-                      BurstCase{"SpreadOverAStop", {{10000, 480000, 0}}, 0},
-                      BurstCase{
-                          "OneRun", {{1000, 70000, 0}, {1000, 0, 80000}, {1000, 90000, 90000}}, 1},
-                      BurstCase{"TwoRuns", {{1000, 70000, 0}, {1000, 5, 5}, {1000, 0, 70000}}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // The wait pointer goes once the first second is in the ring, and the window hears of it.
 TEST_F(SamplerTest, TheFirstPublicationEndsTheWaitAndWakesTheWindow) {

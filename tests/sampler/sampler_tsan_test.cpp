@@ -41,7 +41,6 @@ TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
     SamplePublication copies[PUBLICATION_RING];
     bool inOrder = true;
     int wakes = 0;
-    int overLimitSeen = 0;
     while (seen.elapsedSeconds < CYCLES && steady_clock::now() < deadline) {
         RequestWakeAt(seen.elapsedSeconds + 3);
         ULONG posts = 0;
@@ -54,9 +53,6 @@ TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
                       copies[i].total[0] - seen.total[0] == 3;
             seen = copies[i];
         }
-        if (exchange.measurementStatus.exchange(0) == MEASUREMENT_LIMIT) {
-            overLimitSeen++;
-        }
         std::this_thread::yield();
     }
     exchange.samplerStop = 1;
@@ -65,7 +61,6 @@ TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
     EXPECT_TRUE(inOrder);
     EXPECT_GE(seen.elapsedSeconds, CYCLES);
     EXPECT_GE(wakes, 1);
-    EXPECT_GE(overLimitSeen, 1);
     EXPECT_EQ(exchange.countersUnavailable.load(), 0);
 }
 
