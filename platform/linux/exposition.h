@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The text exposition format an exporter serves (version 0.0.4): every line is checked, and the
-// unlabelled samples of the metrics the caller wants are found, in the caller's text and arrays.
+// The text exposition format an exporter serves (version 0.0.4): the unlabelled samples of the
+// metrics the caller wants are found, in the caller's text and arrays, and the lines of other
+// metrics are passed over whatever they hold.
 #pragma once
 
 #include <string_view>
@@ -15,24 +16,30 @@ struct ExpositionWant {
 };
 
 // What the text held of one wanted metric: how many unlabelled samples matched, and their value
-// (the sum, for a prefix).
+// (the sum, for a prefix; the first one served, for an exact name).
 struct ExpositionFound {
     double value;
     ULONG samples;
 };
 
-// The whole text: how many samples of any metric it holds, labelled or not, and the first line
-// that is not the format (numbered from 1; 0 with reason nullptr when every line is).
+// The whole text: how many well-formed samples of any metric it holds, labelled or not, and a
+// line that is not the format (numbered from 1) with what is wrong with it in a few words. After
+// a refusal that is the line refused; otherwise the first one passed over, so that a text with
+// no sample at all can still be told from an empty one. 0 with reason nullptr when every line is
+// the format.
 struct ExpositionScan {
     ULONG samples;
     ULONG badLine;
     const char* reason;
 };
 
-// Checks every line of text and fills found[i] for wants[i]. A sample with a label set (other
-// than an empty one) is a different series and never matches. False at the first line that is
-// not the format, with scan->reason saying what is wrong with it in a few words; the last line
-// must end with its line feed, so a text cut anywhere but at a line's end is refused. An exact
-// name served twice unlabelled is refused too: no reader could tell which one counts.
+// Fills found[i] for wants[i]. A line is wanted when the metric name it begins with (after
+// "# HELP" or "# TYPE" for those) is a wanted name or begins with a wanted prefix; a sample
+// with a label set (other than an empty one) is a different series and never matches, though
+// its line must still be the format. False, with the line in *scan, at the first wanted line
+// that is not the format, or when the text is cut: its last line that is not blank must end
+// with its line feed. Every other line is read only to be counted or remembered, so that one
+// metric the caller does not need cannot hide the ones it does. An exact name served
+// twice unlabelled is left to the caller to judge, with samples above 1.
 bool ScanExposition(std::string_view text, const ExpositionWant* wants, ULONG count,
                     ExpositionFound* found, ExpositionScan* scan);

@@ -63,7 +63,7 @@ NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG co
         return NodeBody::NOT_THE_FORMAT;
     }
     if (scan->samples == 0) {
-        return NodeBody::NO_SAMPLES;
+        return scan->badLine != 0 ? NodeBody::NOT_THE_FORMAT : NodeBody::NO_SAMPLES;
     }
     ULONG standInSamples = 0;
     double standIn = 0;
@@ -74,6 +74,10 @@ NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG co
     for (ULONG i = 0; i < count; ++i) {
         values[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
         found[i] = NodeCounterFound{NodeMissing::NOT_SERVED, 0};
+        if (served[i].samples > 1) {
+            found[i].missing = NodeMissing::SERVED_TWICE;
+            continue;
+        }
         double value = served[i].value;
         USHORT origin = 0;
         if (served[i].samples == 0) {
@@ -104,6 +108,12 @@ void DescribeNodeMissing(const NodeMetric& metric, const NodeCounterFound& found
         case NodeMissing::NOT_A_COUNT:
             std::snprintf(text, size, "The node %s serves %s as %g, which is not a count.", node,
                           metric.metric, found.served);
+            return;
+        case NodeMissing::SERVED_TWICE:
+            std::snprintf(text, size,
+                          "The node %s serves %s twice without labels: neither can be told to be "
+                          "the count.",
+                          node, metric.metric);
             return;
         case NodeMissing::NOT_SERVED:
             if (metric.seconds) {

@@ -32,7 +32,9 @@ struct NodeMetric {
     bool standIn;
 };
 
-enum class NodeMissing { NONE, NOT_SERVED, NOT_A_COUNT };
+// SERVED_TWICE: the metric is served more than once without labels, and nothing tells which
+// one is the node's.
+enum class NodeMissing { NONE, NOT_SERVED, NOT_A_COUNT, SERVED_TWICE };
 
 // Where a read of one counter from a body left it: served is the value the exporter gave,
 // kept for the message when it is not a count.
@@ -48,9 +50,11 @@ bool MapNodeCounter(const char* name, NodeMetric* metric);
 // A served value as a count, rounded; false for NaN, an infinity, a negative value or one
 // beyond 64 bits.
 bool NodeCounterValue(double served, bool seconds, uint64_t* value);
-// Fills values[i] and found[i] for metrics[i] from an exporter's body. NOT_THE_FORMAT with the
-// bad line in *scan; NO_SAMPLES for a body that holds no sample at all, which no exporter
-// serves.
+// Fills values[i] and found[i] for metrics[i] from an exporter's body; lines of metrics it does
+// not read are passed over whatever they hold. NOT_THE_FORMAT with the bad line in *scan, for a
+// cut body, a line of a counter's metric that is not the format, or a body of no sample but
+// lines that are not the format (a page or an error text); NO_SAMPLES for a body that holds
+// nothing but blanks and comments, which no exporter serves.
 NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG count,
                       COUNTERVALUE* values, NodeCounterFound* found, ExpositionScan* scan);
 // Why a counter is missing, as a sentence naming the node and what to change there.

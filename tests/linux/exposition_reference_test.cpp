@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The exposition parser held against the Prometheus client library's own parser
 // (python3-prometheus-client), on a body saved from node_exporter 1.5.0 started with the
-// monitor's flags and on a hand-made one: every unlabelled sample the library reads, bit for
-// bit, and no sample where the library sees only labelled ones.
+// monitor's flags, on a hand-made one and on one of numbers at the edges of a double: every
+// unlabelled sample the library reads, bit for bit, no sample where the library sees only
+// labelled ones, and as many samples counted when nothing is wanted and every line is only
+// checked.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +60,9 @@ std::string ReadWhole(const std::string& path) {
 
 class ExpositionReferenceTest : public ::testing::TestWithParam<const char*> {};
 
+// The test names of the bodies, in their order below.
+const char* const BODY_NAMES[] = {"NodeExporter", "HandMade", "Edges"};
+
 TEST_P(ExpositionReferenceTest, AgreesWithThePrometheusClientParser) {
     const std::string fixture = std::string(CORVANE_FIXTURES) + "/" + GetParam();
     Reference reference;
@@ -85,6 +90,11 @@ TEST_P(ExpositionReferenceTest, AgreesWithThePrometheusClientParser) {
     ASSERT_TRUE(ScanExposition(text, wants.data(), ULONG(wants.size()), found.data(), &scan))
         << "line " << scan.badLine << ": " << scan.reason;
     EXPECT_EQ(scan.samples, reference.samples);
+    EXPECT_EQ(scan.badLine, 0u);
+    ExpositionScan checked{};
+    ASSERT_TRUE(ScanExposition(text, nullptr, 0, nullptr, &checked));
+    EXPECT_EQ(checked.samples, reference.samples);
+    EXPECT_EQ(checked.badLine, 0u);
     for (size_t i = 0; i < names.size(); ++i) {
         const auto expected = reference.unlabelled.find(names[i]);
         if (expected == reference.unlabelled.end()) {
@@ -100,9 +110,8 @@ TEST_P(ExpositionReferenceTest, AgreesWithThePrometheusClientParser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, ExpositionReferenceTest,
-                         ::testing::Values("node_exporter_1.5.0.prom", "hand_made.prom"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "NodeExporter" : "HandMade");
-                         });
+                         ::testing::Values("node_exporter_1.5.0.prom", "hand_made.prom",
+                                           "edges.prom"),
+                         [](const auto& info) { return std::string(BODY_NAMES[info.index]); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The text exposition format: a table of hand-made lines, each accepted with the samples it
-// holds or refused at its line, and lines of a megabyte.
+// holds (and the first line passed over as no wanted metric's) or refused at its line, and
+// lines and numbers of a megabyte.
 #include "platform/linux/exposition.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ const ExpositionWant WANTS[] = {{"m", false}, {"zone_", true}};
 struct ExpositionCase {
     const char* name;
     std::string text;
-    // Accepted: what was found of m and of zone_*, and how many samples the text holds.
+    // Accepted: what was found of m and of zone_*, how many samples the text holds, and the
+    // first line passed over with a word of its reason (0 and "" for none).
     // Refused: the line and a word of the reason.
     bool accepted;
     double value;
@@ -35,6 +37,11 @@ struct ExpositionCase {
 ExpositionCase Accepted(const char* name, std::string text, double value, ULONG samples,
                         ULONG allSamples, double zoneSum = 0, ULONG zoneSamples = 0) {
     return {name, std::move(text), true, value, samples, zoneSum, zoneSamples, allSamples, 0, ""};
+}
+
+ExpositionCase PassedOver(const char* name, std::string text, double value, ULONG samples,
+                          ULONG allSamples, ULONG line, const char* reason) {
+    return {name, std::move(text), true, value, samples, 0, 0, allSamples, line, reason};
 }
 
 ExpositionCase Refused(const char* name, std::string text, ULONG line, const char* reason) {
@@ -53,13 +60,16 @@ TEST_P(ExpositionTest, AcceptsTheFormatAndFindsUnlabelledSamples) {
     ExpositionScan scan{};
     ASSERT_EQ(ScanExposition(c.text, WANTS, 2, found, &scan), c.accepted)
         << "line " << scan.badLine << ": " << (scan.reason ? scan.reason : "");
-    if (!c.accepted) {
-        EXPECT_EQ(scan.badLine, c.badLine);
+    EXPECT_EQ(scan.badLine, c.badLine);
+    if (c.badLine != 0) {
         ASSERT_NE(scan.reason, nullptr);
         EXPECT_NE(std::string(scan.reason).find(c.reason), std::string::npos) << scan.reason;
+    } else {
+        EXPECT_EQ(scan.reason, nullptr);
+    }
+    if (!c.accepted) {
         return;
     }
-    EXPECT_EQ(scan.badLine, 0u);
     EXPECT_EQ(found[0].samples, c.samples);
     if (c.samples > 0) {
         EXPECT_TRUE(SameValue(found[0].value, c.value)) << found[0].value;
@@ -69,6 +79,9 @@ TEST_P(ExpositionTest, AcceptsTheFormatAndFindsUnlabelledSamples) {
     EXPECT_EQ(scan.samples, c.allSamples);
 }
 
+// Where the exporters' text parser (Go) and the client library's (python3-prometheus-client)
+// read a case differently from each other, the comment above its rows says which one the
+// monitor follows.
 INSTANTIATE_TEST_SUITE_P(
     Lines, ExpositionTest,
     ::testing::Values(
@@ -102,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted("CommentsHoldAnything", "# anything { \" \\t at all\n#\nm 1\n", 1, 1, 1),
         Accepted("BlankLines", "\n\n  \nm 1\n\n", 1, 1, 1),
         Accepted("CarriageReturnLineFeed", "# TYPE m untyped\r\nm 5\r\n", 5, 1, 1),
-        Accepted("Empty", "", 0, 0, 0),
+        Accepted("Empty", "", 0, 0, 0), Accepted("BlanksOnly", " \n\t\n  ", 0, 0, 0),
         Accepted("PrefixSummed",
                  "zone_dma 1\nzone_normal 2\nzone_movable{a=\"b\"} 100\nzonex 50\nm 1\n", 1, 1, 5,
                  3, 2),
@@ -117,8 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("CarriageReturnInsideALine", "m 1\r2\n", 1, "not a number"),
         Refused("FractionalTimestamp", "m 1 12.5\n", 1, "timestamp"),
         Refused("AfterTheTimestamp", "m 1 2 3\n", 1, "follows the timestamp"),
-        Refused("NameBeginsWithADigit", "1m 1\n", 1, "metric name"),
-        Refused("Html", "<!DOCTYPE html>\n<html></html>\n", 1, "metric name"),
         Refused("LabelSetNotClosed", "m{a=\"b\" 1\n", 1, "separated"),
         Refused("LabelSetCutAtTheLineEnd", "m{a=\"b\",\n", 1, "not closed"),
         Refused("LabelValueNotClosed", "m{a=\"b} 1\n", 1, "not closed"),
@@ -127,14 +138,87 @@ INSTANTIATE_TEST_SUITE_P(
         Refused("LabelNameBeginsWithADigit", "m{1a=\"b\"} 1\n", 1, "label name"),
         Refused("LabelWithoutEquals", "m{a \"b\"} 1\n", 1, "'='"),
         Refused("HelpUnknownEscape", "m 1\n# HELP m a \\t tab\n", 2, "escape"),
-        Refused("HelpNamesNoMetric", "# HELP\n", 1, "names no metric"),
-        Refused("TypeNamesABadMetric", "# TYPE 1m counter\n", 1, "names no metric"),
         Refused("TypeUnknown", "# TYPE m number\n", 1, "known type"),
         Refused("TypeWithMore", "# TYPE m counter extra\n", 1, "follows the type"),
         Refused("CutInTheMiddleOfALine", "m 1\nzone_a 4", 2, "middle of a line"),
         Refused("CutInsideALabelSet", "m 1\nzone_a{a=\"", 2, "middle of a line"),
         Refused("CutAfterTheCarriageReturn", "m 1\r", 1, "middle of a line"),
-        Refused("ServedTwice", "m 1\nm{} 2\n", 2, "twice")),
+        // A line is wanted by the name it begins with: its labels do not make it another's, and
+        // a prefix wants every name that begins with it.
+        Refused("WantedLabelledLineMustBeRead", "m{a=\"b\"} x\n", 1, "not a number"),
+        Refused("PrefixLineMustBeRead", "m 1\nzone_a 1x\n", 2, "not a number"),
+        Refused("PrefixHelpMustBeRead", "# HELP zone_a \\t\n", 1, "escape"),
+        Refused("WantedAfterOneSkipped", "a 1x\nm 1y\n", 2, "not a number"),
+        // Lines the caller does not want are passed over whatever they hold; the first is kept
+        // for the message. Both reference parsers refuse such a body whole (Go refuses HELP
+        // without a name too, the client library an unknown escape in HELP too), which would
+        // let one metric the monitor does not read blind it to a whole node.
+        PassedOver("HelpNamesNoMetric", "# HELP\n", 0, 0, 0, 1, "names no metric"),
+        PassedOver("TypeNamesABadMetric", "# TYPE 1m counter\n", 0, 0, 0, 1, "names no metric"),
+        PassedOver("NameBeginsWithADigit", "1m 1\n", 0, 0, 0, 1, "metric name"),
+        PassedOver("Html", "<!DOCTYPE html>\n<html></html>\n", 0, 0, 0, 1, "metric name"),
+        PassedOver("OtherLabelValueNotQuoted", "a{b=c} 1\nm 2\n", 2, 1, 1, 1, "not quoted"),
+        PassedOver("OtherValueNotANumber", "mm 12a\nm 3\n", 3, 1, 1, 1, "not a number"),
+        PassedOver("OtherValueBeyondADouble", "a 1e400\nm 3\n", 3, 1, 1, 1, "not a number"),
+        PassedOver("OtherValueRoundsBeyondADouble", "a 1.7976931348623159e308\nm 3\n", 3, 1, 1, 1,
+                   "not a number"),
+        PassedOver("OtherHelpUnknownEscape", "# HELP a a \\t tab\nm 1\n", 1, 1, 1, 1, "escape"),
+        PassedOver("OtherTypeUnknown", "# TYPE a number\nm 1\n", 1, 1, 1, 1, "known type"),
+        PassedOver("OtherTimestamp", "zone 1 2.5\nm 1\n", 1, 1, 1, 1, "timestamp"),
+        PassedOver("FirstSkippedLineKept", "a 1x\nb{ 2\nm 1\n# HELP c \\x\n", 1, 1, 1, 1,
+                   "not a number"),
+        Accepted("OtherValuesAtTheEdgesAreRead",
+                 "a 1.7976931348623158e308\nb 1e-400\nc 0e99999999999999999999\n", 0, 0, 3),
+        // Go's parser takes a type in any case, the client library refuses one not in lower
+        // case; the type tells the monitor nothing, so it follows Go.
+        Accepted("OtherTypeInAnyCase", "# TYPE a Counter\na 1\nm 2\n", 2, 1, 2),
+        Accepted("TypeInAnyCase", "# TYPE m Counter\n# TYPE zone_a GAUGE\nm 2\n", 2, 1, 1),
+        // Both parsers read a series served twice; which one counts is the caller's to judge.
+        Accepted("ServedTwice", "m 1\nm{} 2\n", 1, 2, 2),
+        // Blanks after the last line feed are no line: both parsers take spaces and tabs, the
+        // client library a carriage return too (Go refuses it).
+        Accepted("BlankAfterTheLastLineFeed", "m 1\n  \t", 1, 1, 1),
+        Accepted("CarriageReturnAfterTheLastLineFeed", "m 1\n\r", 1, 1, 1),
+        Accepted("BlanksAndCarriageReturnAfterTheLastLineFeed", "m 1\n \t\r", 1, 1, 1),
+        Refused("OtherLineCut", "m 1\na", 2, "middle of a line"),
+        Refused("CutAfterBlanks", "m 1\n \tzone_a 1", 2, "middle of a line"),
+        // Below a double's range a value is zero of its sign, as both parsers read it; subnormals
+        // are read exactly (as the client library reads them, bit for bit); beyond the range Go
+        // refuses the value where the client library reads an infinity, and the monitor follows
+        // Go.
+        Accepted("Underflow", "m 1e-400\n", 0.0, 1, 1),
+        Accepted("UnderflowBelowTheSmallestSubnormal", "m 2e-324\n", 0.0, 1, 1),
+        Accepted("UnderflowNegative", "m -1e-400\n", -0.0, 1, 1),
+        Accepted("UnderflowJustBelowHalfTheSmallestSubnormal", "m 2.4703282292062327e-324\n", 0.0,
+                 1, 1),
+        Accepted("SmallestSubnormal", "m 5e-324\n", 0x0.0000000000001p-1022, 1, 1),
+        Accepted("JustAboveHalfTheSmallestSubnormal", "m 2.4703282292062328e-324\n",
+                 0x0.0000000000001p-1022, 1, 1),
+        Accepted("Subnormal", "m 2.2e-308\n", 0x0.fd1d7d505cd02p-1022, 1, 1),
+        Accepted("LargestDouble", "m 1.7976931348623158e308\n", 0x1.fffffffffffffp+1023, 1, 1),
+        Accepted("MagnitudeFromTheDigits", "m 0.001e311\n", 1e308, 1, 1),
+        Accepted("ManyDigitsBackInRange", "m 1" + std::string(400, '0') + "e-500\n", 1e-100, 1, 1),
+        Accepted("ManyZerosBelowTheRange", "m 0." + std::string(400, '0') + "1\n", 0.0, 1, 1),
+        Accepted("ThousandsBelowTheRange", "m 1000e-327\n", 0.0, 1, 1),
+        Accepted("LongNegativeExponent", "m 1e-99999999999999999999\n", 0.0, 1, 1),
+        Accepted("ZeroWithALongExponent", "m 0e99999999999999999999\n", 0.0, 1, 1),
+        Refused("BeyondADoubleNegative", "m -1e400\n", 1, "not a number"),
+        Refused("RoundsBeyondADouble", "m 1.7976931348623159e308\n", 1, "not a number"),
+        Refused("MagnitudeFromTheDigitsBeyond", "m 0.001e312\n", 1, "not a number"),
+        Refused("ManyDigitsBeyondADouble", "m 1" + std::string(400, '0') + "\n", 1, "not a number"),
+        Refused("LongExponent", "m 1e99999999999999999999\n", 1, "not a number"),
+        Refused("ExponentWithoutDigits", "m 1e+\n", 1, "not a number"),
+        Refused("ExponentAlone", "m .e5\n", 1, "not a number"),
+        // Timestamps as Go's ParseInt reads them, the smallest one and a '+' too; the client
+        // library reads any float there, and the monitor follows Go.
+        Accepted("SmallestTimestamp", "m 7 -9223372036854775808\n", 7, 1, 1),
+        Accepted("LargestTimestamp", "m 7 9223372036854775807\n", 7, 1, 1),
+        Accepted("PlusTimestamp", "m 7 +5\n", 7, 1, 1),
+        Refused("TimestampBeyond64Bits", "m 7 9223372036854775808\n", 1, "timestamp"),
+        Refused("TimestampBelow64Bits", "m 7 -9223372036854775809\n", 1, "timestamp"),
+        Refused("TimestampTwoSigns", "m 7 +-5\n", 1, "timestamp"),
+        Refused("TimestampSignAlone", "m 7 +\n", 1, "timestamp"),
+        Refused("TimestampMinusAlone", "m 7 -\n", 1, "timestamp")),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A megabyte of label value, of HELP text and of comment: read through, and the samples around
@@ -151,6 +235,45 @@ TEST(ExpositionLongLines, MegabyteLinesAreReadWhole) {
     EXPECT_EQ(found[1].samples, 1u);
     EXPECT_EQ(found[1].value, 2);
     EXPECT_EQ(scan.samples, 4u);
+}
+
+// A megabyte of digits in a value, its exponent or a timestamp: read to the right double or
+// refused, whether the line is wanted (m, converted) or not (a, only checked).
+TEST(ExpositionLongLines, MegabyteNumbersAreBounded) {
+    const std::string digits(1024 * 1024, '9');
+    const std::string zeros(1024 * 1024, '0');
+    struct Number {
+        std::string token;
+        bool read;
+        double value;
+    };
+    const Number numbers[] = {
+        {"1e" + digits, false, 0},
+        {"1e-" + digits, true, 0.0},
+        {"-1e-" + digits, true, -0.0},
+        {"0e" + digits, true, 0.0},
+        {digits, false, 0},
+        {"0." + zeros + "1", true, 0.0},
+        {"1" + zeros + "e-1048570", true, 1e6},
+        {"." + zeros + "5e1048577", true, 5.0},
+    };
+    for (const Number& number : numbers) {
+        SCOPED_TRACE(number.token.substr(0, 8) + "... of " + std::to_string(number.token.size()));
+        ExpositionFound found[2];
+        ExpositionScan scan{};
+        ASSERT_EQ(ScanExposition("m " + number.token + "\n", WANTS, 2, found, &scan), number.read);
+        if (number.read) {
+            EXPECT_EQ(found[0].samples, 1u);
+            EXPECT_TRUE(SameValue(found[0].value, number.value)) << found[0].value;
+        }
+        ASSERT_TRUE(ScanExposition("a " + number.token + "\nm 1\n", WANTS, 2, found, &scan));
+        EXPECT_EQ(scan.samples, number.read ? 2u : 1u);
+        EXPECT_EQ(scan.badLine, number.read ? 0u : 1u);
+    }
+    ExpositionFound found[2];
+    ExpositionScan scan{};
+    EXPECT_FALSE(ScanExposition("m 1 " + digits + "\n", WANTS, 2, found, &scan));
+    EXPECT_EQ(scan.badLine, 1u);
 }
 
 TEST(ExpositionLongLines, MegabyteLineCutIsRefused) {

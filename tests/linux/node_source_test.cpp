@@ -27,6 +27,9 @@ constexpr Expected Missing() {
 constexpr Expected NotACount() {
     return {COUNTER_MISSING, 0, 0, NodeMissing::NOT_A_COUNT};
 }
+constexpr Expected ServedTwice() {
+    return {COUNTER_MISSING, 0, 0, NodeMissing::SERVED_TWICE};
+}
 constexpr Expected Present(uint64_t value, USHORT origin = 0) {
     return {COUNTER_PRESENT, value, origin, NodeMissing::NONE};
 }
@@ -36,6 +39,8 @@ struct BodyCase {
     const char* body;
     NodeBody result;
     Expected counters[COUNT];
+    // The line refused, or the first one passed over; 0 for none.
+    ULONG badLine = 0;
 };
 
 class NodeBodyTest : public ::testing::TestWithParam<BodyCase> {};
@@ -50,6 +55,8 @@ TEST_P(NodeBodyTest, ReadsTheCountersFromTheBody) {
     NodeCounterFound found[COUNT];
     ExpositionScan scan{};
     ASSERT_EQ(ReadNodeBody(c.body, metrics, COUNT, values, found, &scan), c.result);
+    EXPECT_EQ(scan.badLine, c.badLine);
+    EXPECT_EQ(scan.reason == nullptr, c.badLine == 0);
     if (c.result != NodeBody::COUNTERS) {
         return;
     }
@@ -114,9 +121,85 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"NotTheFormat",
                  "<html><body>Node Exporter</body></html>\n",
                  NodeBody::NOT_THE_FORMAT,
-                 {}},
+                 {},
+                 1},
         BodyCase{"Empty", "", NodeBody::NO_SAMPLES, {}},
-        BodyCase{"CommentsOnly", "# HELP a b\n# TYPE a counter\n", NodeBody::NO_SAMPLES, {}}),
+        BodyCase{"CommentsOnly", "# HELP a b\n# TYPE a counter\n", NodeBody::NO_SAMPLES, {}},
+        BodyCase{"BlanksOnly", "  \n\t\n \r\n", NodeBody::NO_SAMPLES, {}},
+        BodyCase{"ErrorText",
+                 "An error has occurred while serving metrics:\n\n"
+                 "collected metric \"node_x\" { gauge:<value:1 > } was collected before\n",
+                 NodeBody::NOT_THE_FORMAT,
+                 {},
+                 1},
+        BodyCase{"NothingButABadHelp", "# HELP\n", NodeBody::NOT_THE_FORMAT, {}, 1},
+        // A series served twice leaves its counter missing, even where a stand-in is served, and
+        // the others are read.
+        BodyCase{"ServedTwice",
+                 "node_vmstat_pswpout 1\nnode_vmstat_pswpout{instance=\"a:1\"} 9\n"
+                 "node_vmstat_pswpin 3\nnode_vmstat_pswpout{} 2\n"
+                 "node_vmstat_pgsteal_file 4\nnode_vmstat_pgsteal_file 4\n"
+                 "node_vmstat_pgsteal_kswapd 5\n",
+                 NodeBody::COUNTERS,
+                 {ServedTwice(), Present(3), ServedTwice(), Missing(), Missing()}},
+        // Lines of metrics the monitor does not read are passed over whatever they hold.
+        BodyCase{"OtherMetricsOddLinesArePassedOver",
+                 "# HELP node_cpu_seconds_total Seconds the CPUs spent in each mode.\n"
+                 "# TYPE node_cpu_seconds_total Counter\n"
+                 "node_cpu_seconds_total{cpu=\"0\",mode=idle} 1\n"
+                 "node_vmstat_pswpout 5\n"
+                 "# HELP node_textfile_note a \\t tab\n"
+                 "node_textfile_value 1e400\n"
+                 "not a sample at all\n"
+                 "node_vmstat_pswpin{} 6\n",
+                 NodeBody::COUNTERS,
+                 {Present(5), Present(6), Missing(), Missing(), Missing()},
+                 3},
+        BodyCase{"CounterLineNotTheFormat",
+                 "node_textfile_value 1x\nnode_vmstat_pswpin 5\nnode_vmstat_pswpout 12a\n",
+                 NodeBody::NOT_THE_FORMAT,
+                 {},
+                 3},
+        BodyCase{"CounterLabelledLineNotTheFormat",
+                 "node_vmstat_pswpout 5\nnode_vmstat_pswpin{a=\"b} 6\n",
+                 NodeBody::NOT_THE_FORMAT,
+                 {},
+                 2},
+        BodyCase{"StandInLineNotTheFormat",
+                 "node_vmstat_pswpout 5\nnode_vmstat_pgsteal_kswapd_dma 1x\n",
+                 NodeBody::NOT_THE_FORMAT,
+                 {},
+                 2},
+        BodyCase{
+            "CounterBeyondADouble", "node_vmstat_pswpout 1e400\n", NodeBody::NOT_THE_FORMAT, {}, 1},
+        BodyCase{
+            "Cut", "node_vmstat_pswpout 5\nnode_vmstat_pswpin 6", NodeBody::NOT_THE_FORMAT, {}, 2},
+        BodyCase{"CutInAnotherMetric",
+                 "node_vmstat_pswpout 5\nnode_vmstat_pswpin 6\nnode_cpu",
+                 NodeBody::NOT_THE_FORMAT,
+                 {},
+                 3},
+        BodyCase{"BlanksAfterTheLastLineFeed",
+                 "node_vmstat_pswpout 5\nnode_vmstat_pswpin 6\n \t\r",
+                 NodeBody::COUNTERS,
+                 {Present(5), Present(6), Missing(), Missing(), Missing()}},
+        BodyCase{"BelowADoubleIsZero",
+                 "node_vmstat_pswpout 1e-400\n"
+                 "node_pressure_memory_waiting_seconds_total 2e-324\n"
+                 "node_pressure_memory_stalled_seconds_total -1e-400\n",
+                 NodeBody::COUNTERS,
+                 {Present(0), Missing(), Missing(), Present(0), Present(0)}},
+        BodyCase{"TimestampsAtTheEdges",
+                 "node_vmstat_pswpout 5 -9223372036854775808\n"
+                 "node_vmstat_pswpin 6 +1700000000000\n"
+                 "node_vmstat_pgsteal_file 7 9223372036854775807\n",
+                 NodeBody::COUNTERS,
+                 {Present(5), Present(6), Present(7), Missing(), Missing()}},
+        BodyCase{"TimestampBeyond64Bits",
+                 "node_vmstat_pswpout 5 9223372036854775808\n",
+                 NodeBody::NOT_THE_FORMAT,
+                 {},
+                 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NodeMetricNames, MapCountersToTheExportersMetrics) {
@@ -174,6 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "pswpout",
                     {NodeMissing::NOT_A_COUNT, -3},
                     "The node node1:9100 serves node_vmstat_pswpout as -3, which is not a count."},
+        MissingCase{"ServedTwice",
+                    "pswpout",
+                    {NodeMissing::SERVED_TWICE, 0},
+                    "The node node1:9100 serves node_vmstat_pswpout twice without labels: neither "
+                    "can be told to be the count."},
         MissingCase{"Present", "pswpout", {NodeMissing::NONE, 5}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
