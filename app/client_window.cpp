@@ -126,18 +126,45 @@ void PrepareGraphPS() {
     GpiSetMix(GraphPS, FM_OVERPAINT);
 }
 
+// -geometry's size and place over the stored ones. Its offsets count from the screen's top-left
+// corner, or its right and bottom edges; the stored place counts from the lower-left corner.
+void ApplyFirstGeometry(LONG* x, LONG* y, LONG* cx, LONG* cy) {
+    const FirstGeometry& geometry = commandLine.geometry;
+    if (geometry.sized) {
+        *cx = geometry.width;
+        *cy = geometry.height;
+    }
+    if (geometry.placed) {
+        const LONG screenCx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+        const LONG screenCy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+        *x = geometry.fromRight ? screenCx - *cx - geometry.x : geometry.x;
+        *y = geometry.fromBottom ? geometry.y : screenCy - *cy - geometry.y;
+    }
+}
+
 // The default place, 4 pixels from the lower-left corner, is taken from the corner of the work
-// area, so that a first start does not put the window under a panel.
+// area, so that a first start does not put the window under a panel. -geometry places the
+// window for this run alone: the frame's bounds keep it on the screen, and the exit save keeps
+// the stored place.
 void PlaceFrame() {
     const SWP& pos = Options().windowPos;
     LONG x = pos.x;
     LONG y = pos.y;
+    LONG cx = pos.cx;
+    LONG cy = pos.cy;
+    USHORT fs = pos.fs;
     RECTL work{};
     if (settings.defaultsApplied && WinQueryDesktopWorkArea(HWND_DESKTOP, &work)) {
         x += work.xLeft;
         y += work.yBottom;
     }
-    WinSetWindowPos(window.hwndFrame, HWND_TOP, SHORT(x), SHORT(y), pos.cx, pos.cy, pos.fs);
+    if (commandLine.hasGeometry) {
+        ApplyFirstGeometry(&x, &y, &cx, &cy);
+        fs = USHORT(fs | SWP_SIZE | SWP_MOVE | SWP_SHOW);
+        settings.placeForThisRun = 1;
+    }
+    WinSetWindowPos(window.hwndFrame, HWND_TOP, SHORT(std::clamp<LONG>(x, -32768, 32767)),
+                    SHORT(std::clamp<LONG>(y, -32768, 32767)), SHORT(cx), SHORT(cy), fs);
 }
 
 // For assistive technology: the newest point of each graph, as the readout tells a point.

@@ -16,6 +16,7 @@ enum OptionCode : int {
     OPT_VERSION = 0x100,
     OPT_NODE,
     OPT_PROMETHEUS,
+    OPT_GEOMETRY,
     OPT_TOOLKIT,
 };
 
@@ -35,7 +36,7 @@ constexpr option OPTIONS[] = {
     {"qmljsdebugger", required_argument, nullptr, OPT_TOOLKIT},
     {"session", required_argument, nullptr, OPT_TOOLKIT},
     {"display", required_argument, nullptr, OPT_TOOLKIT},
-    {"geometry", required_argument, nullptr, OPT_TOOLKIT},
+    {"geometry", required_argument, nullptr, OPT_GEOMETRY},
     {"style", required_argument, nullptr, OPT_TOOLKIT},
     {"stylesheet", required_argument, nullptr, OPT_TOOLKIT},
     {"reverse", no_argument, nullptr, OPT_TOOLKIT},
@@ -55,6 +56,8 @@ constexpr const char* HELP_TEXT =
     "                      (http://host:9100 means its /metrics) instead of this one\n"
     "  --prometheus URL    with --node: fill the first plot with the history that the\n"
     "                      Prometheus server at URL holds of that node\n"
+    "  -geometry WxH+X+Y   open the window W x H pixels large at X, Y for this run\n"
+    "                      (-X and -Y count from the right and bottom edges)\n"
     "  -h, --help          print this help and exit\n"
     "  --version           print the version and exit\n"
     "\n"
@@ -70,12 +73,67 @@ const char* NameOf(int code) {
     return "?";
 }
 
+constexpr long GEOMETRY_LIMIT = 32767;
+
+// A decimal number of at most five digits, within the limit; moves text past it.
+bool ReadNumber(const char*& text, int* value) {
+    if (*text < '0' || *text > '9') {
+        return false;
+    }
+    long number = 0;
+    int digits = 0;
+    while (*text >= '0' && *text <= '9') {
+        if (++digits > 5) {
+            return false;
+        }
+        number = number * 10 + (*text++ - '0');
+    }
+    if (number > GEOMETRY_LIMIT) {
+        return false;
+    }
+    *value = int(number);
+    return true;
+}
+
 CommandLineOutcome Refuse(char* text, size_t size, const char* what, const char* token) {
     std::snprintf(text, size, "corvane: %s '%s' (corvane --help lists the options)\n", what, token);
     return CL_REFUSED;
 }
 
 }  // namespace
+
+bool ParseGeometry(const char* text, FirstGeometry* geometry) {
+    FirstGeometry read{};
+    if (*text == '=') {
+        ++text;
+    }
+    if (*text >= '0' && *text <= '9') {
+        if (!ReadNumber(text, &read.width) || (*text != 'x' && *text != 'X')) {
+            return false;
+        }
+        ++text;
+        if (!ReadNumber(text, &read.height) || read.width == 0 || read.height == 0) {
+            return false;
+        }
+        read.sized = true;
+    }
+    if (*text == '+' || *text == '-') {
+        read.fromRight = *text++ == '-';
+        if (!ReadNumber(text, &read.x) || (*text != '+' && *text != '-')) {
+            return false;
+        }
+        read.fromBottom = *text++ == '-';
+        if (!ReadNumber(text, &read.y)) {
+            return false;
+        }
+        read.placed = true;
+    }
+    if (*text != '\0' || !(read.sized || read.placed)) {
+        return false;
+    }
+    *geometry = read;
+    return true;
+}
 
 void ResetCommandLine() {
     commandLine = CommandLine{};
@@ -120,6 +178,15 @@ CommandLineOutcome ParseCommandLine(int argc, char** argv, char* text, size_t si
                 value = optarg;
                 break;
             }
+            case OPT_GEOMETRY:
+                if (commandLine.hasGeometry) {
+                    return Refuse(text, size, "given twice:", argv[first]);
+                }
+                if (!ParseGeometry(optarg, &commandLine.geometry)) {
+                    return Refuse(text, size, "a geometry is WIDTHxHEIGHT+X+Y, not", optarg);
+                }
+                commandLine.hasGeometry = true;
+                break;
             case OPT_TOOLKIT:
                 for (int i = first; i < optind; ++i) {
                     commandLine.toolkitArguments.push_back(argv[i]);

@@ -15,12 +15,28 @@ enum CommandLineOutcome : int {
 
 inline constexpr int EXIT_REFUSED = 2;
 
+// -geometry [WIDTHxHEIGHT][{+-}X{+-}Y], as X clients take it: the first window's outer size and
+// place for this run alone, the offsets from the screen's left or right and top or bottom edge.
+struct FirstGeometry {
+    bool sized;
+    int width;
+    int height;
+    bool placed;
+    int x;
+    int y;
+    bool fromRight;
+    bool fromBottom;
+};
+
 struct CommandLine {
     // --node URL: the node exporter to watch instead of this machine; nullptr for this machine.
     // Its syntax is the counter source's to judge.
     const char* node;
     // --prometheus URL, only with --node: the server whose history fills the first plot.
     const char* prometheus;
+    // -geometry, when given.
+    bool hasGeometry;
+    FirstGeometry geometry;
     // The program's name, then the toolkit's options as they were given, for the window layer.
     std::vector<char*> toolkitArguments;
 };
@@ -29,6 +45,8 @@ extern CommandLine commandLine;
 
 void ResetCommandLine();
 
+// Reads an X geometry; false for anything else, a size of 0 or a number beyond 32767.
+bool ParseGeometry(const char* text, FirstGeometry* geometry);
 // Reads argv into commandLine. For CL_DONE text holds what to print, for CL_REFUSED the line
 // that says what was wrong (both end with a newline); text is cut to size - 1 characters.
 CommandLineOutcome ParseCommandLine(int argc, char** argv, char* text, size_t size);

@@ -48,6 +48,9 @@ BOOL WinQueryDesktopWorkArea(HWND desktop, RECTL* area);
 // System values: SV_CANPLACEWINDOWS is 1 where the program can place its windows on the
 // screen, 0 where the window system places them itself and tells no real place (Wayland).
 inline constexpr SHORT SV_CANPLACEWINDOWS = 200;
+// The width and height of the screen the window system places windows on, in pixels.
+inline constexpr SHORT SV_CXSCREEN = 20;
+inline constexpr SHORT SV_CYSCREEN = 21;
 LONG WinQuerySysValue(HWND desktop, SHORT index);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 

@@ -181,12 +181,17 @@ void LoadOptions() {
 void SaveOptions() {
     if (WriteOptions()) {
         settings.keepStoredValue = 0;
+        // Saved as it stands, by the user's own choice: the exit save stores it too.
+        settings.placeForThisRun = 0;
     } else {
         ShowProblem(NOT_SAVED_PREFIX, WinQueryProfileWriteError());
     }
 }
 
 void SaveOptionsOnExit() {
+    if (settings.placeForThisRun) {
+        settings.options.windowPos = settings.optionsSnapshot.windowPos;
+    }
     if (settings.saveOnExit && !settings.keepStoredValue &&
         std::memcmp(&settings.options, &settings.optionsSnapshot, sizeof(OptionsRecord)) != 0 &&
         !WriteOptions()) {

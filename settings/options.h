@@ -81,6 +81,9 @@ struct SettingsState {
     // Set when the load fell back to the defaults: the default place then counts from the
     // lower-left corner of the desktop's work area, which the window's creation knows.
     USHORT defaultsApplied = 0;
+    // Set when the command line placed the window for this run alone: the exit save keeps the
+    // stored place and size; Save Config stores the window as it stands.
+    USHORT placeForThisRun = 0;
 };
 
 extern SettingsState settings;

@@ -213,6 +213,10 @@ std::vector<FrameRect> LayerScreens() {
 }
 
 LONG WinQuerySysValue(HWND, SHORT index) {
+    if (index == SV_CXSCREEN || index == SV_CYSCREEN) {
+        const QRect screen = VirtualScreen();
+        return index == SV_CXSCREEN ? screen.width() : screen.height();
+    }
     if (index != SV_CANPLACEWINDOWS) {
         return 0;
     }

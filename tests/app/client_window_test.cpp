@@ -229,6 +229,50 @@ TEST_F(ClientWindowTest, APanelKeepsTheFirstPlaceAndAStoredOneAboveIt) {
     }
 }
 
+// -geometry sizes and places the first window for this run: its offsets count from the screen's
+// top-left corner or, negative, its right and bottom edges; the exit save keeps the stored place
+// while other settings are saved, and Save Config stores the window as it stands.
+TEST_F(ClientWindowTest, AGeometryPlacesTheFirstWindowForThisRunAlone) {
+    const SWP stored{15, 200, 350, 100, 60, 0, 0};
+    const struct {
+        const char* geometry;
+        FrameRect placed;
+    } cases[] = {
+        {"600x300+100+50", {100, 768 - 50 - 300, 600, 300}},
+        {"400x250-10-20", {1024 - 10 - 400, 20, 400, 250}},
+        {"500x220", {60, 100, 500, 220}},
+        {"+30+40", {30, 768 - 40 - 200, 350, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        TearDown();
+        SetUp();
+        OptionsRecord record = DefaultRecord();
+        record.windowPos = stored;
+        StoreRecord(record);
+        commandLine.hasGeometry = ParseGeometry(c.geometry, &commandLine.geometry);
+        ASSERT_TRUE(commandLine.hasGeometry);
+        CreateMainWindow();
+        EXPECT_EQ(LayerMeasureFrame(FAKE_HWND_FRAME).outer, c.placed);
+        Command(IDM_HORZ_GRID);
+        DestroyMainWindow();
+        const SWP saved = StoredRecord().windowPos;
+        EXPECT_EQ((FrameRect{saved.x, saved.y, saved.cx, saved.cy}),
+                  (FrameRect{stored.x, stored.y, stored.cx, stored.cy}));
+        EXPECT_TRUE(StoredRecord().displayFlags & DF_HORZ_GRID);
+    }
+    TearDown();
+    SetUp();
+    StoreRecord(DefaultRecord());
+    commandLine.hasGeometry = ParseGeometry("600x300+100+50", &commandLine.geometry);
+    CreateMainWindow();
+    Command(IDM_SAVE_CONFIG);
+    DestroyMainWindow();
+    const SWP saved = StoredRecord().windowPos;
+    EXPECT_EQ((FrameRect{saved.x, saved.y, saved.cx, saved.cy}), (FrameRect{100, 418, 600, 300}));
+    ResetCommandLine();
+}
+
 struct StoredFlagsCase {
     USHORT flags;
     USHORT secondsPerPoint;

@@ -130,6 +130,27 @@ const ParseCase PARSE_CASES[] = {
      nullptr,
      nullptr,
      {}},
+    {"geometryStaysWithTheMonitor",
+     {"-geometry", "600x300+100+100", "-display", ":5"},
+     CL_RUN,
+     "",
+     nullptr,
+     nullptr,
+     {"-display", ":5"}},
+    {"badGeometry",
+     {"-geometry", "600x"},
+     CL_REFUSED,
+     "corvane: a geometry is WIDTHxHEIGHT+X+Y, not '600x'",
+     nullptr,
+     nullptr,
+     {}},
+    {"geometryTwice",
+     {"-geometry", "10x10", "--geometry=20x20"},
+     CL_REFUSED,
+     "corvane: given twice: '--geometry=20x20'",
+     nullptr,
+     nullptr,
+     {}},
     {"argumentAfterDashes",
      {"--", "extra"},
      CL_REFUSED,
@@ -166,12 +187,55 @@ TEST(CommandLineTest, ParsesTheOptionsAndHandsTheToolkitItsOwn) {
     }
 }
 
+// X's geometry strings: a size, a place, or both; offsets from either edge; nothing else.
+TEST(CommandLineTest, ReadsAnXGeometry) {
+    const struct {
+        const char* text;
+        bool read;
+        FirstGeometry geometry;
+    } cases[] = {
+        {"600x300+100+100", true, {true, 600, 300, true, 100, 100, false, false}},
+        {"=640X480", true, {true, 640, 480, false, 0, 0, false, false}},
+        {"+0-0", true, {false, 0, 0, true, 0, 0, false, true}},
+        {"300x200-10+20", true, {true, 300, 200, true, 10, 20, true, false}},
+        {"32767x32767-32767-32767", true, {true, 32767, 32767, true, 32767, 32767, true, true}},
+        {"", false, {}},
+        {"=", false, {}},
+        {"600", false, {}},
+        {"600x", false, {}},
+        {"0x300", false, {}},
+        {"600x0", false, {}},
+        {"32768x10", false, {}},
+        {"0000001x1", false, {}},
+        {"600x300+100", false, {}},
+        {"600x300+100+", false, {}},
+        {"600x300 +1+1", false, {}},
+        {"600x300+1+1x", false, {}},
+        {"-5x5", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FirstGeometry geometry{};
+        ASSERT_EQ(ParseGeometry(c.text, &geometry), c.read);
+        if (c.read) {
+            EXPECT_EQ(geometry.sized, c.geometry.sized);
+            EXPECT_EQ(geometry.width, c.geometry.width);
+            EXPECT_EQ(geometry.height, c.geometry.height);
+            EXPECT_EQ(geometry.placed, c.geometry.placed);
+            EXPECT_EQ(geometry.x, c.geometry.x);
+            EXPECT_EQ(geometry.y, c.geometry.y);
+            EXPECT_EQ(geometry.fromRight, c.geometry.fromRight);
+            EXPECT_EQ(geometry.fromBottom, c.geometry.fromBottom);
+        }
+    }
+}
+
 TEST(CommandLineTest, HelpNamesEveryOption) {
     Arguments args({"--help"});
     char text[2048];
     ASSERT_EQ(ParseCommandLine(args.argc(), args.argv(), text, sizeof text), CL_DONE);
-    for (const char* option :
-         {"--node URL", "--prometheus URL", "-h, --help", "--version", "-platform", "-display"}) {
+    for (const char* option : {"--node URL", "--prometheus URL", "-geometry WxH+X+Y", "-h, --help",
+                               "--version", "-platform", "-display"}) {
         EXPECT_NE(std::string(text).find(option), std::string::npos) << option;
     }
 }

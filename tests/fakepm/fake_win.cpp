@@ -454,6 +454,9 @@ BOOL WinSetFocus(HWND desktop, HWND hwnd) {
 
 LONG WinQuerySysValue(HWND desktop, SHORT index) {
     fakeLog.Add("WinQuerySysValue", {LONG(desktop), index});
+    if (index == SV_CXSCREEN || index == SV_CYSCREEN) {
+        return index == SV_CXSCREEN ? FAKE_SCREEN.cx : FAKE_SCREEN.cy;
+    }
     return index == SV_CANPLACEWINDOWS && fakeWin.canPlaceWindows ? 1 : 0;
 }
 
