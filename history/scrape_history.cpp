@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "history/interval_accounting.h"
+#include "history/rates.h"
+#include "sampler/counter_rise.h"
 
 namespace {
 
 constexpr int64_t MILLISECONDS_PER_SECOND = 1000;
 constexpr uint64_t NANOSECONDS_PER_MILLISECOND = 1000000;
+// The latest scrape time whose second a point's ULONG span holds; a stretch's nanoseconds and
+// the boundaries before the oldest scrape stay far inside 64 bits from 1970 to it.
+constexpr int64_t LATEST_SCRAPE_MS = int64_t(UINT32_MAX) * MILLISECONDS_PER_SECOND - 500;
 
 // Where one series' curve stands at a time: what it counted since the oldest scrape, and the
 // milliseconds that was measured over.
@@ -19,12 +23,25 @@ struct CurvePoint {
 };
 
 // The stretch from scrape a to scrape b counts for the series only where both hold the counter
-// from one origin and it did not go backwards.
+// from one origin and it neither went backwards nor rose more than a kernel counts.
 bool Counts(const COUNTERSAMPLE& a, const COUNTERSAMPLE& b, int m) {
     const COUNTERVALUE& from = a.counters[m];
     const COUNTERVALUE& to = b.counters[m];
     return from.state == COUNTER_PRESENT && to.state == COUNTER_PRESENT &&
-           from.origin == to.origin && to.value >= from.value && b.utcMs > a.utcMs;
+           from.origin == to.origin && to.value >= from.value && b.utcMs > a.utcMs &&
+           !ImpossibleRise(m, to.value - from.value,
+                           uint64_t(b.utcMs - a.utcMs) * NANOSECONDS_PER_MILLISECOND);
+}
+
+// Scrapes oldest first, from 1970 to LATEST_SCRAPE_MS: what the walk and its arithmetic rely on.
+bool InOrder(const COUNTERSAMPLE* scrapes, ULONG count) {
+    for (ULONG t = 0; t < count; ++t) {
+        if (scrapes[t].utcMs < 0 || scrapes[t].utcMs > LATEST_SCRAPE_MS ||
+            (t > 0 && scrapes[t].utcMs < scrapes[t - 1].utcMs)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The series' curve at each of the boundaries (in increasing order), walking the scrapes once:
@@ -68,7 +85,7 @@ ULONG SecondsOf(int64_t utcMs) {
 
 ULONG PointsFromScrapes(const COUNTERSAMPLE* scrapes, ULONG count, USHORT secondsPerPoint,
                         MeasuredPoint* points) {
-    if (count < 2 || secondsPerPoint == 0) {
+    if (count < 2 || secondsPerPoint == 0 || !InOrder(scrapes, count)) {
         return 0;
     }
     const int64_t oldest = scrapes[0].utcMs;
@@ -93,8 +110,11 @@ ULONG PointsFromScrapes(const COUNTERSAMPLE* scrapes, ULONG count, USHORT second
         CurveAtBoundaries(scrapes, count, m, boundaries, pointCount + 1, curve);
         for (ULONG k = 0; k < pointCount; ++k) {
             const uint64_t counted = curve[k + 1].total - curve[k].total;
-            const uint64_t measuredNs =
-                (curve[k + 1].measuredMs - curve[k].measuredMs) * NANOSECONDS_PER_MILLISECOND;
+            const uint64_t measuredMs = curve[k + 1].measuredMs - curve[k].measuredMs;
+            const uint64_t measuredNs = measuredMs * NANOSECONDS_PER_MILLISECOND;
+            if (measuredMs == 0) {
+                points[k].unmeasured |= USHORT(1u << m);
+            }
             if (m < GRAPH_COUNT) {
                 points[k].values[m] = RateOf(counted, measuredNs);
             } else {

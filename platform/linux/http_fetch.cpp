@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/http_fetch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,10 @@ namespace {
 // Room kept from the start: an exporter's body with the monitor's collectors is about 13 KB,
 // with its stock ones about 65 KB.
 constexpr size_t FIRST_ROOM = 64 * 1024;
+// A body past this is no exporter's: its room becomes the cap at once, of which only the pages
+// written cost memory. Doubling on would hold each copy beside the next, the last as large as
+// the body, and leave the smaller ones in the heap once glibc's thresholds have risen.
+constexpr size_t FULL_ROOM_PAST = 1024 * 1024;
 
 int64_t MonotonicNs() {
     timespec now{};
@@ -23,11 +28,16 @@ int64_t MonotonicNs() {
 size_t TakeBody(char* data, size_t size, size_t count, void* context) {
     auto* fetch = static_cast<HttpFetch*>(context);
     const size_t bytes = size * count;
-    if (fetch->body.size() + bytes > fetch->limits.maxBody) {
+    std::vector<char>& body = fetch->body;
+    if (body.size() + bytes > fetch->limits.maxBody) {
         fetch->overCap = true;
         return 0;
     }
-    fetch->body.insert(fetch->body.end(), data, data + bytes);
+    if (body.size() + bytes > body.capacity()) {
+        const size_t doubled = std::max(body.capacity() * 2, body.size() + bytes);
+        body.reserve(doubled > FULL_ROOM_PAST ? fetch->limits.maxBody : doubled);
+    }
+    body.insert(body.end(), data, data + bytes);
     return bytes;
 }
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/prometheus_history.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "platform/linux/curl_library.h"
@@ -17,18 +20,148 @@ namespace {
 using nlohmann::json;
 
 constexpr USHORT HISTORY_FAILED = 1;
+// An answer this large leaves glibc's thresholds raised and its freed room with the process:
+// it is given back after one.
+constexpr size_t TRIMMED_BODY = 1024 * 1024;
+// How much of a server's own text a message shows.
+constexpr int SHOWN_ERROR = 200;
+constexpr int SHOWN_TOKEN = 40;
+// The latest time a sample may have whatever now is said to be: milliseconds a double holds
+// exactly, far from overflowing an int64.
+constexpr double LATEST_MS = 9007199254740992.0;
 
-struct Series {
-    const json* values = nullptr;
-    size_t samples = 0;
+void Blank(std::string_view text, int shown, char* detail, ULONG size) {
+    std::snprintf(detail, size, "%.*s", int(std::min<size_t>(text.size(), size_t(shown))),
+                  text.data());
+    for (char* c = detail; *c != '\0'; ++c) {
+        if (static_cast<unsigned char>(*c) < ' ' || *c == '\x7f') {
+            *c = ' ';
+        }
+    }
+}
+
+// Where the raw text first holds what the lexer would keep whole in memory, or nest deeper than
+// the reader goes: the lexer keeps every byte from the start of the last string or number on,
+// brackets and spaces included. The text before it can be parsed in bounded memory.
+enum class TextFault { NONE, TOO_DEEP, TOO_LONG };
+
+struct TextCut {
+    size_t at;
+    TextFault fault;
 };
 
-// The series with the most samples for each exact metric, and one for each stand-in name.
-struct ChosenSeries {
-    Series exact[MAX_COUNTERS];
-    std::vector<Series> standIns;
-    std::vector<std::string> standInNames;
+bool NumberStart(char c) {
+    return c == '-' || (c >= '0' && c <= '9');
+}
+
+bool InNumber(char c) {
+    return NumberStart(c) || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+void DescribeFault(TextFault fault, char* detail, ULONG size) {
+    if (fault == TextFault::TOO_DEEP) {
+        std::snprintf(detail, size,
+                      "values nested more than %d deep, which no matrix of samples "
+                      "holds",
+                      HISTORY_MAX_DEPTH);
+    } else {
+        std::snprintf(detail, size,
+                      "more than %zu bytes in one string or number, or between two, which no "
+                      "matrix of samples holds",
+                      HISTORY_MAX_TOKEN);
+    }
+}
+
+TextCut ScanText(std::string_view text) {
+    size_t sinceToken = 0;
+    int depth = 0;
+    bool inString = false;
+    bool inNumber = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+                ++sinceToken;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+            inNumber = false;
+            sinceToken = 0;
+        } else if (InNumber(c)) {
+            if (!inNumber && NumberStart(c)) {
+                sinceToken = 0;
+            }
+            inNumber = true;
+        } else {
+            inNumber = false;
+            if (c == '[' || c == '{') {
+                if (++depth > HISTORY_MAX_DEPTH) {
+                    return TextCut{i, TextFault::TOO_DEEP};
+                }
+            } else if ((c == ']' || c == '}') && depth > 0) {
+                --depth;
+            }
+        }
+        if (++sinceToken > HISTORY_MAX_TOKEN) {
+            return TextCut{i, TextFault::TOO_LONG};
+        }
+    }
+    return TextCut{text.size(), TextFault::NONE};
+}
+
+struct Sample {
+    int64_t utcMs;
+    double value;
 };
+
+// One series' samples as far as they are kept: the newest capacity distinct times, each with
+// the last value given for it, once Compact has run; count is every sample the series held.
+struct KeptSeries {
+    std::vector<Sample> samples;
+    uint64_t count = 0;
+    bool present = false;
+};
+
+void Compact(KeptSeries* series, ULONG capacity) {
+    std::vector<Sample>& samples = series->samples;
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const Sample& a, const Sample& b) { return a.utcMs < b.utcMs; });
+    size_t out = 0;
+    for (const Sample& sample : samples) {
+        if (out > 0 && samples[out - 1].utcMs == sample.utcMs) {
+            samples[out - 1] = sample;
+        } else {
+            samples[out++] = sample;
+        }
+    }
+    samples.resize(out);
+    if (out > capacity) {
+        samples.erase(samples.begin(), samples.end() - capacity);
+    }
+}
+
+// Sorting twice the room it keeps makes each sample's share of the sorting small.
+void Add(KeptSeries* series, const Sample& sample, ULONG capacity) {
+    ++series->count;
+    if (capacity == 0) {
+        return;
+    }
+    series->samples.push_back(sample);
+    if (series->samples.size() >= size_t(capacity) * 2) {
+        Compact(series, capacity);
+    }
+}
+
+// The series with the most samples wins; of equal ones, the first.
+void Keep(KeptSeries* kept, const KeptSeries& series) {
+    if (!kept->present || series.count > kept->count) {
+        *kept = series;
+        kept->present = true;
+    }
+}
 
 bool IsStandInName(std::string_view name) {
     for (const std::string_view prefix : NODE_STAND_IN_PREFIXES) {
@@ -39,89 +172,430 @@ bool IsStandInName(std::string_view name) {
     return false;
 }
 
-void Keep(Series* kept, const json& values) {
-    if (values.size() > kept->samples || kept->values == nullptr) {
-        *kept = Series{&values, values.size()};
-    }
-}
+// What a container or value of the answer is, by where it stands: the matrix's path through the
+// answer, and OTHER for anything else, which is only checked for its syntax.
+enum class Place : uint8_t { ANSWER, DATA, RESULT, SERIES, METRIC, VALUES, SAMPLE, OTHER };
+enum class Key : uint8_t { OTHER, STATUS, ERROR, DATA, RESULT_TYPE, RESULT, METRIC, VALUES, NAME };
 
-void ChooseSeries(const json& result, const NodeMetric* metrics, ULONG count,
-                  ChosenSeries* chosen) {
-    for (const json& series : result) {
-        if (!series.is_object() || !series.contains("metric") || !series.contains("values")) {
-            continue;
-        }
-        const json& labels = series["metric"];
-        const json& values = series["values"];
-        if (!labels.is_object() || !values.is_array() || !labels.contains("__name__") ||
-            !labels["__name__"].is_string()) {
-            continue;
-        }
-        const std::string& name = labels["__name__"].get_ref<const std::string&>();
-        for (ULONG i = 0; i < count; ++i) {
-            if (name == metrics[i].metric) {
-                Keep(&chosen->exact[i], values);
-            }
-        }
-        if (IsStandInName(name)) {
-            const auto known =
-                std::find(chosen->standInNames.begin(), chosen->standInNames.end(), name);
-            if (known == chosen->standInNames.end()) {
-                chosen->standInNames.push_back(name);
-                chosen->standIns.push_back(Series{});
-                Keep(&chosen->standIns.back(), values);
-            } else {
-                Keep(&chosen->standIns[size_t(known - chosen->standInNames.begin())], values);
-            }
-        }
-    }
-}
+// The handler of the parse's events. It keeps the state of the answer's object, the chosen
+// series so far and the one being read; a sample time out of bounds, or a sample that is not a
+// time and a value, stops the parse with what is wrong in detail.
+struct AnswerReader {
+    const NodeMetric* metrics;
+    ULONG count;
+    ULONG capacity;
+    double latestMs;
+    char* detail;
+    ULONG size;
 
-// A sample is [seconds since 1970 as a number, the value as a string].
-bool SampleTime(const json& sample, int64_t* utcMs) {
-    if (!sample.is_array() || sample.size() != 2 || !sample[0].is_number()) {
+    Place places[HISTORY_MAX_DEPTH] = {};
+    int depth = 0;
+    Key pendingKey = Key::OTHER;
+
+    bool answerObject = false;
+    bool statusSeen = false;
+    bool success = false;
+    bool errorText = false;
+    std::string error{};
+    bool dataObject = false;
+    bool resultArray = false;
+    bool matrix = false;
+
+    // The series being read: its samples are kept until its name says whether it is wanted,
+    // which may come after them.
+    KeptSeries series{};
+    bool named = false;
+    bool wanted = true;
+    bool valuesArray = false;
+    std::string name{};
+    // The sample being read: which element comes next, and the time it gave.
+    int element = 0;
+    Sample sample{};
+
+    KeptSeries exact[MAX_COUNTERS]{};
+    KeptSeries standIns[HISTORY_MAX_STAND_INS]{};
+    std::string standInNames[HISTORY_MAX_STAND_INS]{};
+    size_t standInCount = 0;
+    bool tooManyStandIns = false;
+
+    bool malformed = false;
+    size_t errorAt = 0;
+
+    bool Malformed(const char* why) {
+        std::snprintf(detail, size, "%s", why);
+        malformed = true;
         return false;
     }
-    *utcMs = std::llround(sample[0].get<double>() * 1000);
-    return true;
-}
 
-// NaN for a value that is not a number, which no count is either.
-double SampleValue(const json& sample) {
-    if (!sample[1].is_string()) {
-        return std::nan("");
+    bool Wanted(std::string_view metric) const {
+        for (ULONG i = 0; i < count; ++i) {
+            if (metric == metrics[i].metric) {
+                return true;
+            }
+        }
+        return IsStandInName(metric);
     }
-    const std::string& text = sample[1].get_ref<const std::string&>();
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : std::nan("");
-}
 
-void AddTimes(const Series& series, std::vector<int64_t>* times) {
-    if (series.values == nullptr) {
-        return;
+    void StartSeries() {
+        series = KeptSeries{};
+        named = false;
+        wanted = true;
+        valuesArray = false;
+        name.clear();
     }
-    for (const json& sample : *series.values) {
-        int64_t utcMs = 0;
-        if (SampleTime(sample, &utcMs)) {
-            times->push_back(utcMs);
+
+    void EndSeries() {
+        if (!named || !valuesArray) {
+            return;
+        }
+        Compact(&series, capacity);
+        for (ULONG i = 0; i < count; ++i) {
+            if (name == metrics[i].metric) {
+                Keep(&exact[i], series);
+            }
+        }
+        if (!IsStandInName(name)) {
+            return;
+        }
+        const auto known = std::find(standInNames, standInNames + standInCount, name);
+        if (known != standInNames + standInCount) {
+            Keep(&standIns[known - standInNames], series);
+        } else if (standInCount < HISTORY_MAX_STAND_INS) {
+            standInNames[standInCount] = name;
+            Keep(&standIns[standInCount++], series);
+        } else {
+            tooManyStandIns = true;
         }
     }
-}
+
+    // A sample's time in seconds since 1970, checked before it is rounded to milliseconds.
+    bool SampleTime(double seconds) {
+        if (!(seconds >= 0 && seconds * 1000 <= latestMs)) {
+            std::snprintf(detail, size, "a sample at an impossible time: %.*g s since 1970, %s",
+                          std::fabs(seconds) < 1e12 ? 13 : 6, seconds,
+                          seconds < 0 ? "before 1970" : "more than a day after now");
+            malformed = true;
+            return false;
+        }
+        sample.utcMs = std::llround(seconds * 1000);
+        return true;
+    }
+
+    // A sample's value: NaN where it is not a number, which no count is either.
+    void SampleValue(const std::string* text) {
+        sample.value = std::nan("");
+        if (text != nullptr) {
+            double value = 0;
+            const char* end = text->data() + text->size();
+            const auto [stop, fault] = std::from_chars(text->data(), end, value);
+            if (fault == std::errc() && stop == end) {
+                sample.value = value;
+            }
+        }
+    }
+
+    // A value in a sample: the time first, then the value, nothing after.
+    bool SampleElement(const double* number, const std::string* text) {
+        switch (element++) {
+            case 0:
+                if (number != nullptr) {
+                    return SampleTime(*number);
+                }
+                if (text != nullptr) {
+                    char shown[SHOWN_TOKEN + 1];
+                    Blank(*text, SHOWN_TOKEN, shown, sizeof shown);
+                    std::snprintf(detail, size, "a sample time that is not a number: \"%s\"",
+                                  shown);
+                    malformed = true;
+                    return false;
+                }
+                return Malformed("a sample time that is not a number");
+            case 1:
+                SampleValue(text);
+                return true;
+            default:
+                return Malformed("a sample that is more than a time and a value");
+        }
+    }
+
+    // A scalar at the current place: number or text is set for a number or a string.
+    bool Value(const double* number, const std::string* text) {
+        const Key at = pendingKey;
+        pendingKey = Key::OTHER;
+        if (depth == 0) {
+            return false;
+        }
+        switch (places[depth - 1]) {
+            case Place::ANSWER:
+                if (at == Key::STATUS) {
+                    statusSeen = true;
+                    success = text != nullptr && *text == "success";
+                } else if (at == Key::ERROR) {
+                    errorText = text != nullptr;
+                    if (errorText) {
+                        error.assign(*text, 0, SHOWN_ERROR);
+                    }
+                } else if (at == Key::DATA) {
+                    dataObject = false;
+                }
+                return true;
+            case Place::DATA:
+                if (at == Key::RESULT_TYPE) {
+                    matrix = text != nullptr && *text == "matrix";
+                } else if (at == Key::RESULT) {
+                    resultArray = false;
+                }
+                return true;
+            case Place::SERIES:
+                if (at == Key::METRIC) {
+                    named = false;
+                } else if (at == Key::VALUES) {
+                    valuesArray = false;
+                }
+                return true;
+            case Place::METRIC:
+                if (at == Key::NAME) {
+                    named = text != nullptr;
+                    name = named ? *text : std::string();
+                    wanted = named && Wanted(name);
+                }
+                return true;
+            case Place::VALUES:
+                return Malformed("a sample that is not a time and a value");
+            case Place::SAMPLE:
+                return SampleElement(number, text);
+            default:
+                return true;
+        }
+    }
+
+    bool Start(bool object) {
+        const Key at = pendingKey;
+        pendingKey = Key::OTHER;
+        if (depth == HISTORY_MAX_DEPTH) {
+            DescribeFault(TextFault::TOO_DEEP, detail, size);
+            malformed = true;
+            return false;
+        }
+        Place into = Place::OTHER;
+        if (depth == 0) {
+            answerObject = object;
+            if (!object) {
+                return false;
+            }
+            into = Place::ANSWER;
+        } else {
+            switch (places[depth - 1]) {
+                case Place::ANSWER:
+                    if (at == Key::DATA) {
+                        dataObject = object;
+                        into = object ? Place::DATA : Place::OTHER;
+                    }
+                    break;
+                case Place::DATA:
+                    if (at == Key::RESULT) {
+                        resultArray = !object;
+                        into = object ? Place::OTHER : Place::RESULT;
+                    }
+                    break;
+                case Place::RESULT:
+                    if (object) {
+                        StartSeries();
+                        into = Place::SERIES;
+                    }
+                    break;
+                case Place::SERIES:
+                    if (at == Key::METRIC) {
+                        named = false;
+                        into = object ? Place::METRIC : Place::OTHER;
+                    } else if (at == Key::VALUES) {
+                        // Of two lists of values the last is the series', as of two labels.
+                        valuesArray = !object;
+                        series = KeptSeries{};
+                        into = object ? Place::OTHER : Place::VALUES;
+                    }
+                    break;
+                case Place::VALUES:
+                    if (object) {
+                        return Malformed("a sample that is not a time and a value");
+                    }
+                    element = 0;
+                    into = Place::SAMPLE;
+                    break;
+                case Place::SAMPLE:
+                    if (!SampleElement(nullptr, nullptr)) {
+                        return false;
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        places[depth++] = into;
+        return true;
+    }
+
+    bool End() {
+        const Place closed = places[--depth];
+        if (closed == Place::SERIES) {
+            EndSeries();
+        } else if (closed == Place::SAMPLE) {
+            if (element != 2) {
+                return Malformed("a sample that is not a time and a value");
+            }
+            if (wanted) {
+                Add(&series, sample, capacity);
+            }
+        }
+        return true;
+    }
+
+    // The parse's events, as nlohmann::json::sax_parse calls them.
+    bool null() { return Value(nullptr, nullptr); }
+    bool boolean(bool) { return Value(nullptr, nullptr); }
+    bool number_integer(json::number_integer_t number) {
+        const double seconds = double(number);
+        return Value(&seconds, nullptr);
+    }
+    bool number_unsigned(json::number_unsigned_t number) {
+        const double seconds = double(number);
+        return Value(&seconds, nullptr);
+    }
+    bool number_float(json::number_float_t number, const json::string_t&) {
+        return Value(&number, nullptr);
+    }
+    bool string(json::string_t& text) { return Value(nullptr, &text); }
+    bool binary(json::binary_t&) { return Value(nullptr, nullptr); }
+    bool start_object(std::size_t) { return Start(true); }
+    bool start_array(std::size_t) { return Start(false); }
+    bool end_object() { return End(); }
+    bool end_array() { return End(); }
+    bool key(json::string_t& text) {
+        pendingKey = Key::OTHER;
+        switch (places[depth - 1]) {
+            case Place::ANSWER:
+                pendingKey = text == "status"  ? Key::STATUS
+                             : text == "error" ? Key::ERROR
+                             : text == "data"  ? Key::DATA
+                                               : Key::OTHER;
+                break;
+            case Place::DATA:
+                pendingKey = text == "resultType" ? Key::RESULT_TYPE
+                             : text == "result"   ? Key::RESULT
+                                                  : Key::OTHER;
+                break;
+            case Place::SERIES:
+                pendingKey = text == "metric"   ? Key::METRIC
+                             : text == "values" ? Key::VALUES
+                                                : Key::OTHER;
+                break;
+            case Place::METRIC:
+                pendingKey = text == "__name__" ? Key::NAME : Key::OTHER;
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const json::exception&) {
+        errorAt = position;
+        return false;
+    }
+};
 
 // Calls visit(index, value) for each sample of series at one of times.
 template <typename Visit>
-void ForEachKeptSample(const Series& series, const std::vector<int64_t>& times, Visit visit) {
-    for (const json& sample : *series.values) {
-        int64_t utcMs = 0;
-        if (!SampleTime(sample, &utcMs)) {
-            continue;
-        }
-        const auto at = std::lower_bound(times.begin(), times.end(), utcMs);
-        if (at != times.end() && *at == utcMs) {
-            visit(size_t(at - times.begin()), SampleValue(sample));
+void ForEachKeptSample(const KeptSeries& series, const std::vector<int64_t>& times, Visit visit) {
+    for (const Sample& sample : series.samples) {
+        const auto at = std::lower_bound(times.begin(), times.end(), sample.utcMs);
+        if (at != times.end() && *at == sample.utcMs) {
+            visit(size_t(at - times.begin()), sample.value);
         }
     }
+}
+
+void AddTimes(const KeptSeries& series, std::vector<int64_t>* times) {
+    for (const Sample& sample : series.samples) {
+        times->push_back(sample.utcMs);
+    }
+}
+
+// The samples of the chosen series, one entry per scrape time, the newest capacity of them.
+HistoryAnswer FillSamples(const AnswerReader& reader, COUNTERSAMPLE* samples, ULONG* filled) {
+    const ULONG count = reader.count;
+    const NodeMetric* metrics = reader.metrics;
+    // Stand-ins count only for a pgsteal_file whose own series the server lacks.
+    std::vector<ULONG> standingIn;
+    std::vector<int64_t> times;
+    bool anySample = false;
+    for (ULONG i = 0; i < count; ++i) {
+        AddTimes(reader.exact[i], &times);
+        anySample = anySample || reader.exact[i].count > 0;
+        if (!reader.exact[i].present && metrics[i].standIn && reader.standInCount > 0 &&
+            !reader.tooManyStandIns) {
+            standingIn.push_back(i);
+        }
+    }
+    if (!standingIn.empty()) {
+        for (size_t s = 0; s < reader.standInCount; ++s) {
+            AddTimes(reader.standIns[s], &times);
+            anySample = anySample || reader.standIns[s].count > 0;
+        }
+    }
+    if (!anySample) {
+        return HistoryAnswer::NO_SAMPLES;
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (times.size() > reader.capacity) {
+        times.erase(times.begin(), times.end() - reader.capacity);
+    }
+
+    for (size_t t = 0; t < times.size(); ++t) {
+        samples[t] = COUNTERSAMPLE{};
+        samples[t].utcMs = times[t];
+        for (ULONG i = 0; i < MAX_COUNTERS; ++i) {
+            samples[t].counters[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
+        }
+    }
+    for (ULONG i = 0; i < count; ++i) {
+        ForEachKeptSample(reader.exact[i], times, [&](size_t t, double value) {
+            COUNTERVALUE& counter = samples[t].counters[i];
+            if (NodeCounterValue(value, metrics[i].seconds, &counter.value)) {
+                counter.state = COUNTER_PRESENT;
+            }
+        });
+    }
+    if (!standingIn.empty()) {
+        // A time counts only where every stand-in series has a sample: a sum short of one is
+        // no value of the counter.
+        std::vector<double> sums(times.size(), 0);
+        std::vector<size_t> found(times.size(), 0);
+        for (size_t s = 0; s < reader.standInCount; ++s) {
+            ForEachKeptSample(reader.standIns[s], times, [&](size_t t, double value) {
+                sums[t] += value;
+                ++found[t];
+            });
+        }
+        for (const ULONG i : standingIn) {
+            for (size_t t = 0; t < times.size(); ++t) {
+                COUNTERVALUE& counter = samples[t].counters[i];
+                if (found[t] == reader.standInCount &&
+                    NodeCounterValue(sums[t], metrics[i].seconds, &counter.value)) {
+                    counter.state = COUNTER_PRESENT;
+                    counter.origin = 1;
+                }
+            }
+        }
+    }
+    *filled = ULONG(times.size());
+    return HistoryAnswer::SAMPLES;
+}
+
+int64_t WallClockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool ParseHistoryServer(const char* text, ServerUrl* server, char* error, ULONG size) {
@@ -131,15 +605,6 @@ bool ParseHistoryServer(const char* text, ServerUrl* server, char* error, ULONG 
         return false;
     }
     return true;
-}
-
-void Blank(const std::string& text, char* detail, ULONG size) {
-    std::snprintf(detail, size, "%.200s", text.c_str());
-    for (char* c = detail; *c != '\0'; ++c) {
-        if (static_cast<unsigned char>(*c) < ' ' || *c == '\x7f') {
-            *c = ' ';
-        }
-    }
 }
 
 }  // namespace
@@ -176,94 +641,37 @@ std::string HistorySelector(const NodeMetric* metrics, ULONG count, std::string_
 }
 
 HistoryAnswer ReadHistoryAnswer(std::string_view text, const NodeMetric* metrics, ULONG count,
-                                COUNTERSAMPLE* samples, ULONG capacity, ULONG* filled, char* detail,
-                                ULONG size) {
+                                int64_t nowUtcMs, COUNTERSAMPLE* samples, ULONG capacity,
+                                ULONG* filled, char* detail, ULONG size) {
     *filled = 0;
     std::snprintf(detail, size, "%s", "");
-    const json answer = json::parse(text, nullptr, false);
-    if (answer.is_discarded() || !answer.is_object() || !answer.contains("status")) {
+    const TextCut cut = ScanText(text);
+    const std::string_view parsed = text.substr(0, cut.at);
+    const double latestMs = std::min(double(nowUtcMs) + double(HISTORY_AHEAD_MS), LATEST_MS);
+    AnswerReader reader{metrics, count, capacity, latestMs, detail, size};
+    const bool whole = json::sax_parse(parsed, &reader);
+    if (reader.malformed) {
+        return HistoryAnswer::MALFORMED;
+    }
+    // The cut's fault stands where the text before it is the API's, cut short there.
+    if (cut.fault != TextFault::NONE && (whole || reader.errorAt > parsed.size())) {
+        DescribeFault(cut.fault, detail, size);
+        return HistoryAnswer::MALFORMED;
+    }
+    if (!whole || !reader.answerObject || !reader.statusSeen) {
         return HistoryAnswer::NOT_THE_API;
     }
-    if (answer["status"] != "success") {
-        if (!answer.contains("error") || !answer["error"].is_string()) {
+    if (!reader.success) {
+        if (!reader.errorText) {
             return HistoryAnswer::NOT_THE_API;
         }
-        Blank(answer["error"].get<std::string>(), detail, size);
+        Blank(reader.error, SHOWN_ERROR, detail, size);
         return HistoryAnswer::REFUSED;
     }
-    if (!answer.contains("data") || !answer["data"].is_object() ||
-        !answer["data"].contains("result") || !answer["data"]["result"].is_array() ||
-        answer["data"].value("resultType", "") != "matrix") {
+    if (!reader.dataObject || !reader.resultArray || !reader.matrix) {
         return HistoryAnswer::NOT_THE_API;
     }
-    ChosenSeries chosen;
-    ChooseSeries(answer["data"]["result"], metrics, count, &chosen);
-
-    // Stand-ins count only for a pgsteal_file whose own series the server lacks.
-    std::vector<ULONG> standingIn;
-    std::vector<int64_t> times;
-    for (ULONG i = 0; i < count; ++i) {
-        AddTimes(chosen.exact[i], &times);
-        if (chosen.exact[i].values == nullptr && metrics[i].standIn && !chosen.standIns.empty()) {
-            standingIn.push_back(i);
-        }
-    }
-    if (!standingIn.empty()) {
-        for (const Series& series : chosen.standIns) {
-            AddTimes(series, &times);
-        }
-    }
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-    if (times.empty()) {
-        return HistoryAnswer::NO_SAMPLES;
-    }
-    if (times.size() > capacity) {
-        times.erase(times.begin(), times.end() - capacity);
-    }
-
-    for (size_t t = 0; t < times.size(); ++t) {
-        samples[t] = COUNTERSAMPLE{};
-        samples[t].utcMs = times[t];
-        for (ULONG i = 0; i < MAX_COUNTERS; ++i) {
-            samples[t].counters[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
-        }
-    }
-    for (ULONG i = 0; i < count; ++i) {
-        if (chosen.exact[i].values == nullptr) {
-            continue;
-        }
-        ForEachKeptSample(chosen.exact[i], times, [&](size_t t, double value) {
-            COUNTERVALUE& counter = samples[t].counters[i];
-            if (NodeCounterValue(value, metrics[i].seconds, &counter.value)) {
-                counter.state = COUNTER_PRESENT;
-            }
-        });
-    }
-    if (!standingIn.empty()) {
-        // A time counts only where every stand-in series has a sample: a sum short of one is
-        // no value of the counter.
-        std::vector<double> sums(times.size(), 0);
-        std::vector<size_t> found(times.size(), 0);
-        for (const Series& series : chosen.standIns) {
-            ForEachKeptSample(series, times, [&](size_t t, double value) {
-                sums[t] += value;
-                ++found[t];
-            });
-        }
-        for (const ULONG i : standingIn) {
-            for (size_t t = 0; t < times.size(); ++t) {
-                COUNTERVALUE& counter = samples[t].counters[i];
-                if (found[t] == chosen.standIns.size() &&
-                    NodeCounterValue(sums[t], metrics[i].seconds, &counter.value)) {
-                    counter.state = COUNTER_PRESENT;
-                    counter.origin = 1;
-                }
-            }
-        }
-    }
-    *filled = ULONG(times.size());
-    return HistoryAnswer::SAMPLES;
+    return FillSamples(reader, samples, filled);
 }
 
 USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
@@ -326,8 +734,8 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
     } else {
         char detail[256];
         const std::string_view body(fetch.body.data(), fetch.body.size());
-        switch (ReadHistoryAnswer(body, metrics, query->count, samples, capacity, filled, detail,
-                                  sizeof detail)) {
+        switch (ReadHistoryAnswer(body, metrics, query->count, WallClockMs(), samples, capacity,
+                                  filled, detail, sizeof detail)) {
             case HistoryAnswer::SAMPLES:
                 std::snprintf(error, errorSize, "%s", "");
                 result = 0;
@@ -341,6 +749,10 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
                 break;
             case HistoryAnswer::REFUSED:
                 std::snprintf(error, errorSize, "The Prometheus server %s refused the query: %s.",
+                              server.name, detail);
+                break;
+            case HistoryAnswer::MALFORMED:
+                std::snprintf(error, errorSize, "The Prometheus server %s answered with %s.",
                               server.name, detail);
                 break;
             case HistoryAnswer::NOT_THE_API:
@@ -358,7 +770,11 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
                 break;
         }
     }
+    const bool large = fetch.body.capacity() > TRIMMED_BODY;
     CloseHttpFetch(&fetch);
+    if (large) {
+        malloc_trim(0);
+    }
     return result;
 }
 

@@ -3,6 +3,8 @@
 // counter's metric, and the server's JSON answer read into one entry per scrape time.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,16 +17,30 @@ inline constexpr long HISTORY_TIMEOUT_MS = 3000;
 inline constexpr long HISTORY_CONNECT_TIMEOUT_MS = 1000;
 inline constexpr size_t HISTORY_MAX_BODY = 64 * 1024 * 1024;
 
-enum class HistoryAnswer { SAMPLES, NO_SAMPLES, REFUSED, NOT_THE_API };
+// MALFORMED: the query API's answer, but holding what no Prometheus server sends (a sample at an
+// impossible time, one that is not a time and a value, a string of kilobytes, nesting deeper than
+// a matrix's).
+enum class HistoryAnswer { SAMPLES, NO_SAMPLES, REFUSED, NOT_THE_API, MALFORMED };
+
+// Bounds of what the reader takes from a server: its memory follows what it keeps of the answer,
+// not the answer's size or shape.
+inline constexpr size_t HISTORY_MAX_TOKEN = 4096;
+inline constexpr int HISTORY_MAX_DEPTH = 8;
+inline constexpr size_t HISTORY_MAX_STAND_INS = 16;
+// A sample may be this far ahead of now: a server's clock a little ahead of ours.
+inline constexpr int64_t HISTORY_AHEAD_MS = 24 * 60 * 60 * 1000;
 
 // The raw samples of every metric over the last seconds, as one selector of their names (and,
 // for pgsteal_file, of its stand-in's) and of instance, its quotes and backslashes escaped.
 std::string HistorySelector(const NodeMetric* metrics, ULONG count, std::string_view instance,
                             ULONG seconds);
-// Reads the answer to HistorySelector's query. REFUSED with the server's own words in detail
-// (cut to size - 1, control characters blanked); NO_SAMPLES when no series holds a sample.
-// Where a metric has several series (two jobs scraping the node), the one with the most
-// samples is taken.
+// Reads the answer to HistorySelector's query as a stream, keeping the newest capacity samples
+// of each series it may use. REFUSED with the server's own words in detail (cut to size - 1,
+// control characters blanked); MALFORMED with what is wrong in detail, words that follow
+// "answered with "; NO_SAMPLES when no series holds a sample. Every sample time must lie from
+// 1970 to HISTORY_AHEAD_MS after nowUtcMs. Where a metric has several series (two jobs scraping
+// the node), the one with the most samples is taken; more than HISTORY_MAX_STAND_INS names of
+// the stand-in leave it unused.
 HistoryAnswer ReadHistoryAnswer(std::string_view json, const NodeMetric* metrics, ULONG count,
-                                COUNTERSAMPLE* samples, ULONG capacity, ULONG* filled, char* detail,
-                                ULONG size);
+                                int64_t nowUtcMs, COUNTERSAMPLE* samples, ULONG capacity,
+                                ULONG* filled, char* detail, ULONG size);

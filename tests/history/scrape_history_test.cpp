@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // A node's stored scrapes turned into points: scrapes every 15 s and every second against
-// intervals of 1, 5 and 60 s, scrapes that straddle intervals, a counter that goes backwards or
-// changes origin, a series missing for a while or all along, fewer scrapes than the plot holds
-// and more, and the span each point stands for.
+// intervals of 1, 5 and 60 s, scrapes that straddle intervals, a counter that goes backwards,
+// rises more than a kernel counts or changes origin, a series missing for a while or all along
+// and the points it left unmeasured, fewer scrapes than the plot holds and more, the span each
+// point stands for, and arrays of any times and values.
 #include "history/scrape_history.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -82,6 +85,8 @@ struct ScrapeCase {
     // The span of the oldest point, in seconds after T0; the newest ends at the newest scrape.
     ULONG oldestStart;
     ULONG oldestEnd;
+    // The points over which the swapping series measured no time.
+    std::vector<size_t> unmeasured = {};
 };
 
 const ScrapeCase SCRAPE_CASES[] = {
@@ -133,7 +138,8 @@ const ScrapeCase SCRAPE_CASES[] = {
      5,
      Repeated({{100, 6}, {0, 3}, {100, 3}}),
      0,
-     5},
+     5,
+     {6, 7, 8}},
     {"a counter reset inside a 60 s point",
      15000,
      {Counter{0}, Counter{1500}, Counter{3000}, Counter{200}, Counter{1700}},
@@ -148,6 +154,24 @@ const ScrapeCase SCRAPE_CASES[] = {
      15,
      {100, 0, 100},
      0,
+     15,
+     {1}},
+    // More pages in a stretch than 32 bits a second carry: a broken exporter, never a burst.
+    {"an impossible rise",
+     15000,
+     {Counter{0}, Counter{1500}, Counter{1500 + uint64_t(UINT32_MAX) * 15 + 1}, Counter{1500},
+      Counter{3000}},
+     15,
+     {100, 0, 0, 100},
+     0,
+     15,
+     {1, 2}},
+    {"the largest possible rise",
+     15000,
+     {Counter{0}, Counter{uint64_t(UINT32_MAX) * 15}},
+     15,
+     {UINT32_MAX},
+     0,
      15},
     {"a series missing at one scrape",
      15000,
@@ -155,14 +179,16 @@ const ScrapeCase SCRAPE_CASES[] = {
      15,
      {100, 0, 0, 100},
      0,
-     15},
+     15,
+     {1, 2}},
     {"a series missing all along",
      15000,
      {std::nullopt, std::nullopt, std::nullopt},
      15,
      {0, 0},
      0,
-     15},
+     15,
+     {0, 1}},
 };
 
 void PrintTo(const ScrapeCase& c, std::ostream* out) {
@@ -188,6 +214,14 @@ TEST_P(ScrapeHistoryTest, EachPointIsItsCountOverTheTimeItMeasured) {
     }
     // A counter that stands still reads 0 beside it, whatever became of the swapping one.
     EXPECT_EQ(Values(points, DISCARD), std::vector<ULONG>(points.size(), 0));
+    std::vector<size_t> unmeasured;
+    for (size_t k = 0; k < points.size(); ++k) {
+        if ((points[k].unmeasured & (1u << SWAP)) != 0) {
+            unmeasured.push_back(k);
+        }
+        EXPECT_EQ(points[k].unmeasured & ~(1u << SWAP), 0u) << k;
+    }
+    EXPECT_EQ(unmeasured, c.unmeasured);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scrapes, ScrapeHistoryTest, ::testing::ValuesIn(SCRAPE_CASES),
@@ -245,6 +279,73 @@ TEST(ScrapeHistory, StallIsItsShareOfTheMeasuredTime) {
     EXPECT_EQ(points[1].stall[STALL_SOME], 5000);
     EXPECT_EQ(points[2].stall[STALL_SOME], STALL_WHOLE);
     EXPECT_EQ(points[2].stall[STALL_FULL], 0);
+}
+
+// A stall longer than twice its stretch and a second cannot be: that stretch counts nothing,
+// as a fall would, while a full stall of every second is measured whole.
+TEST(ScrapeHistory, ImpossibleStallCountsNothing) {
+    std::vector<COUNTERSAMPLE> scrapes = Scrapes(15000, Running({0, 0, 0}, 15));
+    const uint64_t microseconds[] = {0, 15000000, 15000000 + 31000001, 15000000 + 46000001};
+    for (size_t t = 0; t < scrapes.size(); ++t) {
+        scrapes[t].counters[SOME].value = 1000000 + microseconds[t];
+    }
+    const std::vector<MeasuredPoint> points = Points(scrapes, 15);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].stall[STALL_SOME], STALL_WHOLE);
+    EXPECT_EQ(points[1].stall[STALL_SOME], 0);
+    EXPECT_EQ(points[1].unmeasured, USHORT(1u << SOME));
+    EXPECT_EQ(points[2].stall[STALL_SOME], STALL_WHOLE);
+    EXPECT_EQ(points[2].unmeasured, 0);
+}
+
+// Times no reader of a server's answer lets through still give no points or points within the
+// plot, never an overflow: out of order, repeated, before 1970, past the seconds a ULONG holds,
+// the extremes of 64 bits (what rounding a time of 1e300 s gives), and values of every size.
+TEST(ScrapeHistory, AnyTimesAndValuesStayWithinThePlot) {
+    constexpr int64_t MIN = std::numeric_limits<int64_t>::min();
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
+    constexpr int64_t LAST_SECOND_MS = int64_t(UINT32_MAX) * 1000;
+    struct TimesCase {
+        const char* name;
+        std::vector<int64_t> times;
+        bool points;
+    };
+    const TimesCase cases[] = {
+        {"the rounding of 1e300 s first", {MIN, T0_MS, T0_MS + 15000}, false},
+        {"the rounding of 1e300 s last", {T0_MS, T0_MS + 15000, MIN}, false},
+        {"the largest time", {T0_MS, MAX}, false},
+        {"both extremes", {MIN, MAX}, false},
+        {"before 1970", {-15000, 0, 15000}, false},
+        {"past the seconds a ULONG holds", {T0_MS, LAST_SECOND_MS}, false},
+        {"out of order", {T0_MS, T0_MS + 30000, T0_MS + 15000, T0_MS + 45000}, false},
+        {"all at one time", {T0_MS, T0_MS, T0_MS}, false},
+        {"repeated times", {T0_MS, T0_MS, T0_MS + 15000, T0_MS + 15000, T0_MS + 30000}, true},
+        {"1970 to the last second a ULONG holds",
+         {0, 1000, LAST_SECOND_MS - 1000, LAST_SECOND_MS - 500},
+         true},
+    };
+    const uint64_t values[] = {0, UINT64_MAX, 1, UINT64_MAX / 2, UINT64_MAX};
+    for (const TimesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<COUNTERSAMPLE> scrapes(c.times.size());
+        for (size_t t = 0; t < scrapes.size(); ++t) {
+            scrapes[t].utcMs = c.times[t];
+            for (int m = 0; m < MEASURED_COUNT; ++m) {
+                scrapes[t].counters[m] =
+                    COUNTERVALUE{values[(t + size_t(m)) % std::size(values)], COUNTER_PRESENT, 0};
+            }
+        }
+        for (const USHORT seconds : {USHORT(1), USHORT(5), USHORT(60), USHORT(65535)}) {
+            std::vector<MeasuredPoint> points(HISTORY_POINTS);
+            const ULONG count =
+                PointsFromScrapes(scrapes.data(), ULONG(scrapes.size()), seconds, points.data());
+            EXPECT_EQ(count > 0, c.points) << seconds;
+            EXPECT_LE(count, ULONG(HISTORY_POINTS)) << seconds;
+            for (ULONG k = 0; k < count; ++k) {
+                EXPECT_LE(points[k].startUtc, points[k].endUtc) << seconds << " " << k;
+            }
+        }
+    }
 }
 
 TEST(ScrapeHistory, FewerThanTwoScrapesGiveNoPoint) {
