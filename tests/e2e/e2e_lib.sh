@@ -65,7 +65,7 @@ key() {
 
 wait_exit() {
     for _ in $(seq 100); do kill -0 "$monitor" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$monitor" 2>/dev/null && fail "the monitor did not exit"
+    kill -0 "$monitor" 2>/dev/null && { cat "$work/corvane.log" >&2; fail "the monitor did not exit"; }
     wait "$monitor" || fail "exit code $? (expected 0)"
 }
 
