@@ -15,12 +15,18 @@ constexpr uint64_t NANOSECONDS_PER_MILLISECOND = 1000000;
 // the boundaries before the oldest scrape stay far inside 64 bits from 1970 to it.
 constexpr int64_t LATEST_SCRAPE_MS = int64_t(UINT32_MAX) * MILLISECONDS_PER_SECOND - 500;
 
-// Where one series' curve stands at a time: what it counted since the oldest scrape, and the
-// milliseconds that was measured over.
+// Where one series' curve stands at a time: what it counted since the oldest scrape, the
+// milliseconds that was measured over, and those in which the server held no count of it.
 struct CurvePoint {
     uint64_t total;
     uint64_t measuredMs;
+    uint64_t missingMs;
 };
+
+// A stretch with the counter missing at either end: the server held no count of it there.
+bool Missing(const COUNTERSAMPLE& a, const COUNTERSAMPLE& b, int m) {
+    return a.counters[m].state != COUNTER_PRESENT || b.counters[m].state != COUNTER_PRESENT;
+}
 
 // The stretch from scrape a to scrape b counts for the series only where both hold the counter
 // from one origin and it neither went backwards nor rose more than a kernel counts.
@@ -58,6 +64,8 @@ void CurveAtBoundaries(const COUNTERSAMPLE* scrapes, ULONG count, int m, const i
             if (Counts(from, to, m)) {
                 reached.total += to.counters[m].value - from.counters[m].value;
                 reached.measuredMs += uint64_t(to.utcMs - from.utcMs);
+            } else if (Missing(from, to, m)) {
+                reached.missingMs += uint64_t(to.utcMs - from.utcMs);
             }
             ++next;
         }
@@ -73,6 +81,8 @@ void CurveAtBoundaries(const COUNTERSAMPLE* scrapes, ULONG count, int m, const i
             const uint64_t change = to.counters[m].value - from.counters[m].value;
             curve[b].total += uint64_t((unsigned __int128)change * into / length);
             curve[b].measuredMs += into;
+        } else if (Missing(from, to, m)) {
+            curve[b].missingMs += uint64_t(at - from.utcMs);
         }
     }
 }
@@ -114,6 +124,9 @@ ULONG PointsFromScrapes(const COUNTERSAMPLE* scrapes, ULONG count, USHORT second
             const uint64_t measuredNs = measuredMs * NANOSECONDS_PER_MILLISECOND;
             if (measuredMs == 0) {
                 points[k].unmeasured |= USHORT(1u << m);
+            }
+            if (curve[k + 1].missingMs != curve[k].missingMs) {
+                points[k].missing |= USHORT(1u << m);
             }
             if (m < GRAPH_COUNT) {
                 points[k].values[m] = RateOf(counted, measuredNs);

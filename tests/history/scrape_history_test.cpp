@@ -85,8 +85,10 @@ struct ScrapeCase {
     // The span of the oldest point, in seconds after T0; the newest ends at the newest scrape.
     ULONG oldestStart;
     ULONG oldestEnd;
-    // The points over which the swapping series measured no time.
+    // The points over which the swapping series measured no time, and those in part of which
+    // the server held no count of it (not a reset or a rise, which started it anew).
     std::vector<size_t> unmeasured = {};
+    std::vector<size_t> missing = {};
 };
 
 const ScrapeCase SCRAPE_CASES[] = {
@@ -180,6 +182,7 @@ const ScrapeCase SCRAPE_CASES[] = {
      {100, 0, 0, 100},
      0,
      15,
+     {1, 2},
      {1, 2}},
     {"a series missing all along",
      15000,
@@ -188,6 +191,7 @@ const ScrapeCase SCRAPE_CASES[] = {
      {0, 0},
      0,
      15,
+     {0, 1},
      {0, 1}},
 };
 
@@ -215,13 +219,18 @@ TEST_P(ScrapeHistoryTest, EachPointIsItsCountOverTheTimeItMeasured) {
     // A counter that stands still reads 0 beside it, whatever became of the swapping one.
     EXPECT_EQ(Values(points, DISCARD), std::vector<ULONG>(points.size(), 0));
     std::vector<size_t> unmeasured;
+    std::vector<size_t> missing;
     for (size_t k = 0; k < points.size(); ++k) {
         if ((points[k].unmeasured & (1u << SWAP)) != 0) {
             unmeasured.push_back(k);
         }
+        if ((points[k].missing & (1u << SWAP)) != 0) {
+            missing.push_back(k);
+        }
         EXPECT_EQ(points[k].unmeasured & ~(1u << SWAP), 0u) << k;
     }
     EXPECT_EQ(unmeasured, c.unmeasured);
+    EXPECT_EQ(missing, c.missing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scrapes, ScrapeHistoryTest, ::testing::ValuesIn(SCRAPE_CASES),
