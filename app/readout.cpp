@@ -10,6 +10,7 @@
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "platform/doscalls.h"
+#include "platform/number_format.h"
 #include "platform/pmwin.h"
 #include "sampler/sample_exchange.h"
 #include "shell/watched_source.h"
@@ -22,44 +23,11 @@ namespace {
 constexpr ULONG SECONDS_PER_DAY = 86400;
 constexpr ULONG DEFAULT_PAGE_SIZE = 4096;
 
-// The user's conventions for numbers and times.
+// The user's conventions for times.
 COUNTRYINFO Country() {
     COUNTRYINFO country{};
     DosGetCtryInfo(&country);
     return country;
-}
-
-// "4,294,967,295": groups of three digits, with the locale's separator ("4.294.967.295").
-void FormatCount(char* out, size_t size, ULONG value) {
-    const COUNTRYINFO country = Country();
-    const size_t separatorLength = std::strlen(country.szThousandsSeparator);
-    char digits[16];
-    const int length =
-        std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(value));
-    size_t used = 0;
-    for (int i = 0; i < length && used + 1 < size; ++i) {
-        if (i > 0 && (length - i) % 3 == 0 && used + separatorLength + 1 < size) {
-            std::memcpy(out + used, country.szThousandsSeparator, separatorLength);
-            used += separatorLength;
-        }
-        out[used++] = digits[i];
-    }
-    out[used] = '\0';
-}
-
-// Bytes per second with one decimal, in the largest of KiB, MiB and GiB that keeps the value
-// at least 1 (KiB below that); the decimal mark is the locale's.
-void FormatBytes(char* out, size_t size, uint64_t bytes) {
-    static constexpr const char* UNITS[] = {"KiB", "MiB", "GiB"};
-    int unit = 0;
-    uint64_t scale = 1024;
-    while (unit < 2 && bytes >= scale * 1024) {
-        scale *= 1024;
-        ++unit;
-    }
-    const uint64_t tenths = (bytes * 10 + scale / 2) / scale;
-    std::snprintf(out, size, "%llu%s%llu %s/s", static_cast<unsigned long long>(tenths / 10),
-                  Country().szDecimal, static_cast<unsigned long long>(tenths % 10), UNITS[unit]);
 }
 
 // "13:05:09", with the locale's separator, or on a 12-hour clock "1:05:09 PM".
@@ -175,17 +143,17 @@ void FormatReadout(char* text, size_t size, USHORT position) {
             continue;
         }
         const ULONG value = history.values[g][position];
-        char count[20];
-        FormatCount(count, sizeof count, value);
+        char count[LOCALE_NUMBER_SIZE];
+        FormatLocaleCount(value, count, sizeof count);
         used += size_t(std::snprintf(text + used, size - used, "\n%s: %s pages/s", name, count));
         // Bytes only where the source tells its page size.
         if (!watchedSource.noPageSize && used < size) {
-            char bytes[48];
-            FormatBytes(bytes, sizeof bytes, uint64_t(value) * pageSize);
+            char bytes[LOCALE_NUMBER_SIZE];
+            FormatLocaleBytesPerSecond(uint64_t(value) * pageSize, bytes, sizeof bytes);
             used += size_t(std::snprintf(text + used, size - used, ", %s", bytes));
         }
         if (Smoothing() && used < size) {
-            FormatCount(count, sizeof count, RawValueAt(g, position));
+            FormatLocaleCount(RawValueAt(g, position), count, sizeof count);
             used += size_t(std::snprintf(text + used, size - used, " (raw %s)", count));
         }
     }

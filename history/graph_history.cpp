@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/doscalls.h"
+#include "platform/number_format.h"
 #include "shell/message.h"
 
 GraphHistory history;
@@ -31,11 +32,12 @@ ULONG MovingAverage(const ULONG* ring, USHORT newestSlot, USHORT w) {
     return ULONG(sum / w);
 }
 
+// The figure is grouped as the user's locale writes numbers: "10,733" in en_US.
 void ReportAverage(ULONG value) {
-    // "Moving Average measured value " plus at most ten digits.
-    char text[48];
-    std::snprintf(text, sizeof text, "Moving Average measured value %lu",
-                  static_cast<unsigned long>(value));
+    char figure[LOCALE_NUMBER_SIZE];
+    FormatLocaleCount(value, figure, sizeof figure);
+    char text[sizeof "Moving Average measured value " + LOCALE_NUMBER_SIZE];
+    std::snprintf(text, sizeof text, "Moving Average measured value %s", figure);
     ShowReport(REPORT_MOVING_AVERAGE, text);
 }
 

@@ -35,9 +35,9 @@ inline constexpr ULONG QSV_PAGE_SIZE = 10;
 // Fills buffer with the values first..last; non-zero if one is unknown or the buffer is short.
 USHORT DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size);
 
-// The user's country conventions (the locale) for numbers and times. Separators are text in the
-// layer's 8-bit characters, one character each in practice; a space among them is the
-// no-break space (0xA0), so a number is never broken across lines.
+// The user's country conventions (the locale) for numbers and times. Separators are the layer's
+// UTF-8 text, one character each in practice; a space among them is the no-break space (U+00A0),
+// so a number is never broken across lines.
 struct COUNTRYINFO {
     char szThousandsSeparator[4];
     char szDecimal[4];

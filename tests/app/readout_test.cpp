@@ -362,19 +362,19 @@ TEST_F(ReadoutTest, NumbersRatesAndTimesFollowTheLocale) {
          {".", ",", ":", 1, "", ""},
          "13:05:09-13:05:14\nSwapping: 1.234.567 pages/s, 4,7 GiB/s\n"
          "Discarding: 39.861 pages/s, 155,7 MiB/s"},
-        {"French, a no-break space between groups",
-         {"\xA0", ",", ":", 1, "", ""},
-         "13:05:09-13:05:14\nSwapping: 1\xA0"
-         "234\xA0"
+        {"French, a narrow no-break space between groups",
+         {"\xE2\x80\xAF", ",", ":", 1, "", ""},
+         "13:05:09-13:05:14\nSwapping: 1\xE2\x80\xAF"
+         "234\xE2\x80\xAF"
          "567 pages/s, 4,7 GiB/s\n"
-         "Discarding: 39\xA0"
+         "Discarding: 39\xE2\x80\xAF"
          "861 pages/s, 155,7 MiB/s"},
-        {"Finnish clock",
-         {"\xA0", ",", ".", 1, "ap.", "ip."},
-         "13.05.09-13.05.14\nSwapping: 1\xA0"
-         "234\xA0"
+        {"Finnish clock, a no-break space between groups",
+         {"\xC2\xA0", ",", ".", 1, "ap.", "ip."},
+         "13.05.09-13.05.14\nSwapping: 1\xC2\xA0"
+         "234\xC2\xA0"
          "567 pages/s, 4,7 GiB/s\n"
-         "Discarding: 39\xA0"
+         "Discarding: 39\xC2\xA0"
          "861 pages/s, 155,7 MiB/s"},
         {"12-hour clock",
          {",", ".", ":", 0, "AM", "PM"},

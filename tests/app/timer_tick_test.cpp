@@ -399,7 +399,7 @@ TEST_F(TimerTickTest, ANodesReportNamesTheNode) {
     feed.Seconds(2, 80501, 8);
     TimerTick();
     EXPECT_EQ(MessageBoxTexts(),
-              std::vector<std::string>{"Moving Average measured value 10733 on the node n:9100"});
+              std::vector<std::string>{"Moving Average measured value 10,733 on the node n:9100"});
 }
 
 }  // namespace

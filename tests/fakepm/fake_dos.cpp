@@ -1,16 +1,33 @@
 // SPDX-License-Identifier: MIT
 #include "tests/fakepm/fake_dos.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/doscalls.h"
+#include "platform/number_format.h"
 #include "tests/fakepm/fake_log.h"
 
 FakeDosState fakeDos;
 
 namespace {
+
+// As the real layer bounds its text: what fits with the zero, no UTF-8 character cut in two.
+size_t CopyText(const std::string& text, char* out, size_t size) {
+    if (out == nullptr || size == 0) {
+        return 0;
+    }
+    size_t length = std::min(text.size(), size - 1);
+    while (length < text.size() && length > 0 && (UCHAR(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+    return length;
+}
 
 std::mutex segmentLock;
 UCHAR globalSegment[FAKE_INFOSEG_SIZE];
@@ -233,4 +250,23 @@ void DosLogError(const char* text) {
 USHORT DosGetCtryInfo(COUNTRYINFO* info) {
     *info = fakeDos.country;
     return 0;
+}
+
+size_t FormatLocaleCount(uint64_t value, char* out, size_t size) {
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += fakeDos.country.szThousandsSeparator;
+        }
+        text += digits[i];
+    }
+    return CopyText(text, out, size);
+}
+
+size_t FormatLocaleBytesPerSecond(uint64_t bytesPerSecond, char* out, size_t size) {
+    const ByteRateFigure figure = ByteRateInUnits(bytesPerSecond);
+    const std::string text = std::to_string(figure.tenths / 10) + fakeDos.country.szDecimal +
+                             std::to_string(figure.tenths % 10) + " " + figure.unit + "/s";
+    return CopyText(text, out, size);
 }

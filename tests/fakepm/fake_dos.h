@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fake kernel services: an information segment whose bytes a test sets (time of day, clock,
 // zone), event semaphores that count their posts, a sleep hook in which a test moves time on,
-// threads recorded without running, and a priority call answered from a script.
+// threads recorded without running, a priority call answered from a script, and the locale's
+// conventions and number formats from separators a test sets.
 #pragma once
 
 #include <atomic>
@@ -22,7 +23,9 @@ struct FakeDosState {
     USHORT processId;
     // What DosQuerySysInfo answers for QSV_PAGE_SIZE.
     ULONG pageSize;
-    // What DosGetCtryInfo answers: the C locale's conventions after a reset.
+    // What DosGetCtryInfo answers: the C locale's conventions after a reset. The number formats
+    // take its separators: counts grouped by three ("1,234"), byte rates with its decimal mark
+    // and their whole units ungrouped ("11444.1 GiB/s"), as the readout has always written them.
     COUNTRYINFO country;
 
     // Called by DosSleep with the milliseconds, on the sleeping thread, after it is counted.

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "history/interval_accounting.h"
+#include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_win.h"
 #include "tests/history/history_test_state.h"
 
@@ -106,7 +108,7 @@ TEST_F(GraphHistoryTest, MovingAverageOfTheLargestValuesIsExact) {
     EXPECT_EQ(history.points[0][1].y, CURVE_CEILING);
     EXPECT_EQ(history.points[1][1].y, CURVE_CEILING);
     EXPECT_EQ(MessageBoxTexts(),
-              std::vector<std::string>{"Moving Average measured value 4294967295"});
+              std::vector<std::string>{"Moving Average measured value 4,294,967,295"});
 }
 
 TEST_F(GraphHistoryTest, DrawnHeightIsTheValueUpToTheCeiling) {
@@ -235,6 +237,33 @@ TEST_F(GraphHistoryTest, MovingAverageIsReportedOncePerRunAboveOneHundred) {
     EXPECT_EQ(MessageBoxTexts(), (std::vector<std::string>{"Moving Average measured value 500",
                                                            "Moving Average measured value 200"}));
     EXPECT_EQ(FakeStandingMessageBoxes(), 1);
+}
+
+// The report's figure is grouped with the separator of the user's locale, the words stay.
+TEST_F(GraphHistoryTest, TheReportedFigureIsWrittenInTheLocale) {
+    const struct {
+        const char* separator;
+        ULONG value;
+        const char* text;
+    } cases[] = {
+        {",", 101, "Moving Average measured value 101"},
+        {",", 10733, "Moving Average measured value 10,733"},
+        {".", 1242950, "Moving Average measured value 1.242.950"},
+        {"\xE2\x80\xAF", 1242950,
+         "Moving Average measured value 1\xE2\x80\xAF"
+         "242\xE2\x80\xAF"
+         "950"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetHistoryTestState();
+        std::snprintf(fakeDos.country.szThousandsSeparator,
+                      sizeof fakeDos.country.szThousandsSeparator, "%s", c.separator);
+        history.averageWindow = 1;
+        Advance(0, 0);
+        Advance(c.value, 0);
+        EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{c.text});
+    }
 }
 
 TEST_F(GraphHistoryTest, DeriveAverageWindowDividesSecondsByTheInterval) {
