@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/commands.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "app/client_window.h"
 #include "app/frame_controls.h"
@@ -12,7 +16,9 @@
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
+#include "platform/help_window.h"
 #include "platform/pmwin.h"
+#include "platform/resources.h"
 #include "resources/ids.h"
 #include "shell/message.h"
 #include "shell/update_wake.h"
@@ -21,6 +27,9 @@
 CommandState commands;
 
 namespace {
+
+constexpr const char* PROGRAM_NAME = "corvane";
+constexpr const char* HELP_CAPTION = "corvane Help";
 
 constexpr const char* STOP_TEXT = "~STOP ";
 constexpr const char* START_TEXT = "~START";
@@ -125,10 +134,163 @@ void StartStop() {
 void ShowAbout() {
     char text[160];
     std::snprintf(text, sizeof text,
-                  "%s Meter Version %d.%d\nCurrent interval = %d seconds\nSmoothing option = %s\n",
-                  SERIES_TITLE, CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR,
-                  int(Options().secondsPerPoint), SmoothingNames[SmoothingModeOf(Options())]);
+                  "%s %d.%d\nCurrent interval = %d seconds\nSmoothing option = %s\n", PROGRAM_NAME,
+                  CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR, int(Options().secondsPerPoint),
+                  SmoothingNames[SmoothingModeOf(Options())]);
     WinMessageBox(HWND_DESKTOP, window.hwndFrame, text, window.TitleText, 0, 0);
+}
+
+// What each key does, in the order the help lists them. The keys themselves are read from the
+// key table, so the help names every key the monitor takes and none it does not.
+struct KeyHelp {
+    USHORT command;
+    const char* action;
+};
+
+constexpr KeyHelp KEY_HELP[] = {
+    {IDM_HELP, "this help"},
+    {IDM_EXIT, "exit (changed settings are saved)"},
+    {IDM_SAVE_CONFIG, "save the settings now"},
+    {IDM_QUIT_NO_SAVE, "quit without saving"},
+    {IDM_HORZ_GRID, "horizontal grid on/off"},
+    {IDM_VERT_GRID, "vertical grid on/off"},
+    {IDM_HIDE_LABELS, "hide/show the title and labels"},
+    {IDM_YMAX, "Y-axis maximum (1 to 65000); switches the automatic maximum off"},
+    {IDM_AUTO_YMAX, "automatic Y maximum on/off"},
+    {IDM_SWAPIN_GRAPH, "swap-in graph on/off"},
+    {IDM_STALL_STRIP, "memory stall strip on/off"},
+    {IDM_INTERVAL, "time interval: seconds per data point (1 to 60)"},
+    {IDM_RESET, "reset the graphs"},
+    {IDM_ABOUT, "about"},
+    {IDM_SMOOTH_NONE, "no smoothing"},
+    {IDM_AVG15, "moving average over 15 seconds"},
+    {IDM_AVG30, "moving average over 30 seconds"},
+    {IDM_AVG60, "moving average over 60 seconds"},
+    {IDM_TOGGLE_FRAME, "hide/show the frame controls (title bar, buttons, menu)"},
+    {IDM_MINIMIZE, "minimize"},
+    {IDM_MAXIMIZE, "maximize"},
+    {IDM_RESTORE, "restore"},
+};
+
+constexpr USHORT FUNCTION_KEYS = 12;
+// Longer than the whole help (about 2,500 characters), than every command's keys ("F9, Alt+Q")
+// and than any one key's name.
+constexpr size_t HELP_SIZE = 4096;
+constexpr size_t KEYS_SIZE = 32;
+constexpr size_t KEY_NAME_SIZE = 8;
+
+// A text put together piece by piece in a buffer of its own; what would not fit is cut off.
+struct TextBuffer {
+    char* text;
+    size_t size;
+    size_t length;
+};
+
+__attribute__((format(printf, 2, 3))) void Append(TextBuffer& out, const char* format, ...) {
+    if (out.length + 1 >= out.size) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(out.text + out.length, out.size - out.length, format, args);
+    va_end(args);
+    if (written > 0) {
+        out.length = std::min(out.size - 1, out.length + size_t(written));
+    }
+}
+
+// The key of one entry of the key table as the user reads it, "F9" or "Alt+Q"; false for an
+// entry that names no key. A letter is named in upper case: the table takes both cases.
+bool KeyName(const AccelEntry& entry, char (&name)[KEY_NAME_SIZE]) {
+    const char* alt = (entry.flags & AF_ALT) ? "Alt+" : "";
+    if (entry.flags & AF_VIRTUALKEY) {
+        if (entry.key < VK_F1 || entry.key >= VK_F1 + FUNCTION_KEYS) {
+            return false;
+        }
+        std::snprintf(name, sizeof name, "%sF%d", alt, entry.key - VK_F1 + 1);
+        return true;
+    }
+    if (!(entry.flags & AF_CHAR) || entry.key <= ' ' || entry.key >= 0x7F) {
+        return false;
+    }
+    std::snprintf(name, sizeof name, "%s%c", alt, std::toupper(entry.key));
+    return true;
+}
+
+// Every key of the command, each once, in the order of the key table: "F9, Alt+Q".
+void KeysOf(USHORT command, char (&keys)[KEYS_SIZE]) {
+    TextBuffer out = {keys, sizeof keys, 0};
+    keys[0] = '\0';
+    const AccelTable* table = ModuleAccelTable(IDR_MAIN);
+    for (size_t i = 0; table != nullptr && i < table->count; i++) {
+        char name[KEY_NAME_SIZE];
+        if (table->entries[i].command != command || !KeyName(table->entries[i], name)) {
+            continue;
+        }
+        bool named = false;
+        for (size_t j = 0; j < i && !named; j++) {
+            char earlier[KEY_NAME_SIZE];
+            named = table->entries[j].command == command && KeyName(table->entries[j], earlier) &&
+                    std::strcmp(earlier, name) == 0;
+        }
+        if (!named) {
+            Append(out, "%s%s", out.length > 0 ? ", " : "", name);
+        }
+    }
+}
+
+// The help as Markdown: what the graphs and the strip measure, how to read them together, and
+// the keys.
+void WriteHelp(char (&text)[HELP_SIZE]) {
+    TextBuffer out = {text, sizeof text, 0};
+    text[0] = '\0';
+    char swapIn[KEYS_SIZE];
+    char stall[KEYS_SIZE];
+    char frame[KEYS_SIZE];
+    KeysOf(IDM_SWAPIN_GRAPH, swapIn);
+    KeysOf(IDM_STALL_STRIP, stall);
+    KeysOf(IDM_TOGGLE_FRAME, frame);
+    Append(out, "# %s %d.%d\n\n", PROGRAM_NAME, CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR);
+    Append(out,
+           "Once per chosen interval the monitor adds a point to each graph: the pages the kernel "
+           "counted over the interval, divided by the seconds it measured. The counters are read "
+           "once a second from `/proc/vmstat` (with `--node`, from that machine's exporter).\n\n"
+           "## The graphs\n\n"
+           "- **Swapping** (graph 1): `pswpout`, pages written out to swap.\n"
+           "- **Discarding** (graph 2): `pgsteal_file`, clean file pages reclaimed without "
+           "writing them.\n"
+           "- **Swapping in** (graph 3, %s): `pswpin`, pages read back in from swap.\n\n"
+           "The thin magenta strip along the plot's bottom edge (%s) is the memory stall, from "
+           "`/proc/pressure/memory`: the share of each point's time in which some task waited "
+           "for memory, from the background colour at 0 %% to full magenta at 100 %%.\n\n",
+           swapIn, stall);
+    Append(out,
+           "## Thrashing or just busy\n\n"
+           "Read the graphs and the strip together. A high stall with swap-in near swap-out is "
+           "thrashing: pages go out and come straight back, and the tasks wait for them. A high "
+           "discard rate with a low stall is a busy but healthy machine: the kernel drops clean "
+           "cache as fast as the reads fill it, and nobody waits.\n\n"
+           "## The readout\n\n"
+           "With the pointer over the plot, a readout gives the point beneath it: its time span, "
+           "each graph's pages and bytes per second, and the memory stall.\n\n"
+           "## Keys\n\n"
+           "| Key | Action |\n"
+           "|---|---|\n");
+    for (const KeyHelp& help : KEY_HELP) {
+        char keys[KEYS_SIZE];
+        KeysOf(help.command, keys);
+        if (keys[0] != '\0') {
+            Append(out, "| %s | %s |\n", keys, help.action);
+        }
+    }
+    Append(out,
+           "\nWithout its frame controls (%s) the window is moved by dragging the graph and "
+           "resized by its border; a double click on the graph brings the controls back. "
+           "STOP/START in the Control menu freezes and resumes the display.\n\n"
+           "## More\n\n"
+           "The manual page has the options, keys, files, counters and exit codes: "
+           "`man corvane`.\n",
+           frame);
 }
 
 void CloseFrame() {
@@ -149,9 +311,13 @@ void RunCommand(USHORT id, USHORT source) {
             WinDlgBox(HWND_DESKTOP, window.hwndClient, INTERVALDLGPROC, 0, IDD_INTERVAL, nullptr);
             InvalidateClient();
             break;
-        case IDM_HELP:
-            ShowMessage("Help Not Yet Available");
+        case IDM_HELP: {
+            // Not modal: the monitor goes on measuring and drawing while the help is read.
+            char help[HELP_SIZE];
+            WriteHelp(help);
+            OpenHelpWindow(window.hwndFrame, HELP_CAPTION, help);
             break;
+        }
         case IDM_HORZ_GRID:
         case IDM_VERT_GRID:
             ToggleGrid(Options(), id);

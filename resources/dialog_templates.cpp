@@ -14,11 +14,10 @@ constexpr ULONG FIELD_STYLE = WS_VISIBLE | WS_TABSTOP | ES_RIGHT | ES_MARGIN;
 constexpr ULONG OK_STYLE = WS_VISIBLE | WS_TABSTOP | BS_DEFAULT;
 constexpr ULONG CANCEL_STYLE = WS_VISIBLE | WS_TABSTOP;
 
-constexpr const char* HEADING = "Cpu Monitor Options Selection";
-
-// The field texts are placeholders: each dialog procedure puts the current value in at once.
+// The heading says what the dialog sets; it names the dialog for assistive technology. The
+// field texts are placeholders: each dialog procedure puts the current value in at once.
 constexpr std::array<DlgItemTemplate, 5> intervalItems = {{
-    {DlgItemClass::Static, HEADING, 0, -1, 50, 158, 8, HEADING_STYLE},
+    {DlgItemClass::Static, "Time Interval", 0, -1, 50, 158, 8, HEADING_STYLE},
     {DlgItemClass::EntryField, "1", IDD_INTERVAL_FIELD, 27, 37, 12, 8, FIELD_STYLE},
     {DlgItemClass::Static, "Seconds per data point", 0, 47, 35, 106, 10, LABEL_STYLE},
     {DlgItemClass::PushButton, "OK", IDD_INTERVAL_OK, 27, 8, 38, 12, OK_STYLE},
@@ -26,7 +25,7 @@ constexpr std::array<DlgItemTemplate, 5> intervalItems = {{
 }};
 
 constexpr std::array<DlgItemTemplate, 5> yMaxItems = {{
-    {DlgItemClass::Static, HEADING, 0, -1, 50, 158, 8, HEADING_STYLE},
+    {DlgItemClass::Static, "Y Axis Maximum", 0, -1, 50, 158, 8, HEADING_STYLE},
     {DlgItemClass::EntryField, "100", IDD_YMAX_FIELD, 30, 37, 21, 8, FIELD_STYLE},
     {DlgItemClass::Static, "Maximum for Y Axis", 0, 59, 35, 92, 10, LABEL_STYLE},
     {DlgItemClass::PushButton, "OK", IDD_YMAX_OK, 27, 8, 38, 12, OK_STYLE},

@@ -62,7 +62,7 @@ constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     addColors("Graph # ~4", GraphColorMenu(3));
     addColors("Graph # ~5", GraphColorMenu(4));
     add(Separator(2));
-    add(Text(2, "~About Haltrix", IDM_ABOUT));
+    add(Text(2, "~About corvane", IDM_ABOUT));
 
     // Both pull-downs carry the same id; nothing addresses a pull-down by it.
     add(Submenu(1, "~Control", IDM_DISPLAY));

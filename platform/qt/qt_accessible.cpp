@@ -74,7 +74,7 @@ QString ItemName(const QString& text) {
 }
 
 // A menu item as Qt's own item describes it, but named without the key hint that the menu
-// shows beside it: the key is told as the item's shortcut.
+// shows beside it: the key of its command, shown or not, is told as the item's shortcut.
 class MenuItemAccessible : public QAccessibleObject, public QAccessibleActionInterface {
   public:
     explicit MenuItemAccessible(QAction* action) : QAccessibleObject(action) {}
@@ -148,9 +148,16 @@ class MenuItemAccessible : public QAccessibleObject, public QAccessibleActionInt
             return ItemName(action()->text());
         }
         if (t == QAccessible::Accelerator) {
-            return action()->text().section(QLatin1Char('\t'), 1);
+            return key();
         }
         return QString();
+    }
+    // The first key of the item's command in the key table, which the menu shows beside the
+    // items that show one; else the key shown beside it. One key alone: AT-SPI reads a binding
+    // of several, joined by ';', as mnemonic, path and shortcut.
+    QString key() const {
+        const QStringList keys = action()->property(QT_MENU_KEYS).toStringList();
+        return !keys.isEmpty() ? keys.first() : action()->text().section(QLatin1Char('\t'), 1);
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
         return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
@@ -178,8 +185,8 @@ class MenuItemAccessible : public QAccessibleObject, public QAccessibleActionInt
         }
     }
     QStringList keyBindingsForAction(const QString& name) const override {
-        const QString key = text(QAccessible::Accelerator);
-        return name == pressAction() && !key.isEmpty() ? QStringList{key} : QStringList{};
+        const QString shortcut = key();
+        return name == pressAction() && !shortcut.isEmpty() ? QStringList{shortcut} : QStringList{};
     }
 };
 

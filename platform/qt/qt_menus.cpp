@@ -122,6 +122,40 @@ QKeySequence KeyOf(const AccelEntry& entry) {
     return QKeySequence(QKeyCombination(modifiers, Qt::Key(key)));
 }
 
+// The key as the user reads it, "Alt+V": a letter is named in upper case without Shift, since
+// the table takes both cases of it.
+QString KeyName(const AccelEntry& entry) {
+    AccelEntry named = entry;
+    if ((entry.flags & AF_CHAR) && entry.key >= 'A' && entry.key <= 'Z') {
+        named.key = USHORT(entry.key - 'A' + 'a');
+    }
+    return KeyOf(named).toString(QKeySequence::PortableText);
+}
+
+// Each item of the bar learns every key of its command, whether or not its text shows one.
+void TellItemsTheirKeys(QWidget* frameWidget, const AccelTable& table) {
+    auto* bar = frameWidget->findChild<QMenuBar*>();
+    if (bar == nullptr) {
+        return;
+    }
+    for (QAction* action : bar->findChildren<QAction*>()) {
+        if (action->isSeparator() || !action->property(QT_MENU_TEXT).isValid()) {
+            continue;
+        }
+        QStringList keys;
+        for (size_t i = 0; i < table.count; i++) {
+            const QString name = KeyName(table.entries[i]);
+            if (table.entries[i].command == IdOf(action) && !name.isEmpty() &&
+                !keys.contains(name)) {
+                keys.append(name);
+            }
+        }
+        if (!keys.isEmpty()) {
+            action->setProperty(QT_MENU_KEYS, keys);
+        }
+    }
+}
+
 MRESULT QueryText(QAction* action, MPARAM mp1, MPARAM mp2) {
     const SHORT size = SHORT(SHORT2FROMMP(mp1));
     char* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
@@ -219,6 +253,7 @@ void QtBuildAccelerators(HWND frame, QWidget* frameWidget, const AccelTable& tab
                          MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         });
     }
+    TellItemsTheirKeys(frameWidget, table);
 }
 
 MRESULT QtMenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {

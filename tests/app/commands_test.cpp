@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
 #include "platform/pmwin.h"
+#include "platform/resources.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
 #include "shell/window_state.h"
@@ -282,15 +286,16 @@ TEST_F(CommandsTest, StartStopAroundAMessageBox) {
     EXPECT_EQ(commands.TimerStopped, 1);
     EXPECT_EQ(interval.partial.seconds, 2u);
 
-    // The help box starts the wake again while the setting still says stopped.
-    Command(IDM_HELP, CMDSRC_ACCELERATOR);
+    // The box starts the wake again while the setting still says stopped.
+    Command(IDM_EXPONENTIAL);
     ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
-    EXPECT_EQ(fakeWin.messageBoxes[0].text, "Help Not Yet Available");
+    EXPECT_EQ(fakeWin.messageBoxes[0].text, "Not Currently Implemented");
     EXPECT_EQ(fakeWin.messageBoxes[0].caption, "List Message Box");
     EXPECT_FALSE(fakeWin.messageBoxes[0].updateWakeRunning);
     EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
     EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~START");
     EXPECT_EQ(commands.TimerStopped, 1);
+    Command(IDM_SMOOTH_NONE);
 
     // The seconds that passed while stopped add no points: the interval in progress ends three
     // seconds after the start, its two seconds from before the stop kept.
@@ -324,12 +329,10 @@ struct AboutCase {
 TEST_F(CommandsTest, AboutShowsItsThreeLinesWithoutPausingTheTimer) {
     const AboutCase cases[] = {
         {2, 10,
-         "Swapping/Discarding Meter Version " CORVANE_VERSION_TEXT
-         "\nCurrent interval = 10 seconds\n"
+         "corvane " CORVANE_VERSION_TEXT "\nCurrent interval = 10 seconds\n"
          "Smoothing option = 30 Minute Avg\n"},
         {0, 5,
-         "Swapping/Discarding Meter Version " CORVANE_VERSION_TEXT
-         "\nCurrent interval = 5 seconds\n"
+         "corvane " CORVANE_VERSION_TEXT "\nCurrent interval = 5 seconds\n"
          "Smoothing option = None \n"},
     };
     CreateWith(0);
@@ -346,6 +349,125 @@ TEST_F(CommandsTest, AboutShowsItsThreeLinesWithoutPausingTheTimer) {
         EXPECT_EQ(box.owner, FAKE_HWND_FRAME);
         EXPECT_EQ(box.style, 0);
         EXPECT_TRUE(box.updateWakeRunning);
+    }
+}
+
+// F1 opens the help beside the frame, not modal: the wake goes on, no box stands in the way,
+// and a further F1 raises the window open instead of opening a second.
+TEST_F(CommandsTest, HelpOpensOneWindowThatAFurtherF1Raises) {
+    CreateWith(0);
+    Command(IDM_HELP, CMDSRC_ACCELERATOR);
+    EXPECT_TRUE(fakeWin.help.open);
+    EXPECT_EQ(fakeWin.help.opened, 1);
+    EXPECT_EQ(fakeWin.help.owner, FAKE_HWND_FRAME);
+    EXPECT_EQ(fakeWin.help.title, "corvane Help");
+    EXPECT_TRUE(fakeWin.messageBoxes.empty());
+    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
+    EXPECT_TRUE(DefaultProcessed(WM_COMMAND));
+
+    const std::string first = fakeWin.help.text;
+    Command(IDM_HELP, CMDSRC_ACCELERATOR);
+    Command(IDM_HELP, CMDSRC_MENU);
+    EXPECT_EQ(fakeWin.help.opened, 1);
+    EXPECT_EQ(fakeWin.help.raised, 2);
+    EXPECT_EQ(fakeWin.help.text, first);
+
+    // Once the user has closed it, F1 opens it again.
+    FakeCloseHelpWindow();
+    Command(IDM_HELP, CMDSRC_ACCELERATOR);
+    EXPECT_TRUE(fakeWin.help.open);
+    EXPECT_EQ(fakeWin.help.opened, 2);
+    EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
+}
+
+// A key of the key table as the help must name it.
+std::string NameOfKey(const AccelEntry& entry) {
+    const std::string alt = (entry.flags & AF_ALT) ? "Alt+" : "";
+    if (entry.flags & AF_VIRTUALKEY) {
+        return alt + "F" + std::to_string(entry.key - VK_F1 + 1);
+    }
+    return alt + char(std::toupper(entry.key));
+}
+
+// The rows of the help's key table: each key named in a row's first cell, and the row's action.
+std::map<std::string, std::string> KeyRows(const std::string& text, int* rowsOfKey) {
+    std::map<std::string, std::string> rows;
+    std::istringstream lines(text);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(lines, line)) {
+        if (line == "| Key | Action |") {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0) {
+            continue;
+        }
+        if (line.rfind("| ", 0) != 0) {
+            break;
+        }
+        const size_t middle = line.find(" | ");
+        const std::string keys = line.substr(2, middle - 2);
+        const std::string action = line.substr(middle + 3, line.size() - middle - 5);
+        size_t start = 0;
+        while (start <= keys.size()) {
+            const size_t comma = keys.find(", ", start);
+            const std::string key = keys.substr(start, comma - start);
+            rows[key] = action;
+            ++*rowsOfKey;
+            start = comma == std::string::npos ? keys.size() + 1 : comma + 2;
+        }
+    }
+    return rows;
+}
+
+TEST_F(CommandsTest, TheHelpExplainsTheGraphsAndTheStallAndHowToReadThem) {
+    CreateWith(0);
+    Command(IDM_HELP, CMDSRC_ACCELERATOR);
+    const std::string& text = fakeWin.help.text;
+    for (const char* told :
+         {"# corvane " CORVANE_VERSION_TEXT "\n", "`pswpout`, pages written out to swap",
+          "`pgsteal_file`, clean file pages reclaimed", "(graph 3, Alt+W): `pswpin`",
+          "magenta strip", "(Alt+S)", "`/proc/pressure/memory`",
+          "the share of each point's time in which some task waited for memory",
+          "A high stall with swap-in near swap-out is thrashing",
+          "A high discard rate with a low stall is a busy but healthy machine",
+          "Without its frame controls (Alt+F)", "`man corvane`"}) {
+        EXPECT_NE(text.find(told), std::string::npos) << told << " in\n" << text;
+    }
+}
+
+// Every key of the key table has its row, and a key stands in one row only.
+TEST_F(CommandsTest, TheHelpNamesEveryKeyOfTheKeyTableOnce) {
+    CreateWith(0);
+    Command(IDM_HELP, CMDSRC_ACCELERATOR);
+    int keysNamed = 0;
+    const std::map<std::string, std::string> rows = KeyRows(fakeWin.help.text, &keysNamed);
+    const AccelTable* table = ModuleAccelTable(IDR_MAIN);
+    ASSERT_NE(table, nullptr);
+    std::map<std::string, USHORT> commandOfKey;
+    for (size_t i = 0; i < table->count; i++) {
+        const std::string key = NameOfKey(table->entries[i]);
+        EXPECT_EQ(rows.count(key), 1u) << key << " in\n" << fakeWin.help.text;
+        commandOfKey[key] = table->entries[i].command;
+    }
+    EXPECT_EQ(keysNamed, int(commandOfKey.size())) << "no key twice, none the table lacks";
+
+    const std::pair<const char*, const char*> actions[] = {
+        {"F1", "this help"},
+        {"F3", "exit (changed settings are saved)"},
+        {"F9", "quit without saving"},
+        {"Alt+Q", "quit without saving"},
+        {"Alt+Y", "Y-axis maximum (1 to 65000); switches the automatic maximum off"},
+        {"Alt+1", "moving average over 15 seconds"},
+        {"Alt+6", "moving average over 60 seconds"},
+        {"Alt+F9", "minimize"},
+        {"Alt+N", "minimize"},
+        {"Alt+F5", "restore"},
+    };
+    for (const auto& [key, action] : actions) {
+        ASSERT_EQ(rows.count(key), 1u) << key;
+        EXPECT_EQ(rows.at(key), action) << key;
     }
 }
 

@@ -128,7 +128,7 @@ TEST(MenuTree, ItemsCarryTheirTextsStylesAndAttributes) {
         {70, "Graph # ~3"},
         {80, "Graph # ~4"},
         {90, "Graph # ~5"},
-        {12, "~About Haltrix"},
+        {12, "~About corvane"},
         {17, "~STOP "},
         {11, "Rese~t"},
         {13, "Time ~Interval ..."},
@@ -280,8 +280,7 @@ TEST(DialogTemplates, BothDialogsHoldTheirFiveControls) {
             {IDD_INTERVAL,
              {103, 105, 156, 62},
              {
-                 {DlgItemClass::Static, "Cpu Monitor Options Selection", 0, -1, 50, 158, 8,
-                  0x80010501},
+                 {DlgItemClass::Static, "Time Interval", 0, -1, 50, 158, 8, 0x80010501},
                  {DlgItemClass::EntryField, "1", 31, 27, 37, 12, 8, 0x8002000A},
                  {DlgItemClass::Static, "Seconds per data point", 0, 47, 35, 106, 10, 0x80010401},
                  {DlgItemClass::PushButton, "OK", 32, 27, 8, 38, 12, 0x80020400},
@@ -290,8 +289,7 @@ TEST(DialogTemplates, BothDialogsHoldTheirFiveControls) {
             {IDD_YMAX,
              {109, 57, 156, 62},
              {
-                 {DlgItemClass::Static, "Cpu Monitor Options Selection", 0, -1, 50, 158, 8,
-                  0x80010501},
+                 {DlgItemClass::Static, "Y Axis Maximum", 0, -1, 50, 158, 8, 0x80010501},
                  {DlgItemClass::EntryField, "100", 35, 30, 37, 21, 8, 0x8002000A},
                  {DlgItemClass::Static, "Maximum for Y Axis", 0, 59, 35, 92, 10, 0x80010401},
                  {DlgItemClass::PushButton, "OK", 36, 27, 8, 38, 12, 0x80020400},

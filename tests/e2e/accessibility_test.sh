@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # End-to-end, through AT-SPI as a screen reader reads it, on a session bus of its own
-# (dbus-run-session): the window, the menu items named without their keys, the plot named and
-# describing its newest point interval after interval, and both dialogs with their field and
-# buttons named.
+# (dbus-run-session): the window, the menu items named without their keys and told every key as
+# their shortcut, the plot named and describing its newest point interval after interval, and
+# both dialogs named by what they set, with their field and buttons named.
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$@"
 tree="$(dirname "$0")/accessible_tree.py"
@@ -20,11 +20,11 @@ open(sys.argv[1], "wb").write(record)
 start_monitor
 "$tree" main || fail "the main window, its menu or its plot"
 key alt+i
-"$tree" dialog "Cpu Monitor Options Selection" "Seconds per data point" || fail "the interval dialog"
+"$tree" dialog "Time Interval" "Seconds per data point" || fail "the interval dialog"
 key Escape
 sleep 0.3
 key alt+y
-"$tree" dialog "Cpu Monitor Options Selection" "Maximum for Y Axis" || fail "the Y maximum dialog"
+"$tree" dialog "Y Axis Maximum" "Maximum for Y Axis" || fail "the Y maximum dialog"
 key Escape
 sleep 0.3
 key F3

@@ -4,7 +4,8 @@
 # xrandr --fb 1280x1024`), where Qt 6.4 sees a screen of 0 x 0 and shows no box. A record with
 # bad colours asks for a message at start: it is told on standard error instead of in a box
 # no one would see, the window is placed on a 1024 x 768 area with its title bar on the screen,
-# a box asked for later (F1) does not hold it, and SIGTERM ends it within a second.
+# neither a box asked for later (About, Alt+A) nor the help window (F1) holds it, and SIGTERM
+# ends it within a second.
 set -euo pipefail
 screen_width=1280
 screen_height=1024
@@ -30,9 +31,10 @@ echo "window ${OUTER_W}x$OUTER_H at $OUTER_X,$OUTER_TOP (top-left origin)"
     fail "the window is not on the 1024 x 768 area"
 grep -q 'corvane: List Message Box: Stored colors corrupted, using defaults' "$work/corvane.log" ||
     fail "the message at start was not told: $(cat "$work/corvane.log")"
+key alt+a
 key F1
 sleep 0.3
-grep -q 'Help Not Yet Available' "$work/corvane.log" || fail "F1's message was not told"
+grep -q 'Current interval = 5 seconds' "$work/corvane.log" || fail "the About box was not told"
 import -window root "$pictures/e2e-no-screen-mode.png"
 
 start=$(date +%s%N)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/doscalls.h"
+#include "platform/help_window.h"
 #include "platform/pmwin.h"
 #include "platform/resources.h"
 #include "tests/fakepm/fake_dialogs.h"
@@ -561,6 +562,24 @@ int FakeStandingMessageBoxes() {
         standing += box.standing ? 1 : 0;
     }
     return standing;
+}
+
+BOOL OpenHelpWindow(HWND owner, const char* title, const char* text) {
+    FakeHelpWindow& help = fakeWin.help;
+    if (help.open) {
+        help.raised++;
+    } else {
+        help.opened++;
+    }
+    help.open = true;
+    help.owner = owner;
+    help.title = title != nullptr ? title : "";
+    help.text = text != nullptr ? text : "";
+    return TRUE;
+}
+
+void FakeCloseHelpWindow() {
+    fakeWin.help.open = false;
 }
 
 BOOL WinShowReadout(HWND hwnd, SHORT x, SHORT y, const char* text) {

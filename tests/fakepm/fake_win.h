@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fake window manager: one standard frame with its client, four frame controls and the menu
 // tree built from the program's resources; message boxes answered at once and recorded, event
-// semaphores associated with windows and delivered when the test lets the loop pass, a
-// posted-message queue, pointers, focus and invalidations recorded.
+// semaphores associated with windows and delivered when the test lets the loop pass, the help
+// window, a posted-message queue, pointers, focus and invalidations recorded.
 #pragma once
 
 #include <deque>
@@ -78,9 +78,20 @@ struct FakeReadout {
     int shows;  // calls that showed or moved it
 };
 
+// The help window: one at a time, as in the real layer.
+struct FakeHelpWindow {
+    bool open;
+    HWND owner;
+    std::string title;
+    std::string text;
+    int opened;  // windows opened; a call that finds one open raises it instead
+    int raised;  // calls that raised the one open
+};
+
 struct FakeWinState {
     std::vector<FakeMessageBox> messageBoxes;
     FakeReadout readout{};
+    FakeHelpWindow help{};
     // Runs while a box is open, before it is answered.
     std::function<void(const FakeMessageBox&)> onMessageBox;
     // Event semaphores associated with windows: the window and the message of each.
@@ -145,6 +156,9 @@ void ResetFakeWin();
 void FakeDismissMessageBox(size_t index);
 // How many non-modal boxes stand.
 int FakeStandingMessageBoxes();
+
+// The user closes the help window.
+void FakeCloseHelpWindow();
 
 // Posts a message for the message loop.
 void FakePostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);

@@ -108,10 +108,11 @@ TEST_F(AccessibleTest, DialogsTheirFieldsAndButtonsAreNamed) {
     ASSERT_NE(CreateMainFrame(&client), 0u);
     struct Case {
         USHORT dialog;
+        const char* heading;
         const char* field;
     };
-    for (const Case c :
-         {Case{IDD_INTERVAL, "Seconds per data point"}, Case{IDD_YMAX, "Maximum for Y Axis"}}) {
+    for (const Case c : {Case{IDD_INTERVAL, "Time Interval", "Seconds per data point"},
+                         Case{IDD_YMAX, "Y Axis Maximum", "Maximum for Y Axis"}}) {
         SCOPED_TRACE(c.field);
         QString dialogName;
         std::vector<std::pair<QAccessible::Role, QString>> items;
@@ -132,7 +133,7 @@ TEST_F(AccessibleTest, DialogsTheirFieldsAndButtonsAreNamed) {
         });
         poll->start(5);
         WinDlgBox(HWND_DESKTOP, client, PlainDialogProc, 0, c.dialog, nullptr);
-        EXPECT_EQ(dialogName, QString("Cpu Monitor Options Selection"));
+        EXPECT_EQ(dialogName, QString(c.heading));
         const auto has = [&](QAccessible::Role role, const QString& name) {
             return std::find(items.begin(), items.end(), std::make_pair(role, name)) != items.end();
         };

@@ -252,11 +252,11 @@ TEST_F(DialogTest, TheMessageBoxIsModalWhileTheWakeGoesOn) {
         box->button(QMessageBox::Ok)->click();
     });
     EXPECT_EQ(
-        WinMessageBox(HWND_DESKTOP, frame, "Help Not Yet Available", "List Message Box", 0, 0),
+        WinMessageBox(HWND_DESKTOP, frame, "Not Currently Implemented", "List Message Box", 0, 0),
         MBID_OK);
     EXPECT_EQ(wakesWhileOpen, 1);
     EXPECT_EQ(title, QString("List Message Box"));
-    EXPECT_EQ(text, QString("Help Not Yet Available"));
+    EXPECT_EQ(text, QString("Not Currently Implemented"));
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(owner, QtTopLevelOf(frame));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The action bar built from the program's menu table, the menu messages, and the accelerator
-// keys, with the bar shown and hidden.
+// keys, with the bar shown and hidden, and the keys the items tell assistive technology.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/qt/qt_bridge.h"
@@ -257,6 +259,73 @@ TEST_F(MenuTest, APullDownAnnouncesItselfAndShowsThePreSelectedItem) {
     EXPECT_EQ(Count(WM_INITMENU), 1);
     EXPECT_TRUE(ProcessUntil([&] { return background->activeAction() == Item(45); }));
     background->close();
+}
+
+// Assistive technology is told the key of every item whose command has one in the key table,
+// whether or not the item's text shows it, as the shortcut of the item's one action; the first
+// key of the table's, where a command has several.
+TEST_F(MenuTest, EveryItemWithAKeyTellsItAsItsShortcut) {
+    struct Case {
+        USHORT id;
+        const char* key;
+    };
+    const Case withKeys[] = {
+        {IDM_VERT_GRID, "Alt+V"},
+        {IDM_HORZ_GRID, "Alt+H"},
+        {IDM_YMAX, "Alt+Y"},
+        {IDM_AUTO_YMAX, "Alt+M"},
+        {IDM_TOGGLE_FRAME, "Alt+F"},
+        {IDM_HIDE_LABELS, "Alt+L"},
+        {IDM_SWAPIN_GRAPH, "Alt+W"},
+        {IDM_STALL_STRIP, "Alt+S"},
+        {IDM_SMOOTH_NONE, "Alt+O"},
+        {IDM_AVG15, "Alt+1"},
+        {IDM_AVG30, "Alt+3"},
+        {IDM_AVG60, "Alt+6"},
+        {IDM_ABOUT, "Alt+A"},
+        {IDM_RESET, "Alt+T"},
+        {IDM_INTERVAL, "Alt+I"},
+        {IDM_SAVE_CONFIG, "F4"},
+        {IDM_QUIT_NO_SAVE, "F9"},
+        {IDM_EXIT, "F3"},
+        {IDM_HELP, "F1"},
+    };
+    std::map<USHORT, std::string> expected;
+    for (const Case& c : withKeys) {
+        expected[c.id] = c.key;
+    }
+    // Every command item of the bar that has a key in the table is among the cases.
+    const AccelTable* table = ModuleAccelTable(IDR_MAIN);
+    ASSERT_NE(table, nullptr);
+    int told = 0;
+    for (QAction* action : MenuBar()->findChildren<QAction*>()) {
+        if (action->isSeparator() || !action->property("corvaneText").isValid()) {
+            continue;
+        }
+        const USHORT id = USHORT(action->data().toUInt());
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action);
+        ASSERT_NE(item, nullptr) << id;
+        QAccessibleActionInterface* actions = item->actionInterface();
+        ASSERT_NE(actions, nullptr) << id;
+        const QString shortcut = item->text(QAccessible::Accelerator);
+        const QStringList bindings =
+            actions->keyBindingsForAction(QAccessibleActionInterface::pressAction());
+        bool inTable = false;
+        for (size_t i = 0; i < table->count; i++) {
+            inTable = inTable || table->entries[i].command == id;
+        }
+        const auto found = expected.find(id);
+        if (found == expected.end()) {
+            EXPECT_FALSE(inTable) << "item " << id << " has a key the test does not know";
+            EXPECT_TRUE(shortcut.isEmpty()) << id;
+            EXPECT_TRUE(bindings.isEmpty()) << id;
+            continue;
+        }
+        ++told;
+        EXPECT_EQ(shortcut.toStdString(), found->second) << id;
+        EXPECT_EQ(bindings, QStringList{QString::fromStdString(found->second)}) << id;
+    }
+    EXPECT_EQ(told, int(std::size(withKeys)));
 }
 
 TEST_F(MenuTest, AChoiceFromTheMenuIsACommandFromTheMenu) {
