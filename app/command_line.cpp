@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/counters.h"
+
 CommandLine commandLine;
 
 namespace {
@@ -16,6 +18,7 @@ enum OptionCode : int {
     OPT_VERSION = 0x100,
     OPT_NODE,
     OPT_PROMETHEUS,
+    OPT_INSTANCE,
     OPT_GEOMETRY,
     OPT_TOOLKIT,
 };
@@ -26,6 +29,7 @@ constexpr option OPTIONS[] = {
     {"version", no_argument, nullptr, OPT_VERSION},
     {"node", required_argument, nullptr, OPT_NODE},
     {"prometheus", required_argument, nullptr, OPT_PROMETHEUS},
+    {"instance", required_argument, nullptr, OPT_INSTANCE},
     {"platform", required_argument, nullptr, OPT_TOOLKIT},
     {"platformpluginpath", required_argument, nullptr, OPT_TOOLKIT},
     {"platformtheme", required_argument, nullptr, OPT_TOOLKIT},
@@ -56,6 +60,9 @@ constexpr const char* HELP_TEXT =
     "                      (http://host:9100 means its /metrics) instead of this one\n"
     "  --prometheus URL    with --node: fill the first plot with the history that the\n"
     "                      Prometheus server at URL holds of that node\n"
+    "  --instance NAME     with --prometheus: the instance label the server gives the\n"
+    "                      node; without it the names of its host are looked for\n"
+    "                      (host:port, its addresses, localhost:port on this machine)\n"
     "  -geometry WxH+X+Y   open the window W x H pixels large at X, Y for this run\n"
     "                      (-X and -Y count from the right and bottom edges)\n"
     "  -h, --help          print this help and exit\n"
@@ -93,6 +100,21 @@ bool ReadNumber(const char*& text, int* value) {
     }
     *value = int(number);
     return true;
+}
+
+// An instance label as a message can show it: no longer than a source's name, no control
+// character. The length is looked at no further than the bound.
+bool PrintableName(const char* name) {
+    for (ULONG i = 0; i < COUNTER_SOURCE_NAME_SIZE; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '\0') {
+            return true;
+        }
+        if (c < ' ' || c == 0x7f) {
+            return false;
+        }
+    }
+    return false;
 }
 
 CommandLineOutcome Refuse(char* text, size_t size, const char* what, const char* token) {
@@ -178,6 +200,22 @@ CommandLineOutcome ParseCommandLine(int argc, char** argv, char* text, size_t si
                 value = optarg;
                 break;
             }
+            case OPT_INSTANCE:
+                if (commandLine.instance != nullptr) {
+                    return Refuse(text, size, "given twice:", argv[first]);
+                }
+                if (optarg[0] == '\0') {
+                    return Refuse(text, size, "an empty name for", NameOf(code));
+                }
+                if (!PrintableName(optarg)) {
+                    std::snprintf(text, size,
+                                  "corvane: --instance takes a name of at most %u characters, "
+                                  "none of them a control character\n",
+                                  unsigned(COUNTER_SOURCE_NAME_SIZE - 1));
+                    return CL_REFUSED;
+                }
+                commandLine.instance = optarg;
+                break;
             case OPT_GEOMETRY:
                 if (commandLine.hasGeometry) {
                     return Refuse(text, size, "given twice:", argv[first]);
@@ -216,6 +254,12 @@ CommandLineOutcome ParseCommandLine(int argc, char** argv, char* text, size_t si
     if (commandLine.prometheus != nullptr && commandLine.node == nullptr) {
         std::snprintf(text, size,
                       "corvane: --prometheus needs --node, the node whose history it holds\n");
+        return CL_REFUSED;
+    }
+    if (commandLine.instance != nullptr && commandLine.prometheus == nullptr) {
+        std::snprintf(text, size,
+                      "corvane: --instance needs --prometheus, the server that labels the node "
+                      "so\n");
         return CL_REFUSED;
     }
     return CL_RUN;

@@ -34,6 +34,10 @@ struct CommandLine {
     const char* node;
     // --prometheus URL, only with --node: the server whose history fills the first plot.
     const char* prometheus;
+    // --instance NAME, only with --prometheus: the node's instance label on that server, taken
+    // as given; nullptr to look for it among the names of the node's host. Shorter than
+    // COUNTER_SOURCE_NAME_SIZE, with no control character.
+    const char* instance;
     // -geometry, when given.
     bool hasGeometry;
     FirstGeometry geometry;

@@ -47,7 +47,7 @@ bool CheckSources(char* line) {
         DosCheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
         return RefuseSource("--prometheus", reason, line);
     }
-    SetSamplerSource(commandLine.node);
+    SetSamplerSource(commandLine.node, commandLine.instance);
     return true;
 }
 

@@ -79,8 +79,12 @@ struct COUNTERSAMPLE {
 struct COUNTERHISTORYQUERY {
     // The Prometheus server's URL (http or https, with any path it is served under).
     const char* server;
-    // The node as the server labels it: host:port, as DosQueryCounterSourceName names it.
+    // The node: host:port, as DosQueryCounterSourceName names it. The server's instance label of
+    // it is looked for among the names its host goes by (localhost:port for this machine, as
+    // Debian's stock Prometheus scrapes it; its addresses), unless label gives it.
     const char* instance;
+    // The instance label as the user gave it, taken as it is; nullptr or "" to look for it.
+    const char* label;
     const char* const* names;
     ULONG count;
     // The seconds of history up to endUtcMs (UTC milliseconds; 0 for the server's now).

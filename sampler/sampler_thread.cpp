@@ -12,6 +12,7 @@ inline constexpr ULONG CYCLE_MILLISECONDS = 1000;
 inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
 
 const char* samplerSource = nullptr;
+const char* samplerInstance = nullptr;
 const char* historyServer = nullptr;
 ULONG historySeconds = 0;
 
@@ -70,10 +71,11 @@ void HandOverStoredScrapes(const SamplerState& state) {
     if (historyServer == nullptr) {
         return;
     }
-    char instance[COUNTER_SOURCE_NAME_SIZE];
-    DosQueryCounterSourceName(state.source, instance, sizeof instance);
-    const COUNTERHISTORYQUERY query{historyServer,  instance,       MeasuredCounters.data(),
-                                    MEASURED_COUNT, historySeconds, 0};
+    char name[COUNTER_SOURCE_NAME_SIZE];
+    DosQueryCounterSourceName(state.source, name, sizeof name);
+    const COUNTERHISTORYQUERY query{
+        historyServer,  name, samplerInstance, MeasuredCounters.data(), MEASURED_COUNT,
+        historySeconds, 0};
     const USHORT result =
         DosQueryCounterHistory(&query, storedScrapes.scrapes, STORED_SCRAPES, &storedScrapes.count,
                                storedScrapes.reason, REASON_SIZE);
@@ -139,8 +141,9 @@ void Publish(SamplerState& state, const COUNTERREAD& read) {
 
 }  // namespace
 
-void SetSamplerSource(const char* source) {
+void SetSamplerSource(const char* source, const char* instance) {
     samplerSource = source;
+    samplerInstance = instance;
 }
 
 void SetSamplerHistory(const char* server, ULONG seconds) {

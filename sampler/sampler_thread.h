@@ -35,9 +35,10 @@ struct SamplerState {
     uint16_t missing;
 };
 
-// The source the thread reads: nullptr or "" for this machine, else a node's URL. Set before
-// the thread starts.
-void SetSamplerSource(const char* source);
+// The source the thread reads: nullptr or "" for this machine, else a node's URL; and the
+// instance label its Prometheus server gives the node, nullptr for the server's to be looked
+// for. Set before the thread starts.
+void SetSamplerSource(const char* source, const char* instance = nullptr);
 // The Prometheus server asked, at the start, for the last seconds of the node's counters, which
 // go to the window as storedScrapes; nullptr for none. Set before the thread starts.
 void SetSamplerHistory(const char* server, ULONG seconds);

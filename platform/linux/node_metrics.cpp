@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/node_metrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,32 @@ namespace {
 
 // 2^64: the first value a 64-bit counter cannot hold.
 constexpr double COUNTER_LIMIT = 18446744073709551616.0;
+
+// Metrics every Prometheus server serves of itself and no node_exporter does.
+constexpr std::string_view PROMETHEUS_OWN_METRICS[] = {"prometheus_build_info",
+                                                       "prometheus_tsdb_head_series"};
+
+// Whether a line of the body is a sample, HELP or TYPE line of a Prometheus server's own
+// metrics. The body was read as the format already: this only looks at the names.
+bool HoldsPrometheusOwnMetrics(std::string_view body) {
+    while (!body.empty()) {
+        const size_t end = std::min(body.find('\n'), body.size());
+        std::string_view line = body.substr(0, end);
+        body.remove_prefix(std::min(end + 1, body.size()));
+        for (const std::string_view comment : {"# HELP ", "# TYPE "}) {
+            if (line.starts_with(comment)) {
+                line.remove_prefix(comment.size());
+            }
+        }
+        for (const std::string_view name : PROMETHEUS_OWN_METRICS) {
+            if (line.starts_with(name) && (line.size() == name.size() || line[name.size()] == '{' ||
+                                           line[name.size()] == ' ' || line[name.size()] == '\t')) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -71,9 +98,15 @@ NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG co
         standInSamples += served[count + i].samples;
         standIn += served[count + i].value;
     }
+    // Only a body without any of the counters is looked through again.
+    bool anyServed = standInSamples > 0;
+    for (ULONG i = 0; i < count; ++i) {
+        anyServed = anyServed || served[i].samples > 0;
+    }
+    const bool prometheus = !anyServed && HoldsPrometheusOwnMetrics(body);
     for (ULONG i = 0; i < count; ++i) {
         values[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
-        found[i] = NodeCounterFound{NodeMissing::NOT_SERVED, 0};
+        found[i] = NodeCounterFound{NodeMissing::NOT_SERVED, 0, prometheus};
         if (served[i].samples > 1) {
             found[i].missing = NodeMissing::SERVED_TWICE;
             continue;
@@ -116,7 +149,13 @@ void DescribeNodeMissing(const NodeMetric& metric, const NodeCounterFound& found
                           node, metric.metric);
             return;
         case NodeMissing::NOT_SERVED:
-            if (metric.seconds) {
+            if (found.prometheus) {
+                std::snprintf(text, size,
+                              "The node %s serves no %s: it is a Prometheus server, not a "
+                              "node_exporter. Give it with --prometheus, and the node's exporter "
+                              "with --node.",
+                              node, metric.metric);
+            } else if (metric.seconds) {
                 std::snprintf(text, size,
                               "The node %s serves no %s: its kernel keeps no pressure stall "
                               "information, or its node_exporter runs without "
@@ -124,8 +163,8 @@ void DescribeNodeMissing(const NodeMetric& metric, const NodeCounterFound& found
                               node, metric.metric);
             } else {
                 std::snprintf(text, size,
-                              "The node %s serves no %s: start its node_exporter with "
-                              "--collector.vmstat.fields='%s'.",
+                              "The node %s serves no %s. Start its node_exporter with this "
+                              "flag:\n--collector.vmstat.fields='%s'",
                               node, metric.metric, NODE_VMSTAT_FIELDS);
             }
             return;

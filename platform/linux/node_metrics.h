@@ -37,10 +37,12 @@ struct NodeMetric {
 enum class NodeMissing { NONE, NOT_SERVED, NOT_A_COUNT, SERVED_TWICE };
 
 // Where a read of one counter from a body left it: served is the value the exporter gave,
-// kept for the message when it is not a count.
+// kept for the message when it is not a count. prometheus: NOT_SERVED by a body of a Prometheus
+// server's own metrics and none of the counters', a URL that is no node_exporter's.
 struct NodeCounterFound {
     NodeMissing missing;
     double served;
+    bool prometheus = false;
 };
 
 enum class NodeBody { COUNTERS, NOT_THE_FORMAT, NO_SAMPLES };
@@ -57,6 +59,7 @@ bool NodeCounterValue(double served, bool seconds, uint64_t* value);
 // nothing but blanks and comments, which no exporter serves.
 NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG count,
                       COUNTERVALUE* values, NodeCounterFound* found, ExpositionScan* scan);
-// Why a counter is missing, as a sentence naming the node and what to change there.
+// Why a counter is missing, as a sentence naming the node and what to change there. A flag to
+// give the node's exporter stands on a line of its own at the end, to be copied whole.
 void DescribeNodeMissing(const NodeMetric& metric, const NodeCounterFound& found, const char* node,
                          char* text, ULONG size);

@@ -1,9 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/prometheus_history.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <malloc.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -26,6 +34,7 @@ constexpr size_t TRIMMED_BODY = 1024 * 1024;
 // How much of a server's own text a message shows.
 constexpr int SHOWN_ERROR = 200;
 constexpr int SHOWN_TOKEN = 40;
+constexpr size_t SHOWN_INSTANCES = 300;
 // The latest time a sample may have whatever now is said to be: milliseconds a double holds
 // exactly, far from overflowing an int64.
 constexpr double LATEST_MS = 9007199254740992.0;
@@ -175,14 +184,32 @@ bool IsStandInName(std::string_view name) {
 // What a container or value of the answer is, by where it stands: the matrix's path through the
 // answer, and OTHER for anything else, which is only checked for its syntax.
 enum class Place : uint8_t { ANSWER, DATA, RESULT, SERIES, METRIC, VALUES, SAMPLE, OTHER };
-enum class Key : uint8_t { OTHER, STATUS, ERROR, DATA, RESULT_TYPE, RESULT, METRIC, VALUES, NAME };
+enum class Key : uint8_t {
+    OTHER,
+    STATUS,
+    ERROR,
+    DATA,
+    RESULT_TYPE,
+    RESULT,
+    METRIC,
+    VALUES,
+    NAME,
+    INSTANCE,
+};
+
+// No instance asked for: a series without the label, or with another one.
+constexpr int NO_INSTANCE = -1;
 
 // The handler of the parse's events. It keeps the state of the answer's object, the chosen
 // series so far and the one being read; a sample time out of bounds, or a sample that is not a
-// time and a value, stops the parse with what is wrong in detail.
+// time and a value, stops the parse with what is wrong in detail. With chosen NO_INSTANCE it
+// keeps no sample and only counts, for each instance asked for, the samples its series hold.
 struct AnswerReader {
     const NodeMetric* metrics;
     ULONG count;
+    const std::string* instances;
+    size_t instanceCount;
+    int chosen;
     ULONG capacity;
     double latestMs;
     char* detail;
@@ -205,6 +232,9 @@ struct AnswerReader {
     // which may come after them.
     KeptSeries series{};
     bool named = false;
+    bool nameWanted = true;
+    int instanceAt = NO_INSTANCE;
+    bool instanceGiven = false;
     bool wanted = true;
     bool valuesArray = false;
     std::string name{};
@@ -217,6 +247,7 @@ struct AnswerReader {
     std::string standInNames[HISTORY_MAX_STAND_INS]{};
     size_t standInCount = 0;
     bool tooManyStandIns = false;
+    uint64_t tallies[HISTORY_MAX_INSTANCES]{};
 
     bool malformed = false;
     size_t errorAt = 0;
@@ -236,16 +267,46 @@ struct AnswerReader {
         return IsStandInName(metric);
     }
 
+    int InstanceAt(const std::string* text) const {
+        for (size_t i = 0; text != nullptr && i < instanceCount; ++i) {
+            if (*text == instances[i]) {
+                return int(i);
+            }
+        }
+        return NO_INSTANCE;
+    }
+
+    bool InstanceTaken(int at) const {
+        return at != NO_INSTANCE && (chosen == NO_INSTANCE || at == chosen);
+    }
+
+    // Samples that come before the labels are kept until the labels say.
+    void Judge() { wanted = nameWanted && (!instanceGiven || InstanceTaken(instanceAt)); }
+
+    // Of two label sets the last is the series'.
+    void ForgetLabels() {
+        named = false;
+        nameWanted = true;
+        instanceAt = NO_INSTANCE;
+        instanceGiven = false;
+        name.clear();
+        Judge();
+    }
+
     void StartSeries() {
         series = KeptSeries{};
-        named = false;
-        wanted = true;
         valuesArray = false;
-        name.clear();
+        ForgetLabels();
     }
 
     void EndSeries() {
-        if (!named || !valuesArray) {
+        if (!named || !valuesArray || !InstanceTaken(instanceAt)) {
+            return;
+        }
+        if (chosen == NO_INSTANCE) {
+            if (Wanted(name)) {
+                tallies[instanceAt] += series.count;
+            }
             return;
         }
         Compact(&series, capacity);
@@ -348,7 +409,7 @@ struct AnswerReader {
                 return true;
             case Place::SERIES:
                 if (at == Key::METRIC) {
-                    named = false;
+                    ForgetLabels();
                 } else if (at == Key::VALUES) {
                     valuesArray = false;
                 }
@@ -357,7 +418,12 @@ struct AnswerReader {
                 if (at == Key::NAME) {
                     named = text != nullptr;
                     name = named ? *text : std::string();
-                    wanted = named && Wanted(name);
+                    nameWanted = named && Wanted(name);
+                    Judge();
+                } else if (at == Key::INSTANCE) {
+                    instanceGiven = true;
+                    instanceAt = InstanceAt(text);
+                    Judge();
                 }
                 return true;
             case Place::VALUES:
@@ -406,7 +472,7 @@ struct AnswerReader {
                     break;
                 case Place::SERIES:
                     if (at == Key::METRIC) {
-                        named = false;
+                        ForgetLabels();
                         into = object ? Place::METRIC : Place::OTHER;
                     } else if (at == Key::VALUES) {
                         // Of two lists of values the last is the series', as of two labels.
@@ -437,7 +503,12 @@ struct AnswerReader {
 
     bool End() {
         const Place closed = places[--depth];
-        if (closed == Place::SERIES) {
+        if (closed == Place::METRIC) {
+            // The label set is whole: a label it lacks will not come.
+            nameWanted = nameWanted && named;
+            instanceGiven = true;
+            Judge();
+        } else if (closed == Place::SERIES) {
             EndSeries();
         } else if (closed == Place::SAMPLE) {
             if (element != 2) {
@@ -490,7 +561,9 @@ struct AnswerReader {
                                                 : Key::OTHER;
                 break;
             case Place::METRIC:
-                pendingKey = text == "__name__" ? Key::NAME : Key::OTHER;
+                pendingKey = text == "__name__"   ? Key::NAME
+                             : text == "instance" ? Key::INSTANCE
+                                                  : Key::OTHER;
                 break;
             default:
                 break;
@@ -518,6 +591,35 @@ void AddTimes(const KeptSeries& series, std::vector<int64_t>* times) {
     for (const Sample& sample : series.samples) {
         times->push_back(sample.utcMs);
     }
+}
+
+// One parse of the answer into reader: SAMPLES where it is the query API's matrix, whatever it
+// holds, else what it is instead.
+HistoryAnswer ReadAnswer(std::string_view text, const TextCut& cut, AnswerReader* reader) {
+    const std::string_view parsed = text.substr(0, cut.at);
+    const bool whole = json::sax_parse(parsed, reader);
+    if (reader->malformed) {
+        return HistoryAnswer::MALFORMED;
+    }
+    // The cut's fault stands where the text before it is the API's, cut short there.
+    if (cut.fault != TextFault::NONE && (whole || reader->errorAt > parsed.size())) {
+        DescribeFault(cut.fault, reader->detail, reader->size);
+        return HistoryAnswer::MALFORMED;
+    }
+    if (!whole || !reader->answerObject || !reader->statusSeen) {
+        return HistoryAnswer::NOT_THE_API;
+    }
+    if (!reader->success) {
+        if (!reader->errorText) {
+            return HistoryAnswer::NOT_THE_API;
+        }
+        Blank(reader->error, SHOWN_ERROR, reader->detail, reader->size);
+        return HistoryAnswer::REFUSED;
+    }
+    if (!reader->dataObject || !reader->resultArray || !reader->matrix) {
+        return HistoryAnswer::NOT_THE_API;
+    }
+    return HistoryAnswer::SAMPLES;
 }
 
 // The samples of the chosen series, one entry per scrape time, the newest capacity of them.
@@ -598,6 +700,99 @@ int64_t WallClockMs() {
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+bool IgnoringCaseEqual(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool IsLoopback(const sockaddr* address) {
+    if (address->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+    }
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+    return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr) != 0;
+}
+
+// Whether address is one of this machine's interfaces'.
+bool IsOwnAddress(const sockaddr* address, const ifaddrs* own) {
+    for (const ifaddrs* i = own; i != nullptr; i = i->ifa_next) {
+        const sockaddr* mine = i->ifa_addr;
+        if (mine == nullptr || mine->sa_family != address->sa_family) {
+            continue;
+        }
+        if (address->sa_family == AF_INET &&
+            reinterpret_cast<const sockaddr_in*>(mine)->sin_addr.s_addr ==
+                reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) {
+            return true;
+        }
+        if (address->sa_family == AF_INET6 &&
+            IN6_ARE_ADDR_EQUAL(&reinterpret_cast<const sockaddr_in6*>(mine)->sin6_addr,
+                               &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// text inside a PromQL string: its quotes and backslashes escaped, and its control characters,
+// which the string may not hold as they are.
+void AppendQuoted(std::string_view text, std::string* quoted) {
+    for (const char c : text) {
+        if (c == '\\' || c == '"') {
+            *quoted += '\\';
+            *quoted += c;
+        } else if (static_cast<unsigned char>(c) < ' ' || c == '\x7f') {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x",
+                          unsigned(static_cast<unsigned char>(c)));
+            *quoted += escape;
+        } else {
+            *quoted += c;
+        }
+    }
+}
+
+// A regular expression that matches text alone: an address's dots and brackets are no
+// wildcards nor classes.
+std::string RegexLiteral(std::string_view text) {
+    std::string literal;
+    for (const char c : text) {
+        if (std::string_view("\\.+*?()|[]{}^$").find(c) != std::string_view::npos) {
+            literal += '\\';
+        }
+        literal += c;
+    }
+    return literal;
+}
+
+// The instances asked for, quoted, as many as a message shows, and what to do when the server
+// uses none of the names looked for.
+std::string InstancesTried(const std::vector<std::string>& instances, bool given) {
+    std::string tried = instances.size() == 1 ? "instance " : "any of the instances ";
+    const size_t start = tried.size();
+    size_t shown = 0;
+    while (shown < instances.size() &&
+           (shown == 0 || tried.size() - start + instances[shown].size() <= SHOWN_INSTANCES)) {
+        if (shown > 0) {
+            tried += shown + 1 == instances.size() ? " or " : ", ";
+        }
+        char quoted[SERVER_NAME_SIZE + 2];
+        Blank(instances[shown], SERVER_NAME_SIZE, quoted, sizeof quoted);
+        tried += '"' + std::string(quoted) + '"';
+        ++shown;
+    }
+    if (shown < instances.size()) {
+        tried += " or " + std::to_string(instances.size() - shown) + " more names";
+    }
+    if (!given && instances.size() > 1) {
+        tried += " (--instance gives the one it uses)";
+    }
+    return tried;
+}
+
 bool ParseHistoryServer(const char* text, ServerUrl* server, char* error, ULONG size) {
     char why[160];
     if (!ParseServerUrl(text, server, why, sizeof why)) {
@@ -609,8 +804,85 @@ bool ParseHistoryServer(const char* text, ServerUrl* server, char* error, ULONG 
 
 }  // namespace
 
-std::string HistorySelector(const NodeMetric* metrics, ULONG count, std::string_view instance,
-                            ULONG seconds) {
+std::vector<std::string> NodeInstanceNames(std::string_view name) {
+    std::vector<std::string> names;
+    const auto add = [&names](const std::string& instance) {
+        if (instance.size() < SERVER_NAME_SIZE && names.size() < HISTORY_MAX_INSTANCES &&
+            std::find(names.begin(), names.end(), instance) == names.end()) {
+            names.push_back(instance);
+        }
+    };
+    add(std::string(name));
+    const size_t colon = name.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        return names;
+    }
+    const std::string port(name.substr(colon + 1));
+    std::string_view host = name.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    const std::string bare(host);
+    in6_addr numeric{};
+    const bool isAddress = inet_pton(AF_INET, bare.c_str(), &numeric) == 1 ||
+                           inet_pton(AF_INET6, bare.c_str(), &numeric) == 1;
+    char machine[HOST_NAME_MAX + 1] = "";
+    if (gethostname(machine, sizeof machine) != 0 || machine[sizeof machine - 1] != '\0') {
+        machine[0] = '\0';
+    }
+    bool thisMachine = IgnoringCaseEqual(bare, "localhost") ||
+                       (machine[0] != '\0' && IgnoringCaseEqual(bare, machine));
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = isAddress ? AI_NUMERICHOST : 0;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(bare.c_str(), nullptr, &hints, &found) == 0) {
+        ifaddrs* own = nullptr;
+        if (getifaddrs(&own) != 0) {
+            own = nullptr;
+        }
+        // A name of many addresses (round robin) gives a handful: the query stays small.
+        size_t taken = 0;
+        for (const addrinfo* a = found; a != nullptr && taken < HISTORY_MAX_ADDRESSES;
+             a = a->ai_next) {
+            char text[NI_MAXHOST];
+            if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) ||
+                getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0,
+                            NI_NUMERICHOST) != 0) {
+                continue;
+            }
+            ++taken;
+            add(a->ai_family == AF_INET6 ? "[" + std::string(text) + "]:" + port
+                                         : std::string(text) + ":" + port);
+            thisMachine = thisMachine || IsLoopback(a->ai_addr) || IsOwnAddress(a->ai_addr, own);
+        }
+        // The name a server's configuration would more likely give than the address.
+        char hostName[NI_MAXHOST];
+        if (isAddress && found != nullptr &&
+            getnameinfo(found->ai_addr, found->ai_addrlen, hostName, sizeof hostName, nullptr, 0,
+                        NI_NAMEREQD) == 0) {
+            add(std::string(hostName) + ":" + port);
+        }
+        if (own != nullptr) {
+            freeifaddrs(own);
+        }
+        freeaddrinfo(found);
+    }
+    if (thisMachine) {
+        for (const char* loopback : {"localhost", "127.0.0.1", "[::1]"}) {
+            add(std::string(loopback) + ":" + port);
+        }
+        if (machine[0] != '\0') {
+            add(std::string(machine) + ":" + port);
+        }
+    }
+    return names;
+}
+
+std::string HistorySelector(const NodeMetric* metrics, ULONG count,
+                            const std::vector<std::string>& instances, ULONG seconds) {
     std::string selector = "{__name__=~\"";
     bool standIn = false;
     for (ULONG i = 0; i < count; ++i) {
@@ -627,12 +899,17 @@ std::string HistorySelector(const NodeMetric* metrics, ULONG count, std::string_
             selector += ".*";
         }
     }
-    selector += "\",instance=\"";
-    for (const char c : instance) {
-        if (c == '\\' || c == '"') {
-            selector += '\\';
+    if (instances.size() == 1) {
+        selector += "\",instance=\"";
+        AppendQuoted(instances[0], &selector);
+    } else {
+        selector += "\",instance=~\"";
+        for (size_t i = 0; i < instances.size(); ++i) {
+            if (i > 0) {
+                selector += '|';
+            }
+            AppendQuoted(RegexLiteral(instances[i]), &selector);
         }
-        selector += c;
     }
     selector += "\"}[";
     selector += std::to_string(seconds);
@@ -641,37 +918,37 @@ std::string HistorySelector(const NodeMetric* metrics, ULONG count, std::string_
 }
 
 HistoryAnswer ReadHistoryAnswer(std::string_view text, const NodeMetric* metrics, ULONG count,
-                                int64_t nowUtcMs, COUNTERSAMPLE* samples, ULONG capacity,
-                                ULONG* filled, char* detail, ULONG size) {
+                                const std::vector<std::string>& instances, int64_t nowUtcMs,
+                                COUNTERSAMPLE* samples, ULONG capacity, ULONG* filled, char* detail,
+                                ULONG size) {
     *filled = 0;
     std::snprintf(detail, size, "%s", "");
     const TextCut cut = ScanText(text);
-    const std::string_view parsed = text.substr(0, cut.at);
     const double latestMs = std::min(double(nowUtcMs) + double(HISTORY_AHEAD_MS), LATEST_MS);
-    AnswerReader reader{metrics, count, capacity, latestMs, detail, size};
-    const bool whole = json::sax_parse(parsed, &reader);
-    if (reader.malformed) {
-        return HistoryAnswer::MALFORMED;
-    }
-    // The cut's fault stands where the text before it is the API's, cut short there.
-    if (cut.fault != TextFault::NONE && (whole || reader.errorAt > parsed.size())) {
-        DescribeFault(cut.fault, detail, size);
-        return HistoryAnswer::MALFORMED;
-    }
-    if (!whole || !reader.answerObject || !reader.statusSeen) {
-        return HistoryAnswer::NOT_THE_API;
-    }
-    if (!reader.success) {
-        if (!reader.errorText) {
-            return HistoryAnswer::NOT_THE_API;
+    const size_t instanceCount = std::min(instances.size(), HISTORY_MAX_INSTANCES);
+    if (instanceCount > 1) {
+        // The instance is chosen first, so that only its series are kept: the memory stays one
+        // instance's.
+        AnswerReader tally{metrics, count,    instances.data(), instanceCount, NO_INSTANCE,
+                           0,       latestMs, detail,           size};
+        const HistoryAnswer answer = ReadAnswer(text, cut, &tally);
+        if (answer != HistoryAnswer::SAMPLES) {
+            return answer;
         }
-        Blank(reader.error, SHOWN_ERROR, detail, size);
-        return HistoryAnswer::REFUSED;
+        const uint64_t* most = std::max_element(tally.tallies, tally.tallies + instanceCount);
+        if (*most == 0) {
+            return HistoryAnswer::NO_SAMPLES;
+        }
+        AnswerReader reader{
+            metrics,  count,    instances.data(), instanceCount, int(most - tally.tallies),
+            capacity, latestMs, detail,           size};
+        const HistoryAnswer again = ReadAnswer(text, cut, &reader);
+        return again == HistoryAnswer::SAMPLES ? FillSamples(reader, samples, filled) : again;
     }
-    if (!reader.dataObject || !reader.resultArray || !reader.matrix) {
-        return HistoryAnswer::NOT_THE_API;
-    }
-    return FillSamples(reader, samples, filled);
+    AnswerReader reader{metrics,  count,    instances.data(), instanceCount, 0,
+                        capacity, latestMs, detail,           size};
+    const HistoryAnswer answer = ReadAnswer(text, cut, &reader);
+    return answer == HistoryAnswer::SAMPLES ? FillSamples(reader, samples, filled) : answer;
 }
 
 USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
@@ -682,7 +959,9 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
         return HISTORY_FAILED;
     }
     const std::string_view instance = query->instance == nullptr ? "" : query->instance;
-    if (instance.empty() || instance.size() >= SERVER_NAME_SIZE) {
+    const std::string_view label = query->label == nullptr ? "" : query->label;
+    if (instance.empty() || instance.size() >= SERVER_NAME_SIZE ||
+        label.size() >= SERVER_NAME_SIZE) {
         std::snprintf(error, errorSize, "No node is named to read from the Prometheus server %s.",
                       server.name);
         return HISTORY_FAILED;
@@ -714,7 +993,9 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
                       failure != nullptr ? failure : "libcurl has no handle");
         return HISTORY_FAILED;
     }
-    const std::string selector = HistorySelector(metrics, query->count, instance, query->seconds);
+    const std::vector<std::string> instances =
+        label.empty() ? NodeInstanceNames(instance) : std::vector<std::string>{std::string(label)};
+    const std::string selector = HistorySelector(metrics, query->count, instances, query->seconds);
     char* escaped = curl_easy_escape(fetch.curl, selector.c_str(), int(selector.size()));
     std::string form = std::string("query=") + (escaped != nullptr ? escaped : "");
     curl_free(escaped);
@@ -734,8 +1015,8 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
     } else {
         char detail[256];
         const std::string_view body(fetch.body.data(), fetch.body.size());
-        switch (ReadHistoryAnswer(body, metrics, query->count, WallClockMs(), samples, capacity,
-                                  filled, detail, sizeof detail)) {
+        switch (ReadHistoryAnswer(body, metrics, query->count, instances, WallClockMs(), samples,
+                                  capacity, filled, detail, sizeof detail)) {
             case HistoryAnswer::SAMPLES:
                 std::snprintf(error, errorSize, "%s", "");
                 result = 0;
@@ -743,9 +1024,9 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
             case HistoryAnswer::NO_SAMPLES:
                 std::snprintf(error, errorSize,
                               "The Prometheus server %s holds no samples of the node %.*s from "
-                              "the last %u s: it does not scrape it as instance \"%.*s\".",
+                              "the last %u s: it does not scrape it as %s.",
                               server.name, int(instance.size()), instance.data(), query->seconds,
-                              int(instance.size()), instance.data());
+                              InstancesTried(instances, !label.empty()).c_str());
                 break;
             case HistoryAnswer::REFUSED:
                 std::snprintf(error, errorSize, "The Prometheus server %s refused the query: %s.",

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/counters.h"
 #include "platform/linux/node_metrics.h"
@@ -30,17 +31,32 @@ inline constexpr size_t HISTORY_MAX_STAND_INS = 16;
 // A sample may be this far ahead of now: a server's clock a little ahead of ours.
 inline constexpr int64_t HISTORY_AHEAD_MS = 24 * 60 * 60 * 1000;
 
+// The instance labels of one node asked for at most, and of them its host's addresses.
+inline constexpr size_t HISTORY_MAX_INSTANCES = 10;
+inline constexpr size_t HISTORY_MAX_ADDRESSES = 4;
+
+// The instance labels a server may give the node named host:port (as DosQueryCounterSourceName
+// names it), that name first: the host's addresses (IPv6 in brackets), the host's name when it
+// is given as an address, and where the host is this machine localhost, 127.0.0.1, [::1] and
+// its own name, each with the port. Debian's stock Prometheus scrapes its node as localhost:9100
+// whatever name the node is watched by.
+std::vector<std::string> NodeInstanceNames(std::string_view name);
 // The raw samples of every metric over the last seconds, as one selector of their names (and,
-// for pgsteal_file, of its stand-in's) and of instance, its quotes and backslashes escaped.
-std::string HistorySelector(const NodeMetric* metrics, ULONG count, std::string_view instance,
-                            ULONG seconds);
+// for pgsteal_file, of its stand-in's) and of the instances: equal to the one, or matching any
+// of several, each escaped for a regular expression and every one for PromQL's strings.
+std::string HistorySelector(const NodeMetric* metrics, ULONG count,
+                            const std::vector<std::string>& instances, ULONG seconds);
 // Reads the answer to HistorySelector's query as a stream, keeping the newest capacity samples
 // of each series it may use. REFUSED with the server's own words in detail (cut to size - 1,
 // control characters blanked); MALFORMED with what is wrong in detail, words that follow
-// "answered with "; NO_SAMPLES when no series holds a sample. Every sample time must lie from
-// 1970 to HISTORY_AHEAD_MS after nowUtcMs. Where a metric has several series (two jobs scraping
-// the node), the one with the most samples is taken; more than HISTORY_MAX_STAND_INS names of
-// the stand-in leave it unused.
+// "answered with "; NO_SAMPLES when no series of the instances holds a sample. Every sample time
+// must lie from 1970 to HISTORY_AHEAD_MS after nowUtcMs. Only series of one instance are taken,
+// never a mix of two nodes': of several instances (the first HISTORY_MAX_INSTANCES), the one
+// whose series hold the most samples, the earlier of equal ones, which takes a second read of
+// the answer. Where a metric has several series of it (two jobs scraping the node), the one with
+// the most samples is taken; more than HISTORY_MAX_STAND_INS names of the stand-in leave it
+// unused. Series of no instance asked for are passed over.
 HistoryAnswer ReadHistoryAnswer(std::string_view json, const NodeMetric* metrics, ULONG count,
-                                int64_t nowUtcMs, COUNTERSAMPLE* samples, ULONG capacity,
-                                ULONG* filled, char* detail, ULONG size);
+                                const std::vector<std::string>& instances, int64_t nowUtcMs,
+                                COUNTERSAMPLE* samples, ULONG capacity, ULONG* filled, char* detail,
+                                ULONG size);

@@ -44,7 +44,12 @@ struct ParseCase {
     const char* prometheus;
     // What goes on to the toolkit after the program's name.
     std::vector<std::string> toolkit;
+    const char* instance = nullptr;
 };
+
+// The longest instance name taken, and one longer.
+const std::string LONGEST_INSTANCE(COUNTER_SOURCE_NAME_SIZE - 1, 'i');
+const std::string TOO_LONG_INSTANCE(COUNTER_SOURCE_NAME_SIZE, 'i');
 
 const ParseCase PARSE_CASES[] = {
     {"nothing", {}, CL_RUN, "", nullptr, nullptr, {}},
@@ -56,6 +61,81 @@ const ParseCase PARSE_CASES[] = {
      "",
      "http://n:9100",
      "http://p:9090",
+     {}},
+    {"instance",
+     {"--node", "http://127.0.0.1:9100", "--prometheus", "http://p:9090", "--instance",
+      "localhost:9100"},
+     CL_RUN,
+     "",
+     "http://127.0.0.1:9100",
+     "http://p:9090",
+     {},
+     "localhost:9100"},
+    {"instanceWithEquals",
+     {"--instance=a b", "--node", "http://n", "--prometheus", "http://p"},
+     CL_RUN,
+     "",
+     "http://n",
+     "http://p",
+     {},
+     "a b"},
+    {"longestInstance",
+     {"--node", "http://n", "--prometheus", "http://p", "--instance", LONGEST_INSTANCE},
+     CL_RUN,
+     "",
+     "http://n",
+     "http://p",
+     {},
+     LONGEST_INSTANCE.c_str()},
+    {"instanceTooLong",
+     {"--node", "http://n", "--prometheus", "http://p", "--instance", TOO_LONG_INSTANCE},
+     CL_REFUSED,
+     "corvane: --instance takes a name of at most 271 characters, none of them a control "
+     "character\n",
+     nullptr,
+     nullptr,
+     {}},
+    {"instanceWithAControlCharacter",
+     {"--node", "http://n", "--prometheus", "http://p", "--instance", "a\nb"},
+     CL_REFUSED,
+     "corvane: --instance takes a name of at most 271 characters",
+     nullptr,
+     nullptr,
+     {}},
+    {"emptyInstance",
+     {"--node", "http://n", "--prometheus", "http://p", "--instance="},
+     CL_REFUSED,
+     "corvane: an empty name for 'instance'",
+     nullptr,
+     nullptr,
+     {}},
+    {"instanceTwice",
+     {"--node", "http://n", "--prometheus", "http://p", "--instance", "a", "-instance", "b"},
+     CL_REFUSED,
+     "corvane: given twice: '-instance'",
+     nullptr,
+     nullptr,
+     {}},
+    {"instanceWithoutPrometheus",
+     {"--node", "http://n", "--instance", "n:9100"},
+     CL_REFUSED,
+     "corvane: --instance needs --prometheus, the server that labels the node so\n",
+     nullptr,
+     nullptr,
+     {}},
+    {"instanceAlone",
+     {"--instance", "n:9100"},
+     CL_REFUSED,
+     "corvane: --instance needs --prometheus",
+     nullptr,
+     nullptr,
+     {}},
+    {"missingInstanceValue",
+     {"--node", "http://n", "--prometheus", "http://p", "--instance"},
+     CL_REFUSED,
+     "corvane: a value is missing after '--instance'",
+     nullptr,
+     nullptr,
      {}},
     {"qtOptionsGoOnUntouched",
      {"-platform", "offscreen", "--node", "http://n", "-display=:3", "-reverse"},
@@ -180,6 +260,7 @@ TEST(CommandLineTest, ParsesTheOptionsAndHandsTheToolkitItsOwn) {
         }
         EXPECT_EQ(OrNone(commandLine.node), OrNone(c.node));
         EXPECT_EQ(OrNone(commandLine.prometheus), OrNone(c.prometheus));
+        EXPECT_EQ(OrNone(commandLine.instance), OrNone(c.instance));
         std::vector<std::string> toolkit(commandLine.toolkitArguments.begin() + 1,
                                          commandLine.toolkitArguments.end());
         EXPECT_EQ(toolkit, c.toolkit);
@@ -234,8 +315,9 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
     Arguments args({"--help"});
     char text[2048];
     ASSERT_EQ(ParseCommandLine(args.argc(), args.argv(), text, sizeof text), CL_DONE);
-    for (const char* option : {"--node URL", "--prometheus URL", "-geometry WxH+X+Y", "-h, --help",
-                               "--version", "-platform", "-display"}) {
+    for (const char* option :
+         {"--node URL", "--prometheus URL", "--instance NAME", "-geometry WxH+X+Y", "-h, --help",
+          "--version", "-platform", "-display"}) {
         EXPECT_NE(std::string(text).find(option), std::string::npos) << option;
     }
 }
@@ -327,6 +409,39 @@ TEST_F(CommandLineEntryTest, SourcesAreCheckedBeforeTheWindowSystemStarts) {
         EXPECT_EQ(FakeOpenedSource(), "http://n:9100");
         SamplerEnd(state);
     }
+}
+
+// The instance given reaches the history query beside the node's name, as the label the server
+// gives the node; without it the query names none, and the server's is looked for.
+TEST_F(CommandLineEntryTest, TheInstanceGivenReachesTheHistoryQuery) {
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given);
+        ResetFake();
+        ResetProgramState();
+        fakeWin.initializeFails = true;
+        FakeSetCounterSource("127.0.0.1:9100", 0);
+        std::vector<std::string> line = {"--node", "http://127.0.0.1:9100", "--prometheus",
+                                         "http://p:9090"};
+        if (given) {
+            line.insert(line.end(), {"--instance", "localhost:9100"});
+        }
+        Arguments args(line);
+        EXPECT_EQ(ProgramEntry(args.argc(), args.argv()), 1);
+        ResetFakeCounters();
+        FakeSetCounterSource("127.0.0.1:9100", 0);
+        // As the window does when it starts the sampler.
+        SetSamplerHistory(commandLine.prometheus, 60);
+        SamplerState state{};
+        EXPECT_TRUE(SamplerStart(state));
+        const std::vector<FakeHistoryQuery> queries = FakeHistoryQueries();
+        ASSERT_EQ(queries.size(), 1u);
+        EXPECT_EQ(queries[0].server, "http://p:9090");
+        EXPECT_EQ(queries[0].instance, "127.0.0.1:9100");
+        EXPECT_EQ(queries[0].label, given ? "localhost:9100" : "");
+        SamplerEnd(state);
+    }
+    // The sampler holds the arguments' strings no longer than they live.
+    ResetProgramState();
 }
 
 TEST_F(CommandLineEntryTest, TheToolkitGetsItsOptionsBeforeItStarts) {

@@ -152,15 +152,17 @@ echo "the newest point, measured from the node itself: $newest"
 key F3
 wait_exit
 
-# 2. No history to be had: one box each, and the monitor starts empty.
+# 2. No history to be had: one box each, and the monitor starts empty. The second server holds
+# the node, but not as the instance the command line names.
 refused_port=$(free_port)
-for server in "http://alice:secret@127.0.0.1:$refused_port|127.0.0.1:$refused_port refused the connection" \
-    "$prometheus|holds no samples of the node localhost:$exporter_port"; do
-    url=${server%%|*} words=${server#*|}
-    host_node="localhost:$exporter_port"
-    [[ $url == *secret* ]] && host_node=$node
+for server in "http://alice:secret@127.0.0.1:$refused_port|127.0.0.1:$refused_port refused the connection|" \
+    "$prometheus|holds no samples of the node $node|elsewhere:$exporter_port"; do
+    url=${server%%|*} rest=${server#*|}
+    words=${rest%%|*} instance=${rest#*|}
+    extra=()
+    [ -n "$instance" ] && extra=(--instance "$instance")
     started=$(date +%s)
-    start_node_monitor "$host_node" 1 65000 900 400 20 300 --prometheus "$url"
+    start_node_monitor "$node" 1 65000 900 400 20 300 --prometheus "$url" "${extra[@]}"
     wait_for sh -c 'xdotool search --name "^List Message Box\$" >/dev/null 2>&1' ||
         fail "no box when the history cannot be had"
     sleep 1

@@ -208,10 +208,10 @@ USHORT DosQueryCounterPageSize(HCOUNTERS, ULONG* bytes) {
 USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
                               ULONG capacity, ULONG* filled, char* error, ULONG errorSize) {
     std::lock_guard<std::mutex> hold(lock);
-    state.historyQueries.push_back(
-        FakeHistoryQuery{query->server, query->instance,
-                         std::vector<std::string>(query->names, query->names + query->count),
-                         query->seconds, capacity, state.reads});
+    state.historyQueries.push_back(FakeHistoryQuery{
+        query->server, query->instance, query->label != nullptr ? query->label : "",
+        std::vector<std::string>(query->names, query->names + query->count), query->seconds,
+        capacity, state.reads});
     *filled = 0;
     if (!state.historyRefusal.empty()) {
         Copy(error, errorSize, state.historyRefusal);

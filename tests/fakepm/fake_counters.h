@@ -37,6 +37,8 @@ void FakeSetHistoryServerRefused(const char* reason);
 struct FakeHistoryQuery {
     std::string server;
     std::string instance;
+    // The label given, "" for none.
+    std::string label;
     std::vector<std::string> names;
     ULONG seconds;
     ULONG capacity;

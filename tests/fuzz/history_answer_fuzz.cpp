@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "history/scrape_history.h"
 #include "platform/linux/prometheus_history.h"
@@ -18,6 +20,8 @@ namespace {
 
 // 2026-12-25 12:23:20 UTC.
 constexpr int64_t NOW_MS = 1798201400000;
+// Two names, so that the count of each instance's samples is taken before one is read.
+const std::vector<std::string> INSTANCES = {"node1:9100", "localhost:9100"};
 constexpr ULONG SMALL_CAPACITY = 3;
 
 COUNTERSAMPLE large[STORED_SCRAPES];
@@ -38,8 +42,8 @@ struct Read {
 Read ReadAnswer(std::string_view answer, const NodeMetric* metrics, COUNTERSAMPLE* samples,
                 ULONG capacity) {
     Read read{};
-    read.result = ReadHistoryAnswer(answer, metrics, MEASURED_COUNT, NOW_MS, samples, capacity,
-                                    &read.filled, read.detail, sizeof read.detail);
+    read.result = ReadHistoryAnswer(answer, metrics, MEASURED_COUNT, INSTANCES, NOW_MS, samples,
+                                    capacity, &read.filled, read.detail, sizeof read.detail);
     Check(read.filled <= capacity);
     Check(read.result == HistoryAnswer::SAMPLES || read.filled == 0);
     for (const char c : std::string_view(read.detail)) {

@@ -113,9 +113,9 @@ TEST_F(NodeExporterTest, StockFlagsExporterLacksPgstealFileAndTheFlagIsNamed) {
     ASSERT_EQ(read.counters[2].state, COUNTER_MISSING);
     EXPECT_EQ(MissingOf(node, 2),
               "The node 127.0.0.1:" + std::to_string(port) +
-                  " serves no node_vmstat_pgsteal_file: start its node_exporter with "
+                  " serves no node_vmstat_pgsteal_file. Start its node_exporter with this flag:\n"
                   "--collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|pgscan_|"
-                  "workingset_).*'.");
+                  "workingset_).*'");
 }
 
 TEST_F(NodeExporterTest, RefusedPortIsToldAtOnce) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A node's counters without a node: an exporter's body read into counter values, the reasons
-// given for what is missing, and the sources that are refused before anything is fetched.
+// A node's counters without a node: an exporter's body read into counter values, a Prometheus
+// server's own metrics told from an exporter's, the reasons given for what is missing, and the
+// sources that are refused before anything is fetched.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,9 +21,14 @@ struct Expected {
     uint64_t value;
     USHORT origin;
     NodeMissing missing;
+    // Missing because the body is a Prometheus server's own metrics.
+    bool prometheus = false;
 };
 constexpr Expected Missing() {
     return {COUNTER_MISSING, 0, 0, NodeMissing::NOT_SERVED};
+}
+constexpr Expected NotAnExporter() {
+    return {COUNTER_MISSING, 0, 0, NodeMissing::NOT_SERVED, true};
 }
 constexpr Expected NotACount() {
     return {COUNTER_MISSING, 0, 0, NodeMissing::NOT_A_COUNT};
@@ -64,6 +70,7 @@ TEST_P(NodeBodyTest, ReadsTheCountersFromTheBody) {
         SCOPED_TRACE(NAMES[i]);
         EXPECT_EQ(values[i].state, c.counters[i].state);
         EXPECT_EQ(found[i].missing, c.counters[i].missing);
+        EXPECT_EQ(found[i].prometheus, c.counters[i].prometheus);
         if (c.counters[i].state == COUNTER_PRESENT) {
             EXPECT_EQ(values[i].value, c.counters[i].value);
             EXPECT_EQ(values[i].origin, c.counters[i].origin);
@@ -118,6 +125,42 @@ INSTANTIATE_TEST_SUITE_P(
                  "node_vmstat_pswpout{instance=\"other:9100\"} 5\nnode_vmstat_pswpin{} 6\n",
                  NodeBody::COUNTERS,
                  {Missing(), Present(6), Missing(), Missing(), Missing()}},
+        // What http://host:9090/metrics serves: Prometheus' own metrics, in the format.
+        BodyCase{
+            "PrometheusServersOwnMetrics",
+            "# HELP go_goroutines Number of goroutines that currently exist.\n"
+            "# TYPE go_goroutines gauge\n"
+            "go_goroutines 32\n"
+            "# HELP prometheus_build_info A metric with a constant '1' value labeled by "
+            "version, revision, branch, goversion from which prometheus was built, and the "
+            "goos and goarch for the build.\n"
+            "# TYPE prometheus_build_info gauge\n"
+            "prometheus_build_info{branch=\"debian/sid\",goarch=\"amd64\",goos=\"linux\","
+            "goversion=\"go1.19.8\",revision=\"2.42.0+ds-5+deb12u1\",version=\"2.42.0\"} 1\n"
+            "# HELP prometheus_tsdb_head_series Total number of series in the head block.\n"
+            "# TYPE prometheus_tsdb_head_series gauge\n"
+            "prometheus_tsdb_head_series 1234\n",
+            NodeBody::COUNTERS,
+            {NotAnExporter(), NotAnExporter(), NotAnExporter(), NotAnExporter(), NotAnExporter()}},
+        BodyCase{
+            "PrometheusHeadSeriesAlone",
+            "process_open_fds 9\nprometheus_tsdb_head_series\t5\n",
+            NodeBody::COUNTERS,
+            {NotAnExporter(), NotAnExporter(), NotAnExporter(), NotAnExporter(), NotAnExporter()}},
+        // An exporter serving one counter beside such metrics (a text file's) is an exporter.
+        BodyCase{"ExporterBesidePrometheusMetrics",
+                 "prometheus_build_info{version=\"2.42.0\"} 1\nnode_vmstat_pswpin 3\n",
+                 NodeBody::COUNTERS,
+                 {Missing(), Present(3), Missing(), Missing(), Missing()}},
+        BodyCase{"StandInBesidePrometheusMetrics",
+                 "prometheus_tsdb_head_series 1\nnode_vmstat_pgsteal_direct_dma 3\n",
+                 NodeBody::COUNTERS,
+                 {Missing(), Missing(), Present(3, 1), Missing(), Missing()}},
+        BodyCase{"NamesThatOnlyBeginAsPrometheusOwn",
+                 "prometheus_build_info_total 1\nprometheus_tsdb_head_series_x 2\n"
+                 "# HELP prometheus_build_infos x\nnode_exporter_build_info{version=\"1.5.0\"} 1\n",
+                 NodeBody::COUNTERS,
+                 {Missing(), Missing(), Missing(), Missing(), Missing()}},
         BodyCase{"NotTheFormat",
                  "<html><body>Node Exporter</body></html>\n",
                  NodeBody::NOT_THE_FORMAT,
@@ -241,12 +284,25 @@ TEST_P(NodeMissingTest, NamesTheNodeAndWhatToChange) {
 INSTANTIATE_TEST_SUITE_P(
     Reasons, NodeMissingTest,
     ::testing::Values(
+        // The flag stands alone on the last line, to be copied as it is.
         MissingCase{"PgstealFile",
                     "pgsteal_file",
                     {NodeMissing::NOT_SERVED, 0},
-                    "The node node1:9100 serves no node_vmstat_pgsteal_file: start its "
-                    "node_exporter with --collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|"
-                    "pgsteal_|pgscan_|workingset_).*'."},
+                    "The node node1:9100 serves no node_vmstat_pgsteal_file. Start its "
+                    "node_exporter with this flag:\n--collector.vmstat.fields='^(oom_kill|pgpg|"
+                    "pswp|pg.*fault|pgsteal_|pgscan_|workingset_).*'"},
+        MissingCase{"PrometheusServerGivenAsTheNode",
+                    "pgsteal_file",
+                    {NodeMissing::NOT_SERVED, 0, true},
+                    "The node node1:9100 serves no node_vmstat_pgsteal_file: it is a Prometheus "
+                    "server, not a node_exporter. Give it with --prometheus, and the node's "
+                    "exporter with --node."},
+        MissingCase{"PrometheusServerHasNoStall",
+                    "memory_full",
+                    {NodeMissing::NOT_SERVED, 0, true},
+                    "The node node1:9100 serves no node_pressure_memory_stalled_seconds_total: it "
+                    "is a Prometheus server, not a node_exporter. Give it with --prometheus, and "
+                    "the node's exporter with --node."},
         MissingCase{"Stall",
                     "memory_full",
                     {NodeMissing::NOT_SERVED, 0},

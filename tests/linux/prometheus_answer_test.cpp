@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // A Prometheus server's answers read into a node's history: series merged by scrape time, a
 // counter missing where its series has no sample, the stand-in summed, the latest kept, keys in
-// any order, and answers that are refusals, not the query API at all, or hold what no server
-// sends. Hostile answers up to the body's cap, followed into the points they make, within a
-// bound of heap. And the query that asks for them.
+// any order, one instance of several taken whole, and answers that are refusals, not the query
+// API at all, or hold what no server sends. Hostile answers up to the body's cap, followed into
+// the points they make, within a bound of heap. And the query that asks for them, under the
+// names the node's host goes by.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,12 @@ struct ExpectedSample {
     USHORT origin;
 };
 
+// The names the monitor asks for when it watches http://node1:9100, a node elsewhere.
+const std::vector<std::string> NODE1 = {"node1:9100", "192.0.2.7:9100"};
+// When it watches http://127.0.0.1:9100 on this machine.
+const std::vector<std::string> LOOPBACK = {"127.0.0.1:9100", "localhost:9100", "[::1]:9100",
+                                           "vm:9100"};
+
 struct AnswerCase {
     const char* name;
     std::string json;
@@ -40,12 +51,18 @@ struct AnswerCase {
     HistoryAnswer result;
     std::vector<ExpectedSample> samples;
     std::string detail;
+    std::vector<std::string> instances = NODE1;
 };
 
 std::string Series(const std::string& name, const std::string& values,
-                   const std::string& job = "node") {
-    return "{\"metric\":{\"__name__\":\"" + name + "\",\"instance\":\"node1:9100\",\"job\":\"" +
-           job + "\"},\"values\":[" + values + "]}";
+                   const std::string& job = "node", const std::string& instance = "node1:9100") {
+    return "{\"metric\":{\"__name__\":\"" + name + "\",\"instance\":\"" + instance +
+           "\",\"job\":\"" + job + "\"},\"values\":[" + values + "]}";
+}
+
+std::string SeriesOf(const std::string& instance, const std::string& name,
+                     const std::string& values) {
+    return Series(name, values, "node", instance);
 }
 
 std::string Matrix(const std::vector<std::string>& series) {
@@ -88,8 +105,8 @@ TEST_P(HistoryAnswerTest, ReadsOneEntryPerScrapeTime) {
     std::vector<COUNTERSAMPLE> samples(c.capacity + 1);
     ULONG filled = 99;
     char detail[256] = "unset";
-    ASSERT_EQ(ReadHistoryAnswer(c.json, metrics, COUNT, NOW_MS, samples.data(), c.capacity, &filled,
-                                detail, sizeof detail),
+    ASSERT_EQ(ReadHistoryAnswer(c.json, metrics, COUNT, c.instances, NOW_MS, samples.data(),
+                                c.capacity, &filled, detail, sizeof detail),
               c.result);
     EXPECT_EQ(detail, c.detail);
     ASSERT_EQ(filled, c.samples.size());
@@ -155,6 +172,102 @@ INSTANTIATE_TEST_SUITE_P(
                    HistoryAnswer::SAMPLES,
                    {{1000, {10, -1, -1}, 0}, {2000, {20, -1, -1}, 0}, {3000, {30, -1, -1}, 0}},
                    ""},
+        // Debian's stock Prometheus scrapes its node as localhost:9100, whatever name the
+        // monitor watches it by.
+        AnswerCase{
+            "StockDebianScrapesItAsLocalhost",
+            Matrix({SeriesOf("localhost:9100", "node_vmstat_pswpout", "[1,\"10\"],[2,\"20\"]")}),
+            10,
+            HistoryAnswer::SAMPLES,
+            {{1000, {10, -1, -1}, 0}, {2000, {20, -1, -1}, 0}},
+            "",
+            LOOPBACK},
+        AnswerCase{"WatchedByTheHostsNameScrapedAsLocalhost",
+                   Matrix({SeriesOf("localhost:9100", "node_vmstat_pswpout", "[1,\"10\"]")}),
+                   10,
+                   HistoryAnswer::SAMPLES,
+                   {{1000, {10, -1, -1}, 0}},
+                   "",
+                   {"vm:9100", "127.0.0.1:9100", "localhost:9100", "[::1]:9100"}},
+        // Two jobs scraping the node under two names: one instance is taken, all of its series
+        // and nothing of the other's, though the other has the longer series of swapping.
+        AnswerCase{
+            "TwoInstancesTheOneWithMoreSamplesTakenWhole",
+            Matrix({SeriesOf("localhost:9100", "node_vmstat_pswpout", "[1,\"10\"],[2,\"20\"]"),
+                    SeriesOf("127.0.0.1:9100", "node_vmstat_pswpout",
+                             "[1,\"7\"],[2,\"8\"],[3,\"9\"]"),
+                    SeriesOf("localhost:9100", "node_pressure_memory_waiting_seconds_total",
+                             "[1,\"1\"],[2,\"2\"]")}),
+            10,
+            HistoryAnswer::SAMPLES,
+            {{1000, {10, -1, 1000000}, 0}, {2000, {20, -1, 2000000}, 0}},
+            "",
+            LOOPBACK},
+        AnswerCase{
+            "TwoInstancesOfEqualSamplesTheWatchedName",
+            Matrix({SeriesOf("localhost:9100", "node_vmstat_pswpout", "[1,\"10\"],[2,\"20\"]"),
+                    SeriesOf("127.0.0.1:9100", "node_vmstat_pswpout", "[1,\"7\"],[2,\"8\"]")}),
+            10,
+            HistoryAnswer::SAMPLES,
+            {{1000, {7, -1, -1}, 0}, {2000, {8, -1, -1}, 0}},
+            "",
+            LOOPBACK},
+        // A sum of two nodes' zones would be no node's count.
+        AnswerCase{
+            "StandInsOfOneInstanceSummed",
+            Matrix({SeriesOf("localhost:9100", "node_vmstat_pgsteal_kswapd_normal", "[10,\"10\"]"),
+                    SeriesOf("127.0.0.1:9100", "node_vmstat_pgsteal_kswapd_normal", "[10,\"100\"]"),
+                    SeriesOf("127.0.0.1:9100", "node_vmstat_pgsteal_direct_normal", "[10,\"1\"]")}),
+            10,
+            HistoryAnswer::SAMPLES,
+            {{10000, {-1, 101, -1}, 1}},
+            "",
+            LOOPBACK},
+        AnswerCase{"TwoInstancesLabelledAfterTheirValues",
+                   "{\"status\":\"success\",\"data\":{\"resultType\":\"matrix\",\"result\":[{"
+                   "\"values\":[[1,\"5\"]],\"metric\":{\"instance\":\"127.0.0.1:9100\","
+                   "\"__name__\":\"node_vmstat_pswpout\"}},{\"values\":[[1,\"6\"],[2,\"7\"]],"
+                   "\"metric\":{\"__name__\":\"node_vmstat_pswpout\",\"instance\":"
+                   "\"localhost:9100\"}}]}}",
+                   10,
+                   HistoryAnswer::SAMPLES,
+                   {{1000, {6, -1, -1}, 0}, {2000, {7, -1, -1}, 0}},
+                   "",
+                   LOOPBACK},
+        // Given on the command line, the instance is the one taken, though another holds more.
+        AnswerCase{"GivenInstanceTakenAsItIs",
+                   Matrix({SeriesOf("127.0.0.1:9100", "node_vmstat_pswpout",
+                                    "[1,\"7\"],[2,\"8\"],[3,\"9\"]"),
+                           SeriesOf("localhost:9100", "node_vmstat_pswpout", "[1,\"10\"]")}),
+                   10,
+                   HistoryAnswer::SAMPLES,
+                   {{1000, {10, -1, -1}, 0}},
+                   "",
+                   {"localhost:9100"}},
+        AnswerCase{
+            "OtherNodesAndUnlabelledSeriesPassedOver",
+            Matrix({SeriesOf("node2:9100", "node_vmstat_pswpout", "[1,\"1\"],[2,\"2\"],[3,\"3\"]"),
+                    "{\"metric\":{\"__name__\":\"node_vmstat_pswpout\"},\"values\":[[1,"
+                    "\"4\"],[2,\"5\"],[3,\"6\"]]}",
+                    SeriesOf("192.0.2.7:9100", "node_pressure_memory_waiting_seconds_total",
+                             "[2,\"1\"]")}),
+            10,
+            HistoryAnswer::SAMPLES,
+            {{2000, {-1, -1, 1000000}, 0}},
+            ""},
+        AnswerCase{"OnlyAnotherNodesSeries",
+                   Matrix({SeriesOf("node2:9100", "node_vmstat_pswpout", "[1,\"1\"]")}),
+                   10,
+                   HistoryAnswer::NO_SAMPLES,
+                   {},
+                   ""},
+        AnswerCase{"InstanceNotAString",
+                   Matrix({"{\"metric\":{\"__name__\":\"node_vmstat_pswpout\",\"instance\":5},"
+                           "\"values\":[[1,\"4\"]]}"}),
+                   10,
+                   HistoryAnswer::NO_SAMPLES,
+                   {},
+                   ""},
         AnswerCase{"NotCountsMissing",
                    Matrix({Series("node_vmstat_pswpout",
                                   "[1,\"NaN\"],[2,\"-5\"],[3,\"abc\"],[4,7],[5,\"+Inf\"],"
@@ -176,8 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
         // result before resultType, values before metric.
         AnswerCase{"KeysInAnyOrder",
                    "{\"data\":{\"result\":[{\"values\":[[1,\"5\"],[2,\"6\"]],\"metric\":{"
-                   "\"job\":\"node\",\"__name__\":\"node_vmstat_pswpout\"}},{\"values\":[[2,"
-                   "\"9\"]],\"metric\":{\"__name__\":\"node_vmstat_pgfault\"}}],\"resultType\":"
+                   "\"job\":\"node\",\"__name__\":\"node_vmstat_pswpout\",\"instance\":"
+                   "\"node1:9100\"}},{\"values\":[[2,\"9\"]],\"metric\":{\"instance\":"
+                   "\"node1:9100\",\"__name__\":\"node_vmstat_pgfault\"}}],\"resultType\":"
                    "\"matrix\"},\"warnings\":[\"x\"],\"status\":\"success\"}",
                    10,
                    HistoryAnswer::SAMPLES,
@@ -415,7 +529,8 @@ void AppendNumber(std::string* text, uint64_t number) {
 
 // count samples one a second up to now, the value rising by 3 a second; the values stand
 // before the metric when valuesFirst.
-std::string SeriesOfSamples(const std::string& name, size_t count, bool valuesFirst = false) {
+std::string SeriesOfSamples(const std::string& name, size_t count, bool valuesFirst = false,
+                            const std::string& instance = "node1:9100") {
     std::string values = "\"values\":[";
     values.reserve(count * 28 + 16);
     const uint64_t newest = uint64_t(NOW);
@@ -427,8 +542,12 @@ std::string SeriesOfSamples(const std::string& name, size_t count, bool valuesFi
         values += "\"]";
     }
     values += ']';
-    const std::string metric = "\"metric\":{\"__name__\":\"" + name + "\"}";
-    return "{" + (valuesFirst ? values + "," + metric : metric + "," + values) + "}";
+    std::string metric = "\"metric\":{\"__name__\":\"";
+    metric.append(name).append("\",\"instance\":\"").append(instance).append("\"}");
+    std::string series = "{";
+    series.append(valuesFirst ? values : metric).append(",");
+    series.append(valuesFirst ? metric : values).append("}");
+    return series;
 }
 
 std::string MillionSamples() {
@@ -455,6 +574,32 @@ std::string ManyStandInNames() {
         text += SeriesOfSamples("node_vmstat_pgsteal_direct_" + std::to_string(i), 1) + ",";
     }
     return text + SeriesOfSamples("node_vmstat_pswpout", 20) + MATRIX_END;
+}
+
+// Both names the node goes by, each with a million samples over its series of every counter:
+// one instance's series are kept, never both.
+std::string TwoInstancesOfAMillion() {
+    std::string text = MATRIX_START;
+    for (const char* instance : {"node1:9100", "192.0.2.7:9100"}) {
+        for (int m = 0; m < MEASURED_COUNT; ++m) {
+            NodeMetric metric;
+            MapNodeCounter(MeasuredCounters[size_t(m)], &metric);
+            text += SeriesOfSamples(metric.metric, 1000000 / MEASURED_COUNT, false, instance) + ",";
+        }
+    }
+    text.pop_back();
+    return text + MATRIX_END;
+}
+
+// 20000 series of other nodes in front of the node's own.
+std::string ManyOtherInstances() {
+    std::string text = MATRIX_START;
+    for (size_t i = 0; i < 20000; ++i) {
+        text += SeriesOfSamples("node_vmstat_pswpout", 3, false,
+                                "node" + std::to_string(i) + ".example:9100") +
+                ",";
+    }
+    return text + SeriesOfSamples("node_vmstat_pswpout", 30) + MATRIX_END;
 }
 
 std::string TimeOf1e300() {
@@ -518,8 +663,8 @@ TEST_P(HostileAnswerTest, ReadWithinBoundedHeapIntoPoints) {
     const int64_t before = HeapBytes();
     ResetHeapPeak();
     const HistoryAnswer result =
-        ReadHistoryAnswer(body, metrics, MEASURED_COUNT, NOW_MS, samples.data(), STORED_SCRAPES,
-                          &filled, detail, sizeof detail);
+        ReadHistoryAnswer(body, metrics, MEASURED_COUNT, NODE1, NOW_MS, samples.data(),
+                          STORED_SCRAPES, &filled, detail, sizeof detail);
     const int64_t peak = HeapPeakBytes() - before;
     EXPECT_EQ(HeapBytes(), before);
     EXPECT_EQ(result, c.result) << detail;
@@ -554,7 +699,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"SamplesBeforeTheirMetric", SamplesBeforeTheirMetric, HistoryAnswer::SAMPLES,
                     STORED_SCRAPES},
         HostileCase{"ManySeriesOfOneName", ManySeriesOfOneName, HistoryAnswer::SAMPLES, 500},
-        HostileCase{"ManyStandInNames", ManyStandInNames, HistoryAnswer::SAMPLES, 20}),
+        HostileCase{"ManyStandInNames", ManyStandInNames, HistoryAnswer::SAMPLES, 20},
+        HostileCase{"TwoInstancesOfAMillion", TwoInstancesOfAMillion, HistoryAnswer::SAMPLES,
+                    STORED_SCRAPES},
+        HostileCase{"ManyOtherInstances", ManyOtherInstances, HistoryAnswer::SAMPLES, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The newest samples of the longest series are the ones kept, wherever it stands.
@@ -571,7 +719,7 @@ TEST(HostileAnswer, TheLongestSeriesAndItsNewestSamplesAreKept) {
         const std::string body = MATRIX_START + SeriesOfSamples("node_vmstat_pswpout", 9000) + "," +
                                  SeriesOfSamples("node_vmstat_pswpout", 20000, valuesFirst) + "," +
                                  SeriesOfSamples("node_vmstat_pswpout", 7000) + MATRIX_END;
-        ASSERT_EQ(ReadHistoryAnswer(body, metrics, MEASURED_COUNT, NOW_MS, samples.data(),
+        ASSERT_EQ(ReadHistoryAnswer(body, metrics, MEASURED_COUNT, NODE1, NOW_MS, samples.data(),
                                     STORED_SCRAPES, &filled, detail, sizeof detail),
                   HistoryAnswer::SAMPLES);
         ASSERT_EQ(filled, STORED_SCRAPES);
@@ -582,17 +730,74 @@ TEST(HostileAnswer, TheLongestSeriesAndItsNewestSamplesAreKept) {
     }
 }
 
-TEST(HistorySelector, AsksForEveryMetricAndTheStandInOfOneInstance) {
+TEST(HistorySelector, AsksForEveryMetricAndTheStandInOfTheInstances) {
     NodeMetric metrics[COUNT];
     for (ULONG i = 0; i < COUNT; ++i) {
         ASSERT_TRUE(MapNodeCounter(NAMES[i], &metrics[i]));
     }
-    EXPECT_EQ(HistorySelector(metrics, COUNT, "node1:9100", 505),
+    EXPECT_EQ(HistorySelector(metrics, COUNT, {"node1:9100"}, 505),
               "{__name__=~\"node_vmstat_pswpout|node_vmstat_pgsteal_file|"
               "node_pressure_memory_waiting_seconds_total|node_vmstat_pgsteal_kswapd.*|"
               "node_vmstat_pgsteal_direct.*\",instance=\"node1:9100\"}[505s]");
-    EXPECT_EQ(HistorySelector(metrics, 1, "a\"b\\c", 60),
-              "{__name__=~\"node_vmstat_pswpout\",instance=\"a\\\"b\\\\c\"}[60s]");
+    const struct {
+        std::vector<std::string> instances;
+        const char* selector;
+    } cases[] = {
+        {{"a\"b\\c"}, R"q({__name__=~"node_vmstat_pswpout",instance="a\"b\\c"}[60s])q"},
+        {{"a\nb\x7f"}, R"q({__name__=~"node_vmstat_pswpout",instance="a\x0ab\x7f"}[60s])q"},
+        // A dot of an address matches only a dot, a bracket of an IPv6 address is no class.
+        {{"127.0.0.1:9100", "[::1]:9100", "vm:9100"},
+         R"q({__name__=~"node_vmstat_pswpout",instance=~"127\\.0\\.0\\.1:9100|\\[::1\\]:9100|vm:9100"}[60s])q"},
+        {{"a.b", "c\"d\\e(f)"},
+         R"q({__name__=~"node_vmstat_pswpout",instance=~"a\\.b|c\"d\\\\e\\(f\\)"}[60s])q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selector);
+        EXPECT_EQ(HistorySelector(metrics, 1, c.instances, 60), c.selector);
+    }
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The names each come once, the watched one first, no more than are asked for.
+void ExpectAList(const std::vector<std::string>& names, const std::string& watched) {
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names[0], watched);
+    EXPECT_LE(names.size(), HISTORY_MAX_INSTANCES);
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), names[i]), 1) << names[i];
+    }
+}
+
+TEST(NodeInstanceNames, ThisMachineGoesByItsLoopbackNames) {
+    std::vector<std::string> watched = {"127.0.0.1:9100", "localhost:9100", "[::1]:9100",
+                                        "LocalHost:9100"};
+    char host[HOST_NAME_MAX + 1] = "";
+    ASSERT_EQ(gethostname(host, sizeof host), 0);
+    watched.push_back(std::string(host) + ":9100");
+    for (const std::string& name : watched) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> names = NodeInstanceNames(name);
+        ExpectAList(names, name);
+        for (const char* loopback : {"localhost:9100", "127.0.0.1:9100", "[::1]:9100"}) {
+            EXPECT_TRUE(Holds(names, loopback)) << loopback;
+        }
+        EXPECT_TRUE(Holds(names, std::string(host) + ":9100"));
+    }
+}
+
+TEST(NodeInstanceNames, ANodeElsewhereGoesByItsOwnNamesOnly) {
+    for (const std::string name : {"192.0.2.7:9100", "[2001:db8::7]:9100"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> names = NodeInstanceNames(name);
+        ExpectAList(names, name);
+        for (const char* loopback : {"localhost:9100", "127.0.0.1:9100", "[::1]:9100"}) {
+            EXPECT_FALSE(Holds(names, loopback)) << loopback;
+        }
+    }
+    EXPECT_EQ(NodeInstanceNames("no-port"), std::vector<std::string>{"no-port"});
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The history reader against the real Prometheus, scraping the real node_exporter and a fake
 // exporter every second: raw samples that are the exporters' own values, a counter missing
-// where its series is, a server that is down, an instance it does not know and a query it
-// refuses. Every server runs on 127.0.0.1 and ends with its test.
+// where its series is, the node found under the name Debian's stock configuration scrapes it by
+// or under the instance given, a server that is down, an instance it does not know and a query
+// it refuses; and the server given as the node, named as what it is. Every server runs on
+// 127.0.0.1 and ends with its test.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -33,10 +35,13 @@ struct History {
     std::string error;
 };
 
-History QueryHistory(const std::string& server, const std::string& instance, ULONG seconds) {
+// The history of the node watched as instance, with label as the instance given, "" for none.
+History QueryHistory(const std::string& server, const std::string& instance, ULONG seconds,
+                     const std::string& label = "") {
     History history;
     history.samples.resize(CAPACITY);
-    const COUNTERHISTORYQUERY query{server.c_str(), instance.c_str(), NAMES, COUNT, seconds, 0};
+    const COUNTERHISTORYQUERY query{
+        server.c_str(), instance.c_str(), label.c_str(), NAMES, COUNT, seconds, 0};
     ULONG filled = 0;
     char error[512] = "";
     history.result = DosQueryCounterHistory(&query, history.samples.data(), CAPACITY, &filled,
@@ -48,13 +53,14 @@ History QueryHistory(const std::string& server, const std::string& instance, ULO
 
 class PrometheusHistoryTest : public ServerTest {
   protected:
-    // Prometheus scraping every target each second, keeping its samples in the test's folder.
-    int StartPrometheus(const std::vector<int>& targets) {
+    // Prometheus scraping every target each second, keeping its samples in the test's folder;
+    // each target written as host:port, as its instance label then is.
+    int StartPrometheus(const std::vector<int>& targets, const std::string& host = "127.0.0.1") {
         std::ofstream config(folder + "/prometheus.yml");
         config << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\nscrape_configs:\n";
         for (const int target : targets) {
             config << "  - job_name: node" << target << "\n    static_configs:\n"
-                   << "      - targets: ['127.0.0.1:" << target << "']\n";
+                   << "      - targets: ['" << host << ":" << target << "']\n";
         }
         config.close();
         const std::string storage = folder + "/storage";
@@ -70,12 +76,13 @@ class PrometheusHistoryTest : public ServerTest {
 
     // Asks again until done(history) or the wait is over; the last history.
     History QueryUntil(const std::string& server, const std::string& instance,
-                       const std::function<bool(const History&)>& done) {
+                       const std::function<bool(const History&)>& done,
+                       const std::string& label = "") {
         const auto start = std::chrono::steady_clock::now();
         History history;
         while (std::chrono::steady_clock::now() - start <
                std::chrono::milliseconds(SAMPLES_WAIT_MS)) {
-            history = QueryHistory(server, instance, 60);
+            history = QueryHistory(server, instance, 60, label);
             if (done(history)) {
                 break;
             }
@@ -178,6 +185,63 @@ TEST_F(PrometheusHistoryTest, RawSamplesAreTheServedValuesExactly) {
     }
 }
 
+// Debian's stock /etc/prometheus/prometheus.yml scrapes its node as localhost:9100: the monitor
+// watching it as http://127.0.0.1:PORT finds it there, as it does under the instance given. An
+// instance given is taken as it is, never looked for.
+TEST_F(PrometheusHistoryTest, NodeScrapedAsLocalhostIsFound) {
+    const int exporter = StartMonitorExporter();
+    ASSERT_NE(exporter, 0);
+    const int prometheus = StartPrometheus({exporter}, "localhost");
+    ASSERT_NE(prometheus, 0);
+    const auto enough = [](const History& h) { return h.samples.size() >= 2; };
+    const History history = QueryUntil(Url(prometheus), Instance(exporter), enough);
+    ASSERT_EQ(history.result, 0) << history.error;
+    ASSERT_GE(history.samples.size(), 2u);
+    for (const COUNTERSAMPLE& sample : history.samples) {
+        EXPECT_EQ(sample.counters[0].state, COUNTER_PRESENT);
+    }
+
+    const std::string localhost = "localhost:" + std::to_string(exporter);
+    const History given = QueryHistory(Url(prometheus), Instance(exporter), 60, localhost);
+    ASSERT_EQ(given.result, 0) << given.error;
+    EXPECT_GE(given.samples.size(), history.samples.size());
+    const History other = QueryHistory(Url(prometheus), localhost, 60, Instance(exporter));
+    EXPECT_NE(other.result, 0);
+    EXPECT_TRUE(other.samples.empty());
+    EXPECT_EQ(other.error, "The Prometheus server 127.0.0.1:" + std::to_string(prometheus) +
+                               " holds no samples of the node " + localhost +
+                               " from the last 60 s: it does not scrape it as instance \"" +
+                               Instance(exporter) + "\".");
+}
+
+// --node given the server's own URL: its /metrics is the format, but Prometheus' own metrics;
+// each counter's reason says so.
+TEST_F(PrometheusHistoryTest, PrometheusGivenAsTheNodeIsNamed) {
+    const int prometheus = StartPrometheus({});
+    ASSERT_NE(prometheus, 0);
+    ULONG node = 0;
+    char reason[256];
+    ASSERT_EQ(OpenNodeCounters(Url(prometheus).c_str(), NAMES, COUNT, &node, reason, sizeof reason),
+              0)
+        << reason;
+    COUNTERREAD read{};
+    ASSERT_EQ(ReadNodeCounters(node, &read), 0);
+    for (ULONG i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(NAMES[i]);
+        EXPECT_EQ(read.counters[i].state, COUNTER_MISSING);
+        char missing[512];
+        QueryNodeCounterMissing(node, i, missing, sizeof missing);
+        EXPECT_NE(std::string(missing).find(Instance(prometheus) + " serves no node_"),
+                  std::string::npos)
+            << missing;
+        EXPECT_NE(std::string(missing).find(": it is a Prometheus server, not a node_exporter. "
+                                            "Give it with --prometheus, and the node's exporter "
+                                            "with --node."),
+                  std::string::npos)
+            << missing;
+    }
+}
+
 TEST_F(PrometheusHistoryTest, ServerThatIsDownIsNamed) {
     const int port = FreeLoopbackPort();
     const History history = QueryHistory(Url(port), "127.0.0.1:9100", 60);
@@ -196,9 +260,13 @@ TEST_F(PrometheusHistoryTest, UnknownInstanceAndRefusedQueryAreNamed) {
     });
     EXPECT_NE(history.result, 0);
     EXPECT_TRUE(history.samples.empty());
-    EXPECT_EQ(history.error, "The Prometheus server 127.0.0.1:" + std::to_string(prometheus) +
-                                 " holds no samples of the node 127.0.0.1:1 from the last 60 s: "
-                                 "it does not scrape it as instance \"127.0.0.1:1\".");
+    // The node is this machine: the names it goes by are asked for, the one given first.
+    const std::string prefix = "The Prometheus server 127.0.0.1:" + std::to_string(prometheus) +
+                               " holds no samples of the node 127.0.0.1:1 from the last 60 s: it "
+                               "does not scrape it as any of the instances \"127.0.0.1:1\", ";
+    EXPECT_EQ(history.error.rfind(prefix, 0), 0u) << history.error;
+    EXPECT_NE(history.error.find("\"localhost:1\""), std::string::npos) << history.error;
+    EXPECT_TRUE(history.error.ends_with(" (--instance gives the one it uses).")) << history.error;
     const History refused = QueryHistory(Url(prometheus), "127.0.0.1:1", 0);
     EXPECT_NE(refused.result, 0);
     EXPECT_EQ(refused.error.rfind("The Prometheus server 127.0.0.1:" + std::to_string(prometheus) +

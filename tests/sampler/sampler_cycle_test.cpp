@@ -276,8 +276,11 @@ TEST_F(SamplerTest, TheStartHandsTheWindowTheNodesStoredScrapesBeforeItsFirstRea
         uint16_t state;
         ULONG count;
         const char* reason;
+        // The instance label given, nullptr for the server's to be looked for.
+        const char* instance = nullptr;
     } cases[] = {
         {"scrapes", "http://prometheus:9090", "", STORED_READY, 3, ""},
+        {"instance given", "http://prometheus:9090", "", STORED_READY, 3, "", "localhost:9100"},
         {"refused", "http://prometheus:9090", "The Prometheus server prometheus:9090 refused",
          STORED_REFUSED, 0, "The Prometheus server prometheus:9090 refused"},
         {"no server", nullptr, "", STORED_NONE, 0, ""},
@@ -288,6 +291,7 @@ TEST_F(SamplerTest, TheStartHandsTheWindowTheNodesStoredScrapesBeforeItsFirstRea
         FakeSetCounterSource("node:9100", 0);
         FakeSetCounterHistory(served, c.refusal);
         SetSamplerHistory(c.server, 505);
+        SetSamplerSource(nullptr, c.instance);
         Start();
         const std::vector<FakeHistoryQuery> queries = FakeHistoryQueries();
         EXPECT_EQ(storedScrapes.state.load(), c.state);
@@ -302,6 +306,7 @@ TEST_F(SamplerTest, TheStartHandsTheWindowTheNodesStoredScrapesBeforeItsFirstRea
         EXPECT_EQ(queries[0].readsBefore, 0);
         EXPECT_EQ(queries[0].server, c.server);
         EXPECT_EQ(queries[0].instance, "node:9100");
+        EXPECT_EQ(queries[0].label, c.instance != nullptr ? c.instance : "");
         EXPECT_EQ(queries[0].seconds, 505u);
         EXPECT_EQ(queries[0].names, FakeOpenedNames());
         EXPECT_EQ(queries[0].capacity, STORED_SCRAPES);
