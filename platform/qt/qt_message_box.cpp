@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The message box: one OK button, no icon, owned by the owner's window; modal, or standing
-// beside the owner's window until the user closes it.
+// The message box: one OK button, no icon, owned by the owner's window and beside it, never over
+// its plot; modal, or standing until the user closes it.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -8,7 +8,9 @@
 #include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <vector>
@@ -25,17 +27,66 @@ namespace {
 
 // Room the window manager's title bar takes beside the caption: icon and buttons.
 constexpr int TITLE_BAR_CONTROLS_PX = 110;
+// How long a box waits at most for its owner's window to be framed: one on another desktop is
+// not mapped until the user goes there.
+constexpr int OWNER_FRAMING_WAIT_MS = 500;
 
-// A box that stands beside its owner's window. Its decorations are not known before the window
-// manager has framed it; it is placed with its owner's until then, and again once they are.
+// The decorations the window manager last put around a box, none before it has framed one.
+QMargins boxDecorations;
+
+// Whether the owner's window stands where its window manager has framed it, so that a box placed
+// beside it now need not move: mapped, or with nothing to wait for (hidden, minimized, or
+// without decorations). Before that its outer rectangle is its client's.
+bool OwnerFramed(const QWidget* owner) {
+    const QWindow* window = owner != nullptr ? owner->windowHandle() : nullptr;
+    return window == nullptr || window->isExposed() || !owner->isVisible() ||
+           owner->isMinimized() || owner->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+// A box that stands beside its owner's window, modal or not. Its decorations are not known
+// before the window manager has framed it; it is placed with the last box's, or its owner's,
+// until then, and again once they are. Asked to show while its owner's window is not yet framed
+// (a box of the program's start), it waits until it is, or placed beside the client it would
+// cover the owner's title bar for a moment.
 class StandingBox : public QMessageBox {
   public:
     explicit StandingBox(QWidget* owner) : QMessageBox(owner) {}
 
     // The margins its last placement took for its decorations.
     QMargins placedWith;
+    // Asked to show, waiting for its owner's window to be framed.
+    bool waiting = false;
+
+    void setVisible(bool visible) override {
+        if (visible && !isVisible() && !OwnerFramed(parentWidget())) {
+            Wait();
+            return;
+        }
+        StopWaiting();
+        QMessageBox::setVisible(visible);
+    }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Mapped, the owner's window has been framed: its outer rectangle is then known, and
+        // holds the one its frame is placed at if its placement is made again.
+        if (waiting && event->type() == QEvent::Expose) {
+            QTimer::singleShot(0, this, [this] {
+                if (waiting && OwnerFramed(parentWidget())) {
+                    show();
+                }
+            });
+        }
+        return QMessageBox::eventFilter(watched, event);
+    }
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        // The box has just fixed its size; the window system maps it only after this, so the
+        // place told from that size is where it first appears.
+        if (!event->spontaneous()) {
+            QtKeepBoxesBeside(parentWidget());
+        }
+    }
     void moveEvent(QMoveEvent* event) override {
         QMessageBox::moveEvent(event);
         // Only a change of decorations: a box the user moved stays where it was put.
@@ -43,9 +94,33 @@ class StandingBox : public QMessageBox {
             QtKeepBoxesBeside(parentWidget());
         }
     }
+
+  private:
+    void Wait() {
+        if (waiting) {
+            return;
+        }
+        waiting = true;
+        parentWidget()->windowHandle()->installEventFilter(this);
+        QTimer::singleShot(OWNER_FRAMING_WAIT_MS, this, [this] {
+            if (waiting) {
+                StopWaiting();
+                QMessageBox::setVisible(true);
+            }
+        });
+    }
+    void StopWaiting() {
+        if (!waiting) {
+            return;
+        }
+        waiting = false;
+        if (QWindow* ownerWindow = parentWidget()->windowHandle()) {
+            ownerWindow->removeEventFilter(this);
+        }
+    }
 };
 
-// The non-modal boxes that stand, oldest first; a box leaves the list when it is gone.
+// The boxes that stand, modal or not, oldest first; a box leaves the list when it is gone.
 std::vector<QPointer<StandingBox>> standing;
 
 // A window manager shortens a caption wider than its window, so a short text would leave only
@@ -82,13 +157,13 @@ QRect AvailableAround(const QWidget* owner, const QRect& outer) {
 }
 
 // Places the owner's boxes that stand, and showing, the one about to be shown, beside the
-// owner's window. A box not yet shown is moved before the window system has it, so it neither
+// owner's window. A box not yet mapped is moved before the window system shows it, so it neither
 // opens centred over its owner nor for a moment anywhere else.
 void PlaceBoxes(const QWidget* owner, const StandingBox* showing = nullptr) {
     std::vector<StandingBox*> boxes;
     for (const QPointer<StandingBox>& box : standing) {
         if (box != nullptr && box->parentWidget() == owner &&
-            (box->isVisible() || box == showing)) {
+            (box->isVisible() || box->waiting || box == showing)) {
             boxes.push_back(box);
         }
     }
@@ -103,24 +178,57 @@ void PlaceBoxes(const QWidget* owner, const StandingBox* showing = nullptr) {
     for (StandingBox* box : boxes) {
         const QWindow* window = box->windowHandle();
         const QMargins told = window != nullptr ? window->frameMargins() : QMargins();
-        box->placedWith = told.isNull() ? ownerMargins : told;
+        if (!told.isNull()) {
+            boxDecorations = told;
+        }
+        box->placedWith = !told.isNull()             ? told
+                          : !boxDecorations.isNull() ? boxDecorations
+                                                     : ownerMargins;
         sizes.push_back(box->size().grownBy(box->placedWith));
     }
     const std::vector<QRect> places = QtBoxesBeside(outer, sizes, AvailableAround(owner, outer));
     for (size_t i = 0; i < boxes.size(); ++i) {
-        // Moved by its outer corner: the window manager puts the decorations there.
-        if (QWindow* window = boxes[i]->windowHandle()) {
-            if (window->framePosition() != places[i].topLeft()) {
-                window->setFramePosition(places[i].topLeft());
-            }
-        } else {
-            boxes[i]->move(places[i].topLeft());
+        StandingBox* box = boxes[i];
+        const QPoint corner = places[i].topLeft();
+        // Before the window exists, a move takes the outer corner.
+        QWindow* window = box->windowHandle();
+        if (window == nullptr) {
+            box->move(corner);
+            continue;
         }
+        if (box->testAttribute(Qt::WA_Mapped)) {
+            // Moved by its outer corner, now that its decorations are known.
+            if (window->framePosition() != corner) {
+                window->setFramePosition(corner);
+            }
+            continue;
+        }
+        // Being mapped puts the window where its widget stands: the widget is moved with it.
+        if (box->pos() != corner) {
+            box->move(corner);
+        }
+        // Set even where it stands already: fixing its size took the place for the client's, and
+        // only a place by the outer corner has the window manager put the decorations there.
+        window->setFramePosition(corner);
     }
 }
 
-// Shown at once; it tells its owner when the user closes it, and goes with its owner's window
-// if that goes first.
+// Joins the boxes that stand beside the owner's window, placed before it is first shown; a box
+// without an owner's window goes where the window system puts it.
+void Stand(QWidget* owner, StandingBox& box) {
+    if (owner == nullptr) {
+        return;
+    }
+    std::erase_if(standing, [](const QPointer<StandingBox>& gone) { return gone.isNull(); });
+    standing.emplace_back(&box);
+    // The box fixes its own size as it is shown, and is placed once more from that size; this
+    // place, from the size it would take, keeps Qt from centring it over its owner meanwhile.
+    box.adjustSize();
+    PlaceBoxes(owner, &box);
+}
+
+// Shown at once, or once its owner's window is framed; it tells its owner when the user closes
+// it, and goes with its owner's window if that goes first.
 void ShowNonModal(HWND owner, const char* text, const char* caption, USHORT windowId) {
     QWidget* ownerWindow = QtTopLevelOf(owner);
     auto* box = new StandingBox(ownerWindow);
@@ -130,18 +238,8 @@ void ShowNonModal(HWND owner, const char* text, const char* caption, USHORT wind
     QObject::connect(box, &QMessageBox::finished, [owner, windowId] {
         QtCallProc(owner, WM_MSGBOXDISMISS, MPFROMSHORT(windowId), MPFROMSHORT(MBID_OK));
     });
-    std::erase_if(standing, [](const QPointer<StandingBox>& gone) { return gone.isNull(); });
-    standing.emplace_back(box);
-    if (ownerWindow == nullptr) {
-        box->show();
-        return;
-    }
-    // The box fixes its own size as it is shown; its place is told from its size before that
-    // and set once more from the size it took.
-    box->adjustSize();
-    PlaceBoxes(ownerWindow, box);
+    Stand(ownerWindow, *box);
     box->show();
-    PlaceBoxes(ownerWindow);
 }
 
 }  // namespace
@@ -180,8 +278,10 @@ USHORT WinMessageBox(HWND, HWND owner, const char* text, const char* caption, US
         return 0;
     }
     // Its own event loop keeps semaphore messages and paints reaching the windows behind it.
-    QMessageBox box(QtTopLevelOf(owner));
+    QWidget* ownerWindow = QtTopLevelOf(owner);
+    StandingBox box(ownerWindow);
     Compose(box, text, caption);
+    Stand(ownerWindow, box);
     QtRunModal(box);
     return MBID_OK;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The message boxes beyond the layer's call: the non-modal ones that stand beside their owner's
-// window and follow it.
+// The message boxes beyond the layer's call: the boxes, modal or not, that stand beside their
+// owner's window and follow it.
 #pragma once
 
 class QWidget;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A panel for the end-to-end tests: a dock window along the bottom edge of the screen that
-// reserves its rows with _NET_WM_STRUT_PARTIAL, as a desktop's panel does. It stands until it
-// is killed. Usage: strut_panel HEIGHT
+// A panel for the end-to-end tests: a dock window along one edge of the screen, the bottom
+// unless told, that reserves its rows or columns with _NET_WM_STRUT_PARTIAL, as a desktop's panel
+// does. It stands until it is killed. Usage: strut_panel THICKNESS [bottom|top|left|right]
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -10,6 +10,9 @@
 #include <cstring>
 
 namespace {
+
+// In the order of _NET_WM_STRUT_PARTIAL.
+const char* const EDGES[4] = {"left", "right", "top", "bottom"};
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -22,27 +25,43 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int height = argc > 1 ? std::atoi(argv[1]) : 0;
+    const int thickness = argc > 1 ? std::atoi(argv[1]) : 0;
+    const char* edge = argc > 2 ? argv[2] : "bottom";
+    // The edge's place in _NET_WM_STRUT_PARTIAL: left, right, top, bottom.
+    int side = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (std::strcmp(edge, EDGES[i]) == 0) {
+            side = i;
+        }
+    }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (height <= 0 || xcb_connection_has_error(connection)) {
-        std::fprintf(stderr, "usage: strut_panel HEIGHT, with DISPLAY set\n");
+    if (thickness <= 0 || side < 0 || xcb_connection_has_error(connection)) {
+        std::fprintf(stderr,
+                     "usage: strut_panel THICKNESS [bottom|top|left|right], with DISPLAY set\n");
         return 2;
     }
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const uint16_t width = screen->width_in_pixels;
-    const int16_t top = int16_t(screen->height_in_pixels - height);
+    const int screenWidth = screen->width_in_pixels;
+    const int screenHeight = screen->height_in_pixels;
+    const bool across = side >= 2;
+    const uint16_t width = uint16_t(across ? screenWidth : thickness);
+    const uint16_t height = uint16_t(across ? thickness : screenHeight);
+    const int16_t x = int16_t(side == 1 ? screenWidth - thickness : 0);
+    const int16_t y = int16_t(side == 3 ? screenHeight - thickness : 0);
 
     const xcb_window_t panel = xcb_generate_id(connection);
     const uint32_t background = screen->white_pixel;
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, panel, screen->root, 0, top, width,
-                      uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL, &background);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, panel, screen->root, x, y, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
+                      &background);
 
     const xcb_atom_t dock = Atom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, panel,
                         Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
     // left, right, top, bottom, then the start and end of each along its edge.
-    const uint32_t strut[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, 0, width - 1u};
+    uint32_t strut[12] = {};
+    strut[side] = uint32_t(thickness);
+    strut[4 + 2 * side + 1] = uint32_t((across ? screenWidth : screenHeight) - 1);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, panel,
                         Atom(connection, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
                         strut);
@@ -51,7 +70,7 @@ int main(int argc, char** argv) {
     // The place is the program's own (USPosition), so the window manager keeps it at the edge.
     constexpr uint32_t US_POSITION = 1;
     constexpr uint32_t US_SIZE = 2;
-    uint32_t hints[18] = {US_POSITION | US_SIZE, 0, uint32_t(top), width, uint32_t(height)};
+    uint32_t hints[18] = {US_POSITION | US_SIZE, uint32_t(x), uint32_t(y), width, height};
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
     xcb_map_window(connection, panel);

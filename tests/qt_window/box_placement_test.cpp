@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The boxes that stand beside the monitor: where the placement rule puts them for frames on a
-// screen, and a real box on the offscreen platform beside its frame as the frame moves.
+// screen, and real boxes, modal or not, on the offscreen platform: beside their frame from the
+// moment they are shown, as the frame moves, and for a frame not yet mapped.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -136,6 +138,27 @@ TEST(BoxPlacementOnASmallScreen, EveryBoxStartsOnTheArea) {
 INSTANTIATE_TEST_SUITE_P(Frames, BoxPlacementTest, ::testing::ValuesIn(PLACEMENT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where each message box was when it first became visible: its outer rectangle as its window
+// was first exposed, while this stands.
+struct FirstShown : QObject {
+    FirstShown() { QApplication::instance()->installEventFilter(this); }
+    ~FirstShown() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || window == nullptr || !window->isExposed()) {
+            return false;
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->windowHandle() == window && places.count(box) == 0) {
+                places.emplace(box, window->frameGeometry());
+            }
+        }
+        return false;
+    }
+    std::map<QMessageBox*, QRect> places;
+};
+
 class StandingBoxTest : public QtWindowTest {
   protected:
     void SetUp() override {
@@ -168,6 +191,19 @@ class StandingBoxTest : public QtWindowTest {
         return boxes;
     }
     static QRect Outer(const QWidget* widget) { return widget->windowHandle()->frameGeometry(); }
+    static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // The modal box once it runs, nullptr (a failure) if none comes.
+    static QMessageBox* AwaitModal() {
+        EXPECT_TRUE(ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        EXPECT_NE(box, nullptr);
+        return box;
+    }
+    static void CloseModal(QMessageBox* box) {
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+    }
 
     HWND frame = 0;
     HWND client = 0;
@@ -217,18 +253,181 @@ TEST_F(StandingBoxTest, TwoReportsStandOneBelowTheOther) {
     EXPECT_FALSE(first.intersects(second));
 }
 
-// A modal box keeps the place its window system gives it, centred over its owner.
-TEST_F(StandingBoxTest, AModalBoxIsNotMovedBeside) {
-    QRect modal;
+// A modal box, as the node-outage and About boxes are, stands beside its owner's frame from the
+// moment it is first shown, on the side with room, with the text, caption and button it was
+// asked for. On the left and above its place depends on the size it takes as it is shown, which
+// for a long text, wrapped then, is not the size it asks for before.
+enum class Room { Right, Left, Below, Above };
+
+struct ModalCase {
+    const char* name;
+    Room room;
+};
+
+constexpr const char* OUTAGE =
+    "Paging counters unavailable: The node 127.0.0.1:9100 refused the connection: nothing "
+    "listens on its port";
+
+class ModalBoxTest : public StandingBoxTest, public ::testing::WithParamInterface<ModalCase> {};
+
+TEST_P(ModalBoxTest, OpensBesideTheFrameOnTheSideWithRoom) {
+    const QRect a = Available();
+    const QRect frames[] = {
+        {a.left() + 20, a.top() + 100, 350, 250},
+        {a.left() + a.width() - 350, a.top() + 100, 350, 250},
+        {a.left() + 10, a.top() + 10, a.width() - 20, 250},
+        {a.left() + 10, a.top() + a.height() - 260, a.width() - 20, 250},
+    };
+    const QRect frameOuter = frames[int(GetParam().room)];
+    const QRect inner = FrameWidget()->geometry();
+    const QRect outer = Outer(FrameWidget());
+    FrameWidget()->setGeometry(frameOuter.marginsRemoved(
+        QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                 outer.right() - inner.right(), outer.bottom() - inner.bottom())));
+    ASSERT_TRUE(ProcessUntil([&] { return Outer(FrameWidget()) == frameOuter; }));
+
+    FirstShown first;
+    QString text;
+    QString caption;
+    QRect standingAt;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(ProcessUntil([] { return QApplication::activeModalWidget() != nullptr; }));
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        modal = Outer(box);
-        box->button(QMessageBox::Ok)->click();
+        QMessageBox* box = AwaitModal();
+        if (box == nullptr) {
+            return;
+        }
+        EXPECT_TRUE(ProcessUntil([&] { return first.places.count(box) == 1; }));
+        text = box->text();
+        caption = box->windowTitle();
+        standingAt = Outer(box);
+        CloseModal(box);
     });
-    WinMessageBox(HWND_DESKTOP, frame, "Help Not Yet Available", "List Message Box", 0, 0);
-    EXPECT_TRUE(modal.intersects(Outer(FrameWidget())));
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, frame, OUTAGE, "List Message Box", 0, 0), MBID_OK);
+    ASSERT_EQ(first.places.size(), 1u);
+    const QRect beside = QtBoxesBeside(frameOuter, {standingAt.size()}, a).front();
+    EXPECT_EQ(first.places.begin()->second, beside) << "where it was first shown";
+    EXPECT_EQ(standingAt, beside);
+    EXPECT_FALSE(beside.intersects(frameOuter));
+    const int touching[] = {beside.left() - 1, beside.right() + 1, beside.top() - 1,
+                            beside.bottom() + 1};
+    const int edges[] = {frameOuter.right(), frameOuter.left(), frameOuter.bottom(),
+                         frameOuter.top()};
+    EXPECT_EQ(touching[int(GetParam().room)], edges[int(GetParam().room)]);
+    EXPECT_EQ(text, OUTAGE);
+    EXPECT_EQ(caption, "List Message Box");
 }
+
+const ModalCase MODAL_CASES[] = {
+    {"Right", Room::Right},
+    {"Left", Room::Left},
+    {"Below", Room::Below},
+    {"Above", Room::Above},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sides, ModalBoxTest, ::testing::ValuesIn(MODAL_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With a report standing beside the frame, the modal box is one more box of the group: the two
+// do not overlap, and both follow the frame while the modal box stands.
+TEST_F(StandingBoxTest, AModalBoxJoinsTheReportAndFollowsTheFrame) {
+    WinMessageBox(HWND_DESKTOP, client, "Moving Average measured value 10733", "List Message Box",
+                  1, MB_NONMODAL);
+    ASSERT_TRUE(ProcessUntil([] { return StandingBoxes().size() == 1; }));
+    QMessageBox* report = StandingBoxes().front();
+    const auto expectGroupBeside = [&](QMessageBox* modal, const char* when) {
+        const QRect frameOuter = Outer(FrameWidget());
+        const std::vector<QRect> group{Outer(report), Outer(modal)};
+        EXPECT_EQ(group, QtBoxesBeside(frameOuter, {group[0].size(), group[1].size()}, Available()))
+            << when;
+        EXPECT_FALSE(group[0].intersects(group[1])) << when;
+        for (const QRect& box : group) {
+            EXPECT_FALSE(box.intersects(frameOuter)) << when;
+        }
+    };
+    QTimer::singleShot(0, [&] {
+        QMessageBox* modal = AwaitModal();
+        if (modal == nullptr) {
+            return;
+        }
+        expectGroupBeside(modal, "opened");
+        const QPoint from = Outer(modal).topLeft();
+        FrameWidget()->move(FrameWidget()->pos() + QPoint(60, 40));
+        EXPECT_TRUE(ProcessUntil([&] { return Outer(modal).topLeft() == from + QPoint(60, 40); }));
+        expectGroupBeside(modal, "moved");
+        CloseModal(modal);
+    });
+    EXPECT_EQ(
+        WinMessageBox(HWND_DESKTOP, frame, "Not Currently Implemented", "List Message Box", 0, 0),
+        MBID_OK);
+}
+
+// A box without an owner's window goes where the window system puts it and leaves the boxes
+// beside a frame where they stand.
+TEST_F(StandingBoxTest, ABoxWithoutAnOwnerStandsApart) {
+    WinMessageBox(HWND_DESKTOP, client, "Moving Average measured value 10733", "List Message Box",
+                  1, MB_NONMODAL);
+    ASSERT_TRUE(ProcessUntil([] { return StandingBoxes().size() == 1; }));
+    QMessageBox* report = StandingBoxes().front();
+    const QRect reportAt = Outer(report);
+    QRect ownerless;
+    QTimer::singleShot(0, [&] {
+        if (QMessageBox* box = AwaitModal()) {
+            ownerless = Outer(box);
+            CloseModal(box);
+        }
+    });
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, "Help Not Yet Available", "List Message Box", 0, 0),
+              MBID_OK);
+    EXPECT_FALSE(ownerless.isEmpty());
+    EXPECT_EQ(Outer(report), reportAt);
+}
+
+// A box asked for while its owner's frame is shown but not yet mapped (a box of the program's
+// start, before the window manager has framed the monitor) waits: it opens beside the frame once
+// the frame is mapped, or after a moment if it never is (a frame on another desktop).
+struct UnmappedOwnerCase {
+    const char* name;
+    bool mappedLater;
+    // How long the box may take to open.
+    int withinMs;
+};
+
+class UnmappedOwnerTest : public StandingBoxTest,
+                          public ::testing::WithParamInterface<UnmappedOwnerCase> {};
+
+TEST_P(UnmappedOwnerTest, TheBoxWaitsForTheFrame) {
+    const UnmappedOwnerCase& c = GetParam();
+    QWidget* owner = FrameWidget();
+    // Shown, but not on the screen: its window is never mapped.
+    owner->hide();
+    ASSERT_TRUE(ProcessUntil([&] { return !owner->windowHandle()->isExposed(); }));
+    owner->setAttribute(Qt::WA_DontShowOnScreen);
+    owner->show();
+    ASSERT_TRUE(owner->isVisible());
+    ASSERT_FALSE(owner->windowHandle()->isExposed());
+    FirstShown first;
+    WinMessageBox(HWND_DESKTOP, client, "Moving Average measured value 10733", "List Message Box",
+                  1, MB_NONMODAL);
+    EXPECT_TRUE(StandingBoxes().empty());
+    if (c.mappedLater) {
+        owner->hide();
+        owner->setAttribute(Qt::WA_DontShowOnScreen, false);
+        owner->show();
+    }
+    ASSERT_TRUE(ProcessUntil([&] { return first.places.size() == 1; }, c.withinMs));
+    QMessageBox* box = first.places.begin()->first;
+    const QRect frameOuter = Outer(owner);
+    const QRect beside = QtBoxesBeside(frameOuter, {Outer(box).size()}, Available()).front();
+    EXPECT_EQ(first.places.begin()->second, beside);
+    EXPECT_FALSE(beside.intersects(frameOuter));
+}
+
+// Opened once the frame is mapped, well before the wait for a frame that never is has ended.
+const UnmappedOwnerCase UNMAPPED_OWNER_CASES[] = {
+    {"OpensOnceTheFrameIsMapped", true, 250},
+    {"OpensAfterAMomentWithoutIt", false, 3000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Owners, UnmappedOwnerTest, ::testing::ValuesIn(UNMAPPED_OWNER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
