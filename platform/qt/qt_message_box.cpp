@@ -7,11 +7,13 @@
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -25,6 +27,8 @@
 
 namespace {
 
+// What a word's line takes beyond the word: the label's own margins and a rounding's pixel.
+constexpr int WORD_SLACK_PX = 24;
 // Room the window manager's title bar takes beside the caption: icon and buttons.
 constexpr int TITLE_BAR_CONTROLS_PX = 110;
 // How long a box waits at most for its owner's window to be framed: one on another desktop is
@@ -138,6 +142,29 @@ void MakeRoomForCaption(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// A line without a blank (a command-line flag to copy, a path) would be broken wherever the
+// text layout finds a break (after '|', '/', '-'); the box is made wide enough to hold the
+// longest such word whole, as far as the screen allows.
+void MakeRoomForLongestWord(QMessageBox& box, const QString& text) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const QFontMetrics metrics(box.font());
+    int widest = 0;
+    for (const QString& word :
+         text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    }
+    const QScreen* screen = box.screen();
+    const int room = screen != nullptr ? screen->availableGeometry().width() * 9 / 10 : widest;
+    const int margins = grid->contentsMargins().left() + grid->contentsMargins().right() +
+                        2 * grid->horizontalSpacing() + WORD_SLACK_PX;
+    grid->addItem(new QSpacerItem(std::min(widest + margins, room), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void Compose(QMessageBox& box, const char* text, const char* caption) {
     box.setWindowTitle(QtText(caption));
     box.setTextFormat(Qt::PlainText);
@@ -145,6 +172,7 @@ void Compose(QMessageBox& box, const char* text, const char* caption) {
     box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     MakeRoomForCaption(box);
+    MakeRoomForLongestWord(box, box.text());
 }
 
 // The available area of the screen the owner's window stands on, most of it.

@@ -4,6 +4,7 @@
 // moment they are shown, as the frame moves, and for a frame not yet mapped.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -235,6 +236,21 @@ TEST_F(StandingBoxTest, OpensBesideTheFrameAndFollowsItsMovesAndSize) {
     FrameWidget()->resize(available.width() - 100, 200);
     ASSERT_TRUE(ProcessUntil([&] { return Outer(box).top() > Outer(FrameWidget()).bottom(); }));
     expectBeside("widened");
+}
+
+// A flag to copy into a shell stands on one line however many places the text layout could
+// break it at: the box's text is as wide as its longest word.
+TEST_F(StandingBoxTest, ALongWordIsNeverBrokenAcrossLines) {
+    const char* flag =
+        "--collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|pgscan_|workingset_).*"
+        "'";
+    const std::string text = std::string("Start its node_exporter with this flag:\n") + flag;
+    WinMessageBox(HWND_DESKTOP, client, text.c_str(), "List Message Box", 1, MB_NONMODAL);
+    ASSERT_TRUE(ProcessUntil([] { return StandingBoxes().size() == 1; }));
+    QMessageBox* box = StandingBoxes().front();
+    const QLabel* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(flag));
 }
 
 TEST_F(StandingBoxTest, TwoReportsStandOneBelowTheOther) {
