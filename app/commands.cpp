@@ -177,7 +177,7 @@ constexpr USHORT FUNCTION_KEYS = 12;
 // and than any one key's name.
 constexpr size_t HELP_SIZE = 4096;
 constexpr size_t KEYS_SIZE = 32;
-constexpr size_t KEY_NAME_SIZE = 8;
+constexpr size_t KEY_NAME_SIZE = 16;
 
 // A text put together piece by piece in a buffer of its own; what would not fit is cut off.
 struct TextBuffer {
