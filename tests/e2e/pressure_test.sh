@@ -6,7 +6,8 @@
 # reclaim burst of about a million pages a second the discarding curve must run along the plot's
 # top edge while the graph goes on drawing, and no box opens. Then, at 1 s per point
 # and the default maximum of 100, a swap burst must run along the top edge for as long as it
-# lasts, and with the automatic maximum (Alt+M) a reclaim burst must stand at the kernel's level.
+# lasts, and with the automatic maximum (Alt+M) a reclaim burst must stand at the kernel's level;
+# a first start, whose automatic maximum is on, shows such a burst below the top edge, no box.
 # Exits 77 (skipped, with the reason) where no pressure can be made here.
 set -euo pipefail
 
@@ -104,6 +105,31 @@ level=$(read_curve "$pictures/automatic-maximum.png" ff0000 level "$axis")
 echo "automatic maximum: largest point $largest, scale $axis; kernel average $reclaim pages/s, curve level $level"
 python3 -c "import sys; k, l = $reclaim, $level; sys.exit(0 if abs(l - k) <= 0.3 * k else 1)" ||
     fail "the discarding curve stands at $level pages/s on the automatic scale, the kernel averaged $reclaim"
+activate
+key F3
+wait_exit
+
+# 5. A first start, with no record, during a reclaim burst: the automatic maximum is on, so the
+# discarding curve shows its level below the top edge, and no box opens.
+rm -f "$record"
+start_monitor
+readout=""
+run_pressure pressure-reclaim 20 "$work/reclaim-first.log"
+sleep 2
+activate
+top=$(read_curve "$pictures/first-start-reclaim.png" ffff00 top)
+read_plot_box "$pictures/first-start-reclaim.png"
+largest=0
+for k in $(seq 0 100); do
+    hover_point "$k"
+    [ -n "$shown" ] || break
+    value=$(sed -n 's/.*Discarding: \([0-9,]*\) pages.*/\1/p' <<<"$shown" | tr -d ,)
+    [ -n "$value" ] && [ "$value" -gt "$largest" ] && largest=$value
+done
+echo "first start: largest discarding point $largest pages/s, $top columns on the top edge, $(boxes) box(es)"
+[ "$largest" -gt 1000 ] || skip "the reclaim burst was too small to tell a scale ($largest pages/s)"
+[ "$top" -le 4 ] || fail "a first start drew the reclaim burst along the top edge in $top columns"
+[ "$(boxes)" -eq 0 ] || fail "a first start opened a box during the reclaim burst"
 activate
 key F3
 wait_exit
