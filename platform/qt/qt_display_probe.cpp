@@ -133,8 +133,11 @@ std::string QtDisplayProblem() {
         return std::string();
     }
     if (!Set("DISPLAY") && Set("WAYLAND_DISPLAY")) {
-        return "cannot open the display: the Wayland display cannot be used and DISPLAY is not "
-               "set";
+        // Debian ships Qt's Wayland plugin in a package of its own, which a Qt program's
+        // dependencies do not bring: name it where it is what is missing.
+        const char* remedy = WaylandPluginInstalled() ? "" : " (install qt6-wayland)";
+        return std::string("cannot open the display: the Wayland display cannot be used") + remedy +
+               " and DISPLAY is not set";
     }
     const std::string problem = XDisplayProblem();
     if (!problem.empty()) {

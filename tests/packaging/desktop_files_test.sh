@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The desktop entry, the AppStream metainfo and the manual page, checked by the tools a
-# distribution checks them with: each must pass without a warning.
+# distribution checks them with: each must pass without a warning, and the metainfo's
+# screenshots are pictures the project has.
 set -euo pipefail
 desktop=$1 metainfo=$2 manual=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -11,6 +12,13 @@ out=$(desktop-file-validate "$desktop" 2>&1)
 [ -z "$out" ] || fail "desktop-file-validate says: $out"
 
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate: $metainfo"
+# Each screenshot is one of the pictures in docs/, at the home page's address.
+docs="$(dirname "$desktop")/../docs"
+screenshots=$(sed -n 's|.*<image>.*/docs/\([^<]*\)</image>.*|\1|p' "$metainfo")
+[ -n "$screenshots" ] || fail "the metainfo shows no screenshot"
+for picture in $screenshots; do
+    [ -f "$docs/$picture" ] || fail "the metainfo shows docs/$picture, which is not there"
+done
 
 # man prints its formatter's warnings on standard error and still succeeds.
 warnings=$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)

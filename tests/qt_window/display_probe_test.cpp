@@ -3,12 +3,20 @@
 // line instead of letting Qt abort.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QString>
+#include <QStringList>
 
 #include "platform/pmwin.h"
 #include "platform/qt/qt_display_probe.h"
@@ -47,8 +55,6 @@ TEST_F(DisplayProbeTest, SaysWhyNoDisplayCanBeOpened) {
         {"", "", "", "cannot open the display: DISPLAY is not set"},
         {nullptr, ":4711", nullptr,
          "cannot open the display: no X server answers at DISPLAY=:4711"},
-        {nullptr, nullptr, "wayland-4711",
-         "cannot open the display: the Wayland display cannot be used and DISPLAY is not set"},
         {"offscreen", nullptr, nullptr, nullptr},
         {"xcb", nullptr, nullptr, "cannot open the display: DISPLAY is not set"},
         {"xcb:nograb", ":4711", nullptr,
@@ -62,6 +68,41 @@ TEST_F(DisplayProbeTest, SaysWhyNoDisplayCanBeOpened) {
         EXPECT_EQ(QtDisplayProblem(), std::string(environment.problem ? environment.problem : ""))
             << (environment.display ? environment.display : "(no DISPLAY)");
     }
+}
+
+// Whether this machine has Qt's Wayland plugin decides which of the two lines a Wayland session
+// without DISPLAY gets; each is checked where the machine allows.
+bool WaylandPluginInstalled() {
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms");
+    return !platforms.entryList(QStringList{"libqwayland*"}, QDir::Files).isEmpty();
+}
+
+TEST_F(DisplayProbeTest, AWaylandSessionWithoutDisplayNamesWhatIsMissing) {
+    const std::string unusable =
+        std::string("cannot open the display: the Wayland display cannot be used") +
+        (WaylandPluginInstalled() ? "" : " (install qt6-wayland)") + " and DISPLAY is not set";
+    Apply(Environment{nullptr, nullptr, "wayland-4711", nullptr});
+    EXPECT_EQ(QtDisplayProblem(), unusable) << "no compositor answers";
+
+    // A socket that answers as a compositor's does: usable wherever the plugin is there.
+    char runtime[] = "/tmp/corvane-probe-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
+    const std::string path = std::string(runtime) + "/wayland-0";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    Apply(Environment{nullptr, nullptr, "wayland-0", nullptr});
+    EXPECT_EQ(QtDisplayProblem(), WaylandPluginInstalled() ? "" : unusable)
+        << "a compositor answers";
+    close(fd);
+    unlink(path.c_str());
+    rmdir(runtime);
 }
 
 TEST_F(DisplayProbeTest, WinInitializeRefusesWithOneLine) {
