@@ -101,6 +101,8 @@ void Copy(char* into, ULONG size, const char* text) {
     into[length] = '\0';
 }
 
+// Any counter /proc/vmstat may hold is asked for by its own name (lower-case letters, digits and
+// '_'); one this kernel lacks is missing at each read, with its reason.
 bool KindOf(const char* name, Kind* kind) {
     if (std::strcmp(name, COUNTER_MEMORY_SOME) == 0) {
         *kind = Kind::PressureSome;
@@ -111,12 +113,15 @@ bool KindOf(const char* name, Kind* kind) {
         return true;
     }
     *kind = Kind::Vmstat;
-    for (const char* known : {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE}) {
-        if (std::strcmp(name, known) == 0) {
-            return true;
+    if (name[0] == '\0') {
+        return false;
+    }
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_')) {
+            return false;
         }
     }
-    return false;
+    return true;
 }
 
 // A FIFO or a device in the file's place could hold open() or read() for good, so the open

@@ -109,6 +109,24 @@ TEST_F(CountersTest, CountersAreReadAfreshByNameInSixtyFourBits) {
     EXPECT_EQ(read.counters[2].value, 2u);
 }
 
+// Any counter the file may hold is read by its own name, and one it lacks (zswap's on a kernel
+// without it) is missing with its reason, as the monitor's own three are.
+TEST_F(CountersTest, AnyCounterOfTheFileIsReadByName) {
+    Write("pgmajfault 7\nzswpout 40\npswpout 10\n");
+    SetCounterFiles(path.c_str());
+    const char* names[] = {"zswpout", "pgmajfault", "zswpin"};
+    HCOUNTERS handle = 0;
+    ASSERT_EQ(DosOpenCounters(nullptr, names, 3, &handle), 0);
+    COUNTERREAD read{};
+    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    EXPECT_EQ(read.counters[0].state, COUNTER_PRESENT);
+    EXPECT_EQ(read.counters[0].value, 40u);
+    EXPECT_EQ(read.counters[1].value, 7u);
+    EXPECT_EQ(read.counters[2].state, COUNTER_MISSING);
+    EXPECT_EQ(Missing(handle, 2), path + " has no zswpin counter");
+    DosCloseCounters(handle);
+}
+
 // An older kernel's discard counter is the reclaim sum, another series than pgsteal_file.
 TEST_F(CountersTest, OlderKernelsDiscardCounterIsTheReclaimSumOfAnotherOrigin) {
     Write("pswpout 1\npgsteal_kswapd_normal 7\npgsteal_direct_normal 5\n");
@@ -240,10 +258,12 @@ TEST_F(CountersTest, TheMemoryStallIsReadFromItsOwnFileOrMissingWithItsReason) {
 
 TEST_F(CountersTest, AnOpenThatCannotBeServedIsRefusedWithItsReason) {
     HCOUNTERS handle = 7;
-    const char* unknown[] = {"pswpout", "pgmagic"};
-    EXPECT_NE(DosOpenCounters(nullptr, unknown, 2, &handle), 0);
-    EXPECT_EQ(handle, 0u);
-    EXPECT_EQ(Error(0), "No counter is called pgmagic");
+    for (const char* bad : {"pgmajfault ", "PSWPOUT", "", "pg/fault"}) {
+        const char* unknown[] = {"pswpout", bad};
+        EXPECT_NE(DosOpenCounters(nullptr, unknown, 2, &handle), 0) << bad;
+        EXPECT_EQ(handle, 0u);
+        EXPECT_EQ(Error(0), std::string("No counter is called ") + bad);
+    }
     const char* many[MAX_COUNTERS + 1] = {};
     EXPECT_NE(DosOpenCounters(nullptr, many, MAX_COUNTERS + 1, &handle), 0);
     EXPECT_EQ(Error(0), "Too many counters asked of one source");
