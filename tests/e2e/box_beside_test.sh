@@ -17,38 +17,9 @@ stdbuf -oL xev -root -event substructure >"$work/xev.log" 2>&1 &
 pids+=($!)
 
 # A node that swaps at 20,000 pages a second from its start, as node_exporter serves it.
-cat >"$work/node.py" <<'PY'
-import http.server
-import time
-
-start = time.monotonic()
-
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def do_GET(self):
-        seconds = time.monotonic() - start
-        pages = int(20000 * seconds)
-        body = (f"node_vmstat_pswpout {pages}\nnode_vmstat_pswpin {pages}\n"
-                f"node_vmstat_pgsteal_file {pages}\n"
-                f"node_pressure_memory_waiting_seconds_total {seconds / 10:.6f}\n"
-                f"node_pressure_memory_stalled_seconds_total {seconds / 20:.6f}\n").encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/plain; version=0.0.4")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *arguments):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
-PY
-python3 "$work/node.py" >"$work/node-port" 2>"$work/node.log" &
+mkdir -p "$work/node"
+python3 "$(dirname "$0")/counting_node.py" "$work/node" 20000 20000 20000 >"$work/node-port" \
+    2>"$work/node.log" &
 pids+=($!)
 wait_for test -s "$work/node-port" || fail "the node did not start: $(cat "$work/node.log")"
 served="127.0.0.1:$(cat "$work/node-port")"

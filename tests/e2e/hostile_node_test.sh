@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # End-to-end: a node and a Prometheus server that send what no kernel or server should, from a
-# small server of the test's own (hostile_node.py) on a free loopback port: swapping at 1,000
+# small server of the test's own (counting_node.py) on a free loopback port: swapping at 1,000
 # pages a second, discarding at 2,000, swapping in at 500.
 # 1. Prometheus answers with samples at 1e300 seconds: one box naming the server, and the
 #    monitor goes on with live points of the node.
@@ -17,11 +17,22 @@ source "$(dirname "$0")/e2e_lib.sh" "$1" "$2"
 export TZ=UTC
 start_accessibility_bus
 
+# Waits for the boxes and checks there is one, saying WORDS, for WHAT.
+one_box_saying() {
+    wait_for sh -c 'xdotool search --name "^List Message Box\$" >/dev/null 2>&1' ||
+        fail "no box for $2"
+    sleep 1
+    local boxes
+    boxes=$(box_texts)
+    echo "$2: $boxes"
+    [ "$(wc -l <<<"$boxes")" -eq 1 ] && [[ $boxes == *"$1"* ]] || fail "not one box saying '$1' for $2: $boxes"
+}
+
 swap=1000
 discard=2000
 swapin=500
 mkdir -p "$work/node"
-python3 "$(dirname "$0")/hostile_node.py" "$work/node" "$swap" "$discard" "$swapin" \
+python3 "$(dirname "$0")/counting_node.py" "$work/node" "$swap" "$discard" "$swapin" \
     >"$work/node/port" 2>"$work/node.log" &
 pids+=($!)
 wait_for test -s "$work/node/port" || fail "the hostile node did not start"
@@ -30,13 +41,7 @@ node="127.0.0.1:$port"
 
 # 1. The answer at 1e300 seconds, before any live point.
 start_node_monitor "$node" 1 65000 700 360 20 300 --prometheus "http://$node"
-wait_for sh -c 'xdotool search --name "^List Message Box\$" >/dev/null 2>&1' ||
-    fail "no box for the answer at 1e300 seconds"
-sleep 1
-boxes=$(box_texts)
-echo "the answer at 1e300 seconds: $boxes"
-[ "$(wc -l <<<"$boxes")" -eq 1 ] && [[ $boxes == *"Prometheus server $node"* ]] ||
-    fail "not one box naming the Prometheus server: $boxes"
+one_box_saying "Prometheus server $node" "the answer at 1e300 seconds"
 close_boxes
 kill -0 "$monitor" || fail "the monitor ended"
 
@@ -48,13 +53,7 @@ sleep 5
 
 # 3. NaN for five seconds.
 touch "$work/node/nan"
-wait_for sh -c 'xdotool search --name "^List Message Box\$" >/dev/null 2>&1' ||
-    fail "no box for the counter served as NaN"
-sleep 1
-boxes=$(box_texts)
-echo "NaN: $boxes"
-[ "$(wc -l <<<"$boxes")" -eq 1 ] && [[ $boxes == *"node_vmstat_pswpout"* ]] ||
-    fail "not one box naming the counter served as NaN: $boxes"
+one_box_saying "node_vmstat_pswpout" "the counter served as NaN"
 sleep 4
 rm "$work/node/nan"
 close_boxes

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""A node that misbehaves as a broken exporter or a crafted answer does, on 127.0.0.1 at a port
-of the system's choosing, which it prints on its first line. Its /metrics counts, from its start,
-swapping at SWAP, discarding at DISCARD and swapping in at SWAPIN pages a second, and the memory
-stall at a tenth of the time. Files in DIR change it while the test runs: DIR/jump adds 2^40 to
+"""A node of the tests' own, on 127.0.0.1 at a port of the system's choosing, which it prints on
+its first line; it misbehaves, as a broken exporter or a crafted answer does, when the test asks.
+Its /metrics counts, from its start, swapping at SWAP, discarding at DISCARD and swapping in at
+SWAPIN pages a second, and the memory stall at a tenth of the time. Files in DIR change it while the test runs: DIR/jump adds 2^40 to
 the swapping counter once, as it appears; while DIR/nan is there the swapping counter is served
 as NaN. Its /api/v1/query answers as a Prometheus server whose one sample of the node stands at
 1e300 seconds."""
