@@ -60,15 +60,6 @@ panel_on() {
     fail "openbox took no work area from the $edge panel: $(xprop -root _NET_WORKAREA)"
 }
 
-# A window's outer rectangle as LEFT TOP RIGHT BOTTOM, the last two one beyond its pixels.
-outer_of() {
-    local saved=$window
-    window=$1
-    outer_geometry
-    window=$saved
-    echo "$OUTER_X $OUTER_TOP $((OUTER_X + OUTER_W)) $((OUTER_TOP + OUTER_H))"
-}
-
 # The frame the window manager put around a window: its ancestor that is a child of the root.
 frame_of() {
     local id=$1 parent root

@@ -99,6 +99,15 @@ outer_geometry() {
     OUTER_BOTTOM=$((screen_height - OUTER_TOP - OUTER_H))
 }
 
+# WINDOW's outer rectangle as LEFT TOP RIGHT BOTTOM, the last two one beyond its pixels.
+outer_of() {
+    local saved=$window
+    window=$1
+    outer_geometry
+    window=$saved
+    echo "$OUTER_X $OUTER_TOP $((OUTER_X + OUTER_W)) $((OUTER_TOP + OUTER_H))"
+}
+
 # The window manager's state of the window.
 maximized() { xprop -id "$window" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ'; }
 undecorated() { xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0'; }
@@ -138,6 +147,17 @@ start_accessibility_bus() {
 # The texts of the message boxes the monitors have open, one a line, read through AT-SPI.
 box_texts() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/accessible_tree.py" boxes
+}
+
+# Waits for the boxes and checks there is one, saying WORDS, for WHAT.
+one_box_saying() {
+    wait_for sh -c 'xdotool search --name "^List Message Box\$" >/dev/null 2>&1' ||
+        fail "no box for $2"
+    sleep 1
+    local boxes
+    boxes=$(box_texts)
+    echo "$2: $boxes"
+    [ "$(wc -l <<<"$boxes")" -eq 1 ] && [[ $boxes == *"$1"* ]] || fail "not one box saying '$1' for $2: $boxes"
 }
 
 # Closes every message box the monitors have open, as a user presses Return in each.

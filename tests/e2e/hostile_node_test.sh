@@ -17,17 +17,6 @@ source "$(dirname "$0")/e2e_lib.sh" "$1" "$2"
 export TZ=UTC
 start_accessibility_bus
 
-# Waits for the boxes and checks there is one, saying WORDS, for WHAT.
-one_box_saying() {
-    wait_for sh -c 'xdotool search --name "^List Message Box\$" >/dev/null 2>&1' ||
-        fail "no box for $2"
-    sleep 1
-    local boxes
-    boxes=$(box_texts)
-    echo "$2: $boxes"
-    [ "$(wc -l <<<"$boxes")" -eq 1 ] && [[ $boxes == *"$1"* ]] || fail "not one box saying '$1' for $2: $boxes"
-}
-
 swap=1000
 discard=2000
 swapin=500

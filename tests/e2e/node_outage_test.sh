@@ -59,16 +59,6 @@ sys.exit(1 if faults else 0)
 PY
 }
 
-one_box_naming() {
-    wait_for sh -c 'xdotool search --name "^List Message Box\$" >/dev/null 2>&1' ||
-        fail "no box for $2"
-    sleep 1
-    boxes=$(box_texts)
-    echo "$2: $boxes"
-    [ "$(wc -l <<<"$boxes")" -eq 1 ] && [[ $boxes == *"The node $1 "* ]] ||
-        fail "not one box naming the node $1 for $2: $boxes"
-}
-
 # 1. The exporter stopped for ten seconds.
 start_exporter 0 "--path.procfs=$procfs"
 node="127.0.0.1:$exporter_port"
@@ -78,7 +68,7 @@ kill -STOP "$exporter_pid"
 sleep 10
 kill -CONT "$exporter_pid"
 sleep 6
-one_box_naming "$node" "the stopped exporter"
+one_box_saying "The node $node " "the stopped exporter"
 import -window root "$pictures/node-stopped.png"
 close_boxes
 sleep 2
@@ -96,7 +86,7 @@ wait_exit
 port=$(free_port)
 node="127.0.0.1:$port"
 start_node_monitor "$node" 1 65000 700 360 20 300
-one_box_naming "$node" "the refused port"
+one_box_saying "The node $node " "the refused port"
 close_boxes
 sleep 3
 start_exporter "$port" "--path.procfs=$procfs"

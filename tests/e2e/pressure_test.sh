@@ -52,6 +52,21 @@ echo "reclaim burst: kernel average $reclaim pages/s; curve end moved from colum
 [ "$after" -ge $((before + 30)) ] || fail "the graph stopped drawing during the reclaim burst"
 [ "$(boxes)" -eq 0 ] || fail "a box opened for a burst that was measured and drawn"
 
+# The largest value of the GRAPHs (their readout names) over every point, read through the
+# readout of the plot read_plot_box found: sets largest.
+largest_point() {
+    largest=0
+    local k graph v
+    for k in $(seq 0 100); do
+        hover_point "$k"
+        [ -n "$shown" ] || break
+        for graph in "$@"; do
+            v=$(sed -n "s/.*|$graph: \([0-9,]*\) pages.*/\1/p" <<<"|$shown" | tr -d ,)
+            [ -n "$v" ] && [ "$v" -gt "$largest" ] && largest=$v
+        done
+    done
+}
+
 # The keys go to the active window.
 activate() { xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"; }
 activate
@@ -83,16 +98,7 @@ sleep 2
 activate
 import -window "$window" "$pictures/automatic-maximum.png"
 read_plot_box "$pictures/automatic-maximum.png"
-largest=0
-for k in $(seq 0 100); do
-    hover_point "$k"
-    [ -n "$shown" ] || break
-    value=$(sed -n 's/.*Discarding: \([0-9,]*\) pages.*/\1/p' <<<"$shown" | tr -d ,)
-    swapping=$(sed -n 's/.*Swapping: \([0-9,]*\) pages.*/\1/p' <<<"$shown" | tr -d ,)
-    for v in $value $swapping; do
-        [ "$v" -gt "$largest" ] && largest=$v
-    done
-done
+largest_point Discarding Swapping
 axis=$(python3 -c "
 v, step = max($largest, 1), 1
 while True:
@@ -119,13 +125,7 @@ sleep 2
 activate
 top=$(read_curve "$pictures/first-start-reclaim.png" ffff00 top)
 read_plot_box "$pictures/first-start-reclaim.png"
-largest=0
-for k in $(seq 0 100); do
-    hover_point "$k"
-    [ -n "$shown" ] || break
-    value=$(sed -n 's/.*Discarding: \([0-9,]*\) pages.*/\1/p' <<<"$shown" | tr -d ,)
-    [ -n "$value" ] && [ "$value" -gt "$largest" ] && largest=$value
-done
+largest_point Discarding
 echo "first start: largest discarding point $largest pages/s, $top columns on the top edge, $(boxes) box(es)"
 [ "$largest" -gt 1000 ] || skip "the reclaim burst was too small to tell a scale ($largest pages/s)"
 [ "$top" -le 4 ] || fail "a first start drew the reclaim burst along the top edge in $top columns"

@@ -37,15 +37,6 @@ start_monitor unshare -m sh -c 'mount --bind "$1" /proc/vmstat && exec "$2"' sh 
 box=$(timeout 20 xdotool search --sync --name '^List Message Box$' | head -n 1) ||
     fail "no report box within 20 s"
 
-# A window's outer rectangle as LEFT TOP RIGHT BOTTOM, the last two one beyond its pixels.
-outer_of() {
-    local saved=$window
-    window=$1
-    outer_geometry
-    window=$saved
-    echo "$OUTER_X $OUTER_TOP $((OUTER_X + OUTER_W)) $((OUTER_TOP + OUTER_H))"
-}
-
 # The box beside the monitor: no pixel in common, on the screen, on the side asked for.
 beside() {
     local side=$1 ml mt mr mb bl bt br bb
