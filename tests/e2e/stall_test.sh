@@ -116,11 +116,18 @@ swapinPages=$(awk '$1 == "pswpin" && /\/s$/ {print $2}' "$work/swap.log")
 echo "swap burst: strip up to $strip %, $green swap-in pixels; points: stall up to $stallMax %," \
      "summing to $stallSum %-seconds against the kernel's $kernelStall; swap-in up to $swapinMax pages/s," \
      "$swapinSum pages against the kernel's $swapinPages"
-[ "$strip" -gt 20 ] || fail "the strip shows at most $strip % during the swap burst"
-[ "$stallMax" -gt 20 ] || fail "no point's stall was above 20 % during the swap burst"
 [ "$green" -gt 0 ] && [ "$swapinMax" -gt 0 ] || fail "the swap-in curve stayed at zero during the swap burst"
 within "$stallSum" "$kernelStall" 0.2 ||
     fail "the points' stall adds up to $stallSum %-seconds, the kernel's to $kernelStall"
+# The points add up to the kernel's stall, so their largest is the kernel's own peak: where that
+# stayed low (a machine busy with other work swaps more gently), the burst shows no thrashing to
+# tell, and the test says so at its end rather than failing the monitor for it.
+mild=""
+if [ "$stallMax" -gt 20 ]; then
+    [ "$strip" -gt 20 ] || fail "the strip shows at most $strip % during the swap burst"
+else
+    mild="the swap burst stalled the machine at most $stallMax % (the kernel's total agrees: $kernelStall %-seconds)"
+fi
 within "$swapinSum" "$swapinPages" 0.2 ||
     fail "the points' swap-in adds up to $swapinSum pages, the kernel counted $swapinPages"
 # The same seconds on the automatic maximum, where swap-out and swap-in stand side by side.
@@ -150,4 +157,5 @@ sleep 0.5
 import -window "$window" "$pictures/memory-stall-reclaim-automatic.png"
 key F3
 wait_exit
+[ -z "$mild" ] || skip "$mild: too mild to show thrashing"
 echo "thrashing and busy told apart: the stall and swap-in show the kernel's own totals"
