@@ -97,10 +97,12 @@ for line in open(path):
     start, end = map(seconds, span.split('-'))
     points.append((start, end, int(swap.replace(',', ''))))
 # The stopped span is one publication spread over its seconds: the longest run of points of one
-# value, which must stand where the stop was.
+# value, which must stand where the stop was. The spread's pages are whole, so its points differ by
+# a page at most; a real second next to it under steady swapping can come within a fraction of a
+# percent of it, and must not be taken for one of its points.
 runs, run = [], [points[0]]
 for p in points[1:]:
-    if abs(p[2] - run[-1][2]) <= 0.005 * max(p[2], 1):
+    if abs(p[2] - run[-1][2]) <= 1:
         run.append(p)
     else:
         runs.append(run)
