@@ -23,6 +23,30 @@ inline constexpr const char* COUNTER_PGSTEAL_FILE = "pgsteal_file";
 inline constexpr const char* COUNTER_MEMORY_SOME = "memory_some";
 inline constexpr const char* COUNTER_MEMORY_FULL = "memory_full";
 
+// What a source counts a counter in.
+enum class CounterUnit : UCHAR {
+    PAGES,
+    // Microseconds of memory stall (a node serves them as seconds).
+    STALL_MICROSECONDS,
+};
+
+// How one counter is asked of any source: each kind of source reads the name it knows it by.
+struct CounterSpec {
+    // This machine's name of it: the /proc/vmstat line, or memory_some / memory_full of
+    // /proc/pressure/memory.
+    const char* name;
+    // The node_exporter metric that serves it, and the field of the exporter's vmstat collector
+    // that must be switched on for it ("" for a metric of another collector).
+    const char* nodeMetric;
+    const char* nodeField;
+    CounterUnit unit;
+    // Counters whose sum stands in for it where the kernel lacks it (pgsteal_file before 5.8:
+    // every pgsteal_kswapd* and pgsteal_direct* line), as prefixes of this machine's names;
+    // standInCount of them.
+    const char* const* standIns;
+    ULONG standInCount;
+};
+
 // What a read found of one counter.
 inline constexpr USHORT COUNTER_PRESENT = 0;
 inline constexpr USHORT COUNTER_MISSING = 1;
