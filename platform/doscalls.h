@@ -29,6 +29,9 @@ USHORT DosPostEventSem(HEV hev);
 // ERROR_ALREADY_RESET when it was not posted.
 USHORT DosResetEventSem(HEV hev, ULONG* postCount);
 USHORT DosCloseEventSem(HEV hev);
+// A descriptor that is readable exactly while the semaphore is posted, for the window system's
+// event loop to watch; -1 for a handle that names none.
+int EventSemDescriptor(HEV hev);
 
 // System values: QSV_PAGE_SIZE, the bytes of a memory page, as one ULONG.
 inline constexpr ULONG QSV_PAGE_SIZE = 10;

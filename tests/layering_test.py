@@ -10,6 +10,8 @@ import sys
 # Lower first; folders of one rank know nothing of each other.
 RANKS = {"platform": 0, "resources": 1, "sampler": 1, "shell": 2, "settings": 3, "history": 4,
          "draw": 5, "app": 6}
+# The layer's implementations: each knows the other only through the layer's own headers.
+IMPLEMENTATIONS = ("qt", "linux")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)
 
 top = pathlib.Path(sys.argv[1])
@@ -30,9 +32,12 @@ for folder, rank in RANKS.items():
                 faults.append(f"{where}: only platform/qt may include Qt")
             elif head == "tests":
                 faults.append(f"{where}: the program includes a test")
-            elif folder == "platform" and inner[1] not in ("qt", "linux") and head == "platform" \
-                    and name.split("/")[1] in ("qt", "linux"):
-                faults.append(f"{where}: the layer's headers know no implementation")
+            elif folder == "platform" and head == "platform" and len(name.split("/")) > 2 \
+                    and name.split("/")[1] in IMPLEMENTATIONS and name.split("/")[1] != inner[1]:
+                faults.append(f"{where}: " + ("the layer's headers know no implementation"
+                                               if inner[1] not in IMPLEMENTATIONS else
+                                               f"{inner[1]} knows {name.split('/')[1]} only "
+                                               "through the layer's own headers"))
 for fault in faults:
     print(fault)
 sys.exit(1 if faults else 0)

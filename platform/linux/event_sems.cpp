@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "platform/doscalls.h"
-#include "platform/linux/event_sems.h"
 
 namespace {
 

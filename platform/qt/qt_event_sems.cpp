@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include "platform/doscalls.h"
-#include "platform/linux/event_sems.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_surface.h"

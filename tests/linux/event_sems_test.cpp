@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "platform/doscalls.h"
-#include "platform/linux/event_sems.h"
 
 namespace {
 
