@@ -148,8 +148,11 @@ size_t Position(const TextSettings& record, std::string_view key, bool& found) {
     return record.count;
 }
 
+// An empty view may have no data at all, which memcpy may not be handed.
 void Copy(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
+    if (!text.empty()) {
+        std::memcpy(out, text.data(), text.size());
+    }
     out[text.size()] = '\0';
 }
 
