@@ -17,8 +17,10 @@
 #include "sampler/sampler_thread.h"
 #include "shell/update_wake.h"
 #include "shell/watched_source.h"
+#include "tests/draw/log_picture.h"
 #include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
+#include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_win.h"
 #include "tests/history/history_test_state.h"
 #include "tests/history/publication_feed.h"
@@ -50,14 +52,36 @@ class TimerTickTest : public ::testing::Test {
         }
         return n;
     }
-    static std::vector<LONG> PolyLineCounts() {
-        std::vector<LONG> counts;
-        for (const FakeCall& call : fakeLog.calls) {
-            if (call.op == "GpiPolyLine") {
-                counts.push_back(call.args.at(0));
-            }
-        }
-        return counts;
+    // Where the plot's space stands: its translation, kept from calls no longer in the log.
+    static POINTL PlotShift() {
+        const auto found = fakeGpi.spaces.find(GraphPS);
+        return found == fakeGpi.spaces.end()
+                   ? POINTL{0, 0}
+                   : POINTL{found->second.transform.lM31, found->second.transform.lM32};
+    }
+    static LogPicture Canvas() {
+        LogPicture picture;
+        picture.width = 2 * HISTORY_POINTS;
+        picture.height = 10000;
+        picture.shift = PlotShift();
+        return picture;
+    }
+    static LogPicture CurvesAsTheyStand() {
+        LogPicture picture = Canvas();
+        TraceHistoryCurves(picture, PlotShift());
+        return picture;
+    }
+    // What the logged calls show over the picture before them.
+    static LogPicture Replayed(LogPicture before) {
+        before.Replay(fakeLog.calls);
+        return before;
+    }
+    // The picture before a tick with its curves erased, and the curves as they stand now drawn.
+    static LogPicture ErasedAndDrawn(const LogPicture& before) {
+        LogPicture picture = before;
+        picture.Cover(before, settings.backgroundColorValue);
+        TraceHistoryCurves(picture, PlotShift());
+        return picture;
     }
     static std::vector<ULONG> Values(int graph) {
         return std::vector<ULONG>(history.values[graph], history.values[graph] + CurvePointCount());
@@ -76,8 +100,10 @@ TEST_F(TimerTickTest, TheWakeOfAMeasuredIntervalErasesAdvancesAndDraws) {
     EXPECT_EQ(FakeDeliverEventSems(), 1);
     EXPECT_EQ(Values(0), (std::vector<ULONG>{10}));
     EXPECT_EQ(Values(1), (std::vector<ULONG>{20}));
-    // Curves of no points have nothing to erase.
-    EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{1, 1}));
+    // Curves of no points have nothing to erase: only the new points show.
+    const LogPicture first = Replayed(Canvas());
+    EXPECT_TRUE(SamePicture(first, CurvesAsTheyStand()));
+    EXPECT_FALSE(first.units.empty());
     // Assistive technology that listens hears of the new point.
     EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), 1u);
     // The next wake is asked for where the next interval ends.
@@ -85,7 +111,7 @@ TEST_F(TimerTickTest, TheWakeOfAMeasuredIntervalErasesAdvancesAndDraws) {
     feed.Seconds(5, 30, 30);
     fakeLog.Clear();
     EXPECT_EQ(FakeDeliverEventSems(), 1);
-    EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{1, 1, 2, 2}));
+    EXPECT_TRUE(SamePicture(Replayed(first), ErasedAndDrawn(first)));
 }
 
 // A wake that finds no interval complete (news, or a tick of its own) draws nothing.
@@ -104,6 +130,7 @@ TEST_F(TimerTickTest, AnIntervalThatChangesTheAutomaticScaleLaysThePlotOutAgain)
     EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 0u);
     EXPECT_GT(fakeLog.Count("GpiPolyLine"), 2u);
 
+    const LogPicture stood = CurvesAsTheyStand();
     fakeLog.Clear();
     feed.Cycle(4000, 9);
     TimerTick();
@@ -111,7 +138,9 @@ TEST_F(TimerTickTest, AnIntervalThatChangesTheAutomaticScaleLaysThePlotOutAgain)
     EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 1u);
     EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 1u);
     // Erased as they stood, not drawn on the old scale.
-    EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{2, 2}));
+    LogPicture erased = stood;
+    erased.Cover(stood, settings.backgroundColorValue);
+    EXPECT_TRUE(SamePicture(Replayed(stood), erased));
 }
 
 TEST_F(TimerTickTest, AWakeWithoutACompleteIntervalDrawsNothing) {
@@ -152,10 +181,11 @@ TEST_F(TimerTickTest, AnIntervalNobodySeesKeepsTheHistoryAndLeavesThePictureToTh
 
         fakeWin.frame.minimized = false;
         fakeWin.covered = false;
+        const LogPicture stood = CurvesAsTheyStand();
         fakeLog.Clear();
         feed.Cycle(50, 5);
         TimerTick();
-        EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{4, 4, 5, 5}));
+        EXPECT_TRUE(SamePicture(Replayed(stood), ErasedAndDrawn(stood)));
         EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 0u);
     }
 }
@@ -372,7 +402,7 @@ TEST_F(TimerTickTest, TheNodesStoredPastStandsFirstAndARefusalIsToldOnce) {
             EXPECT_EQ(history.spanStart[0], T0);
             EXPECT_EQ(history.spanEnd[0], T0 + 5);
             EXPECT_EQ(history.spanEnd[11], T0 + 60);
-            EXPECT_EQ(PolyLineCounts(), (std::vector<LONG>{12, 12}));
+            EXPECT_TRUE(SamePicture(Replayed(Canvas()), CurvesAsTheyStand()));
         }
         for (int s = 0; s < 5; ++s) {
             fakeDos.onSleep = [](ULONG) {

@@ -8,8 +8,50 @@
 
 #include "history/graph_history.h"
 #include "tests/draw/draw_fixture.h"
+#include "tests/draw/log_picture.h"
 
 namespace {
+
+// A lattice over the whole page the layout chose.
+LogPicture PagePicture() {
+    LogPicture picture;
+    picture.width = layout.pageSize.cx + 1;
+    picture.height = layout.pageSize.cy + 1;
+    return picture;
+}
+
+// What the logged calls show, drawn over a page nothing was drawn on.
+LogPicture Shown() {
+    LogPicture picture = PagePicture();
+    picture.Replay(fakeLog.calls);
+    return picture;
+}
+
+// The grids the flags ask for, through the plot's own paths from its lower-left corner.
+void AddGrids(LogPicture& picture, LONG color) {
+    const USHORT flags = settings.options.displayFlags;
+    if (flags & DF_VERT_GRID) {
+        picture.position = {0, 0};
+        picture.PolyLine(std::vector<POINTL>(vGridPath, vGridPath + VGRID_DRAWN_POINTS), color);
+    }
+    if (flags & DF_HORZ_GRID) {
+        picture.position = {0, 0};
+        picture.PolyLine(
+            std::vector<POINTL>(hGridPath, hGridPath + 2 * LONG(layout.hGridDivisions)), color);
+    }
+}
+
+// A whole repaint without title or labels: background, box, grids, curves.
+LogPicture WholePlot() {
+    LogPicture picture = PagePicture();
+    const POINTL corner{layout.plotLeft, layout.plotBottom};
+    picture.Fill(0, 0, layout.clientRect.xRight, layout.clientRect.yTop, BACKGROUND);
+    picture.Outline(corner, {corner.x + 100, corner.y + LONG(layout.plotTop)}, TITLE);
+    picture.shift = corner;
+    AddGrids(picture, TITLE);
+    TraceHistoryCurves(picture, corner);
+    return picture;
+}
 
 class PaintTest : public DrawTest {
   protected:
@@ -44,41 +86,27 @@ TEST_F(PaintTest, RepaintOfTheFirstExampleDrawsEverythingInOrder) {
 
     PaintClient(ClipRegion);
 
-    const LONG ps = LONG(GraphPS);
-    const std::vector<FakeCall> expected = {
-        {"GpiSetModelTransformMatrix", {ps, 0, 0}, ""},
-        {"GpiSetClipRegion", {ps, 0}, ""},
-        {"WinFillRect", {ps, 0, 0, 350, 200, BACKGROUND}, ""},
-        {"GpiSetColor", {ps, TITLE}, ""},
-        {"GpiCharStringAt", {14, 129, 27}, "Swapping/Discarding Monitor"},
-        {"GpiCharStringAt", {1, 17, 4}, "   0"},
-        {"GpiCharStringAt", {1, 37, 4}, "  20"},
-        {"GpiCharStringAt", {1, 57, 4}, "  40"},
-        {"GpiCharStringAt", {1, 77, 4}, "  60"},
-        {"GpiCharStringAt", {1, 97, 4}, "  80"},
-        {"GpiCharStringAt", {1, 117, 4}, " 100"},
-        {"GpiSetLineType", {ps, LINETYPE_DEFAULT}, ""},
-        {"GpiSetCurrentPosition", {13, 23}, ""},
-        {"GpiBox", {DRO_OUTLINE, 113, 123, 0, 0}, ""},
-        {"GpiSetClipRegion", {ps, LONG(ClipRegion)}, ""},
-        {"GpiSetModelTransformMatrix", {ps, 13, 23}, ""},
-        {"GpiSetCurrentPosition", {0, 0}, ""},
-        {"GpiPolyLine",
-         {18, 10,  0,  10,  100, 20, 100, 20, 0,  30,  0,  30,  100, 40, 100, 40, 0,  50, 0,
-          50, 100, 60, 100, 60,  0,  70,  0,  70, 100, 80, 100, 80,  0,  90,  0,  90, 100},
-         ""},
-        {"GpiSetCurrentPosition", {0, 0}, ""},
-        {"GpiPolyLine",
-         {10, 0, 20, 100, 20, 100, 40, 0, 40, 0, 60, 100, 60, 100, 80, 0, 80, 0, 100, 100, 100},
-         ""},
-        {"GpiSetColor", {ps, GRAPH0}, ""},
-        {"GpiSetCurrentPosition", {0, 5}, ""},
-        {"GpiPolyLine", {3, 0, 5, 1, 7, 2, 130}, ""},
-        {"GpiSetColor", {ps, GRAPH1}, ""},
-        {"GpiSetCurrentPosition", {0, 1}, ""},
-        {"GpiPolyLine", {3, 0, 1, 1, 2, 2, 3}, ""},
-    };
-    EXPECT_EQ(fakeLog.calls, expected);
+    // Background, then title and labels, box and grids in the title colour, and each curve in
+    // its own over them.
+    LogPicture expected = PagePicture();
+    expected.Fill(0, 0, 350, 200, BACKGROUND);
+    expected.texts.push_back({14, 129, TITLE, "Swapping/Discarding Monitor"});
+    const char* labels[] = {"   0", "  20", "  40", "  60", "  80", " 100"};
+    for (int k = 0; k < 6; ++k) {
+        expected.texts.push_back({1, 17 + 20 * k, TITLE, labels[k]});
+    }
+    expected.Outline({13, 23}, {113, 123}, TITLE);
+    for (LONG x = 23; x <= 103; x += 10) {
+        expected.Line({x, 23}, {x, 123}, TITLE);
+    }
+    for (LONG y = 43; y <= 103; y += 20) {
+        expected.Line({13, y}, {113, y}, TITLE);
+    }
+    expected.Line({13, 28}, {14, 30}, GRAPH0);
+    expected.Line({14, 30}, {15, 153}, GRAPH0);
+    expected.Line({13, 24}, {14, 25}, GRAPH1);
+    expected.Line({14, 25}, {15, 26}, GRAPH1);
+    EXPECT_TRUE(SamePicture(Shown(), expected));
 
     // What the interval update relies on afterwards.
     const FakePS& state = fakeGpi.spaces.at(GraphPS);
@@ -240,100 +268,97 @@ TEST_F(PaintTest, HiddenOrSuppressedLabelsLeaveBoxGridsAndCurves) {
         Layout(350, hidden ? 200 : 90);
         fakeLog.Clear();
         PaintClient(ClipRegion);
-        EXPECT_EQ(fakeLog.Count("GpiCharStringAt"), 0u) << "hidden " << hidden;
-        EXPECT_EQ(fakeLog.Count("GpiBox"), 1u);
-        const std::vector<FakeCall> lines = CallsOf("GpiPolyLine");
-        ASSERT_EQ(lines.size(), 4u);
-        EXPECT_EQ(lines[2].args[0], 101);
-        EXPECT_EQ(lines[3].args[0], 101);
+        EXPECT_TRUE(SamePicture(Shown(), WholePlot())) << "hidden " << hidden;
     }
 }
 
 struct UpdateCase {
     const char* name;
-    bool erase;
     USHORT fillPos;
     USHORT historyFull;
     bool grids;
-    std::vector<std::string> calls;
 };
 
 const UpdateCase UPDATE_CASES[] = {
-    {"eraseWhileFilling",
-     true,
-     3,
-     0,
-     true,
-     {"GpiSetColor -2", "GpiSetCurrentPosition 0 5", "GpiPolyLine 3", "GpiSetCurrentPosition 0 1",
-      "GpiPolyLine 3"}},
-    {"eraseEmpty", true, 0, 0, true, {"GpiSetColor -2"}},
-    {"eraseScrolling",
-     true,
-     100,
-     1,
-     true,
-     {"GpiSetColor -2", "GpiSetCurrentPosition 0 5", "GpiPolyLine 101", "GpiSetCurrentPosition 0 1",
-      "GpiPolyLine 101"}},
-    {"drawWhileFillingLeavesGridsAlone",
-     false,
-     3,
-     0,
-     true,
-     {"GpiSetColor 2", "GpiSetCurrentPosition 0 5", "GpiPolyLine 3", "GpiSetColor 4",
-      "GpiSetCurrentPosition 0 1", "GpiPolyLine 3"}},
-    {"drawScrollingRedrawsGridsAndBox",
-     false,
-     100,
-     1,
-     true,
-     {"GpiSetColor -1", "GpiSetCurrentPosition 0 0", "GpiPolyLine 18", "GpiSetCurrentPosition 0 0",
-      "GpiPolyLine 10", "GpiSetCurrentPosition 0 0", "GpiBox 2 100 100 0 0", "GpiSetColor 2",
-      "GpiSetCurrentPosition 0 5", "GpiPolyLine 101", "GpiSetColor 4", "GpiSetCurrentPosition 0 1",
-      "GpiPolyLine 101"}},
-    {"drawScrollingWithoutGridsRedrawsTheBox",
-     false,
-     100,
-     1,
-     false,
-     {"GpiSetColor -1", "GpiSetCurrentPosition 0 0", "GpiBox 2 100 100 0 0", "GpiSetColor 2",
-      "GpiSetCurrentPosition 0 5", "GpiPolyLine 101", "GpiSetColor 4", "GpiSetCurrentPosition 0 1",
-      "GpiPolyLine 101"}},
+    {"filling", 3, 0, true},
+    {"empty", 0, 0, true},
+    {"becomingFull", HISTORY_POINTS - 1, 0, true},
+    {"scrolling", HISTORY_POINTS - 1, 1, true},
+    {"scrollingWithoutGrids", HISTORY_POINTS - 1, 1, false},
 };
 
 class UpdateCases : public PaintTest, public ::testing::WithParamInterface<UpdateCase> {};
 
-// Neither operation sets transform or clip: the sequences hold nothing but colours and lines.
-TEST_P(UpdateCases, IntervalUpdateDrawsOnlyWhatItMust) {
+// The erase leaves background exactly where the old curves stood and everything else as it
+// was; the draw then adds the new curves, and while scrolling first the grids and the box the
+// erase cut through. The title and background colours change behind the monitor's back before
+// the draw, so whatever it paints in them shows: while filling that is nothing at all, and never
+// the background or a text.
+TEST_P(UpdateCases, AnIntervalErasesTheOldCurvesAndDrawsOnlyWhatItMust) {
     const UpdateCase& c = GetParam();
     SetFlag(DF_HORZ_GRID, c.grids);
     SetFlag(DF_VERT_GRID, c.grids);
     Layout(350, 200);
-    PaintClient(ClipRegion);
+    for (LONG i = 0; i < HISTORY_POINTS; ++i) {
+        history.points[0][i] = {i, i < 3 ? history.points[0][i].y : (i * 37) % 140};
+        history.points[1][i] = {i, i < 3 ? history.points[1][i].y : (i * 11) % 3};
+    }
     history.fillPos = c.fillPos;
     history.historyFull = c.historyFull;
     fakeLog.Clear();
+    PaintClient(ClipRegion);
+    LogPicture shown = Shown();
+    const POINTL corner{layout.plotLeft, layout.plotBottom};
 
-    if (c.erase) {
-        EraseGraphs();
-    } else {
-        DrawGraphs();
+    LogPicture oldCurves = PagePicture();
+    TraceHistoryCurves(oldCurves, corner);
+    LogPicture erased = shown;
+    erased.Cover(oldCurves, BACKGROUND);
+    fakeLog.Clear();
+    EraseGraphs();
+    shown.Replay(fakeLog.calls);
+    ASSERT_TRUE(SamePicture(shown, erased));
+
+    history.intervalValue[0] = 50;
+    history.intervalValue[1] = 60;
+    AdvanceHistory();
+    settings.titleColorValue = CLR_BLUE;
+    settings.backgroundColorValue = CLR_YELLOW;
+    LogPicture expected = erased;
+    if (history.historyFull) {
+        expected.shift = corner;
+        AddGrids(expected, CLR_BLUE);
+        expected.Outline(corner, {corner.x + 100, corner.y + LONG(layout.plotTop)}, CLR_BLUE);
     }
-    EXPECT_EQ(Summary(), c.calls);
+    TraceHistoryCurves(expected, corner);
+    fakeLog.Clear();
+    DrawGraphs();
+    shown.Replay(fakeLog.calls);
+    EXPECT_TRUE(SamePicture(shown, expected));
     EXPECT_TRUE(fakeGpi.faults.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Intervals, UpdateCases, ::testing::ValuesIn(UPDATE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PaintTest, EraseRetracesExactlyThePolylinesTheDrawMade) {
+// Every unit a draw paints, and only those, its erase paints back in the background, also
+// where a curve breaks around a point it did not measure.
+TEST_F(PaintTest, EraseCoversExactlyTheUnitsTheDrawPainted) {
     Layout(350, 200);
+    history.unmeasured[1] = 1u << 1;
     PaintClient(ClipRegion);
     fakeLog.Clear();
     DrawGraphs();
-    const std::vector<FakeCall> drawn = CallsOf("GpiPolyLine");
+    LogPicture drawn = PagePicture();
+    drawn.Replay(fakeLog.calls);
+    ASSERT_FALSE(drawn.units.empty());
     fakeLog.Clear();
     EraseGraphs();
-    EXPECT_EQ(CallsOf("GpiPolyLine"), drawn);
+    LogPicture erased = PagePicture();
+    erased.Replay(fakeLog.calls);
+    LogPicture expected = PagePicture();
+    expected.Cover(drawn, BACKGROUND);
+    EXPECT_TRUE(SamePicture(erased, expected));
 }
 
 }  // namespace

@@ -107,19 +107,26 @@ INSTANTIATE_TEST_SUITE_P(Heights, ThresholdCases, ::testing::ValuesIn(THRESHOLD_
 
 TEST_F(LayoutTest, FirstLayoutCreatesThePresentationSpaceRegionAndInvalidates) {
     Layout(350, 200);
-    const LONG ps = LONG(GraphPS);
-    const std::vector<FakeCall> expected = {
-        {"GpiCreatePS", {LONG(TEST_HAB), LONG(window.ClientDC), 115, 147, 0x5004}, ""},
-        {"GpiSetPageViewport", {ps, 0, 0, 350, 200}, ""},
-        {"GpiSetClipCeiling", {ps, 1}, ""},
-        {"GpiQueryFontMetrics", {ps, LONG(sizeof(FONTMETRICS))}, ""},
-        {"GpiSetModelTransformMatrix", {ps, 13, 23}, ""},
-        {"GpiConvert", {ps, CVTC_PAGE, CVTC_DEVICE, 2, 0, 0, 113, 123}, ""},
-        // Device (344, 167) is the plot's corner; the rectangle includes it.
-        {"GpiCreateRegion", {ps, 1, 0, 0, 345, 168}, ""},
-        {"WinInvalidateRect", {LONG(TEST_CLIENT), 0, 0}, ""},
-    };
-    EXPECT_EQ(fakeLog.calls, expected);
+    // The space as it stands: a page of 115 x 147 units over the 350 x 200 client, top edge
+    // clipped at the ceiling, model coordinates at the plot's corner.
+    const FakePS& space = fakeGpi.spaces.at(GraphPS);
+    EXPECT_EQ(space.hdc, window.ClientDC);
+    EXPECT_EQ(space.page.cx, 115);
+    EXPECT_EQ(space.page.cy, 147);
+    EXPECT_EQ(space.options, 0x5004u);
+    EXPECT_EQ((std::vector<LONG>{space.viewport.xLeft, space.viewport.yBottom,
+                                 space.viewport.xRight, space.viewport.yTop}),
+              (std::vector<LONG>{0, 0, 350, 200}));
+    EXPECT_EQ(space.ceiling, 1);
+    EXPECT_EQ(space.transform.lM31, 13);
+    EXPECT_EQ(space.transform.lM32, 23);
+    // Device (344, 167) is the plot's corner; the region's one rectangle includes it.
+    const std::vector<RECTL>& rects = fakeGpi.regions.at(ClipRegion).rects;
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ((std::vector<LONG>{rects[0].xLeft, rects[0].yBottom, rects[0].xRight, rects[0].yTop}),
+              (std::vector<LONG>{0, 0, 345, 168}));
+    EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 1u);
+    EXPECT_TRUE(fakeGpi.faults.empty());
     EXPECT_EQ(layout.plotMatrix.lM31, 13);
     EXPECT_EQ(layout.plotMatrix.lM32, 23);
     // The 8 x 16 screen font on a page of 115 x 147 units over 350 x 200 pixels.

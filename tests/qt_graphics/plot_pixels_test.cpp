@@ -738,4 +738,153 @@ TEST_F(PlotPixels, PicturesOfTypicalStates) {
     }
 }
 
+// The pure colour the layer paints a colour value in.
+QRgb Rgb(LONG color) {
+    return QRgb(GpiQueryRGBColor(GraphPS, 0, color)) & 0xFFFFFF;
+}
+
+bool InPlot(const Box& box, int x, int y) {
+    return x >= box.left && x <= box.right && y >= box.bottom && y <= box.top;
+}
+
+// The plot box as the widget's own rectangle, rows counted from the top.
+QRect PlotRect(const Box& box) {
+    const int h = layout.clientRect.yTop;
+    return QRect(QPoint(box.left, h - 1 - box.top), QPoint(box.right, h - 1 - box.bottom));
+}
+
+// An interval's erase leaves the background exactly where a curve was seen, and every other
+// pixel as it was, grids, box, strip and labels included: while filling, while scrolling, and
+// over a history with nothing in it yet. Where the curves crossed grid or box lines those lines
+// are cut, for the draw to mend.
+TEST_F(PlotPixels, AnIntervalsEraseLeavesTheBackgroundExactlyWhereTheCurvesWere) {
+    const struct {
+        const char* name;
+        USHORT flags;
+        int intervals;
+    } cases[] = {
+        {"empty", BOTH_GRIDS, 0},
+        {"filling", BOTH_GRIDS, 20},
+        {"scrolling", BOTH_GRIDS, 130},
+        {"scrolling with strip and swap-in", BOTH_GRIDS | DF_STALL_STRIP | DF_SWAPIN_GRAPH, 130},
+        {"scrolling without grids", 0, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(350, 200, c.flags);
+        settings.options.graphColor[2] = 2;
+        ComputeColorValues();
+        PaintClient(ClipRegion);
+        for (int i = 0; i < c.intervals; ++i) {
+            history.intervalValue[2] = WaveValue(i, 2);
+            history.intervalStall[STALL_SOME] = USHORT(i * 739 % (STALL_WHOLE + 1));
+            RunInterval(WaveValue(i, 0), WaveValue(i, 1));
+        }
+        const QRgb background = Rgb(settings.backgroundColorValue);
+        std::set<QRgb> curveColours;
+        for (int g = 0; g < GRAPH_COUNT; ++g) {
+            if (GraphShown(settings.options, g)) {
+                curveColours.insert(Rgb(settings.graphColorValue[g]));
+            }
+        }
+        const QImage before = SurfaceImage(Surface()).copy();
+        EraseGraphs();
+        const QImage& after = SurfaceImage(Surface());
+        int erased = 0, wrong = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 350; ++x) {
+                const QRgb was = before.pixel(x, y) & 0xFFFFFF;
+                const bool curve = curveColours.count(was) > 0;
+                erased += curve;
+                wrong += (after.pixel(x, y) & 0xFFFFFF) != (curve ? background : was);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(erased > 0, c.intervals > 0);
+        if (c.intervals > 0) {
+            // The grids and box alone, as a history of no points shows them.
+            const QImage cut = after.copy();
+            const GraphHistory kept = history;
+            history.fillPos = 0;
+            history.historyFull = 0;
+            PaintClient(ClipRegion);
+            history = kept;
+            int mended = 0;
+            for (int y = 0; y < 200; ++y) {
+                for (int x = 0; x < 350; ++x) {
+                    mended += (SurfaceImage(Surface()).pixel(x, y) & 0xFFFFFF) == RGB_BLUE &&
+                              (cut.pixel(x, y) & 0xFFFFFF) == background;
+                }
+            }
+            EXPECT_GT(mended, 0) << "no grid or box pixel was under a curve";
+        }
+    }
+}
+
+// An interval's draw after its erase adds the curves and, once the history scrolls, the grids
+// and the box the erase cut; it fills no background and draws no title or label. The title and
+// background colours change behind the monitor's back just before the draw, so what it paints
+// in them shows: the picture is a whole repaint's, but for the grids and box of a scrolling plot,
+// which stand in the new title colour. What it asks the widget to show lies inside the plot.
+TEST_F(PlotPixels, AnIntervalsDrawAddsOnlyTheCurvesAndWhileScrollingTheGridsAndBox) {
+    const struct {
+        const char* name;
+        USHORT flags;
+        int intervals;
+        bool scrolling;
+    } cases[] = {
+        {"first point", BOTH_GRIDS, 0, false},
+        {"filling", BOTH_GRIDS, 20, false},
+        {"becoming full", BOTH_GRIDS, HISTORY_POINTS - 1, true},
+        {"scrolling", BOTH_GRIDS, 130, true},
+        {"scrolling without grids", 0, 130, true},
+        {"scrolling with the horizontal grid", DF_HORZ_GRID, 130, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingClient shown;
+        StartMonitor(&shown, MonitorSetup{350, 200, c.flags, 100});
+        shown.show();
+        QCoreApplication::processEvents();
+        RunIntervals(c.intervals);
+        QCoreApplication::processEvents();
+        shown.blitted = QRect();
+
+        EraseGraphs();
+        history.intervalValue[0] = 0;
+        history.intervalValue[1] = 70;
+        AdvanceHistory();
+        ASSERT_EQ(bool(history.historyFull), c.scrolling);
+        const LONG title = settings.titleColorValue;
+        const LONG background = settings.backgroundColorValue;
+        settings.titleColorValue = CLR_GREEN;
+        settings.backgroundColorValue = CLR_WHITE;
+        DrawGraphs();
+        const QImage drawn = SurfaceImage(Surface()).copy();
+        QCoreApplication::processEvents();
+        const Box box = PlotBox();
+        EXPECT_FALSE(shown.blitted.isEmpty());
+        EXPECT_TRUE(PlotRect(box).contains(shown.blitted))
+            << shown.blitted.x() << "," << shown.blitted.y() << " " << shown.blitted.width() << "x"
+            << shown.blitted.height();
+
+        settings.titleColorValue = title;
+        settings.backgroundColorValue = background;
+        PaintClient(ClipRegion);
+        const QImage& whole = SurfaceImage(Surface());
+        int wrong = 0, redrawn = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 350; ++x) {
+                const QRgb repainted = whole.pixel(x, y) & 0xFFFFFF;
+                const bool lineOfThePlot =
+                    c.scrolling && repainted == RGB_BLUE && InPlot(box, x, 199 - y);
+                redrawn += lineOfThePlot;
+                wrong += (drawn.pixel(x, y) & 0xFFFFFF) != (lineOfThePlot ? RGB_GREEN : repainted);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(redrawn > 0, c.scrolling);
+    }
+}
+
 }  // namespace
