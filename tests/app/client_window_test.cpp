@@ -58,7 +58,6 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
         {"WinSetWindowPos"},
         {"send", FAKE_HWND_CLIENT, WM_SIZE},
         {"GpiCreatePS"},
-        {"send", FAKE_HWND_MENU, MM_DELETEITEM},
         {"send", FAKE_HWND_MENU, MM_SETITEMTEXT},
         {"send", FAKE_HWND_MENU, MM_SETITEMATTR},
         {"WinSetFocus"},
@@ -97,12 +96,14 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_EQ(fakeWin.normalRect, (FrameRect{4, 4, 350, 200}));
     EXPECT_TRUE(fakeWin.windows.at(FAKE_HWND_FRAME).visible);
     EXPECT_EQ(fakeWin.windows.at(FAKE_HWND_FRAME).text, "Swapping/Discarding Monitor");
-    for (USHORT gone : {80, 90}) {
-        EXPECT_EQ(FakeMenuFind(gone), nullptr) << gone;
+    for (int gone = GRAPH_COUNT; gone < MAX_GRAPHS; ++gone) {
+        EXPECT_EQ(FakeMenuFind(GraphColorMenu(gone)), nullptr) << gone;
     }
     EXPECT_EQ(FakeMenuFind(IDM_GRAPH1)->text, "~Swapping Graph");
     EXPECT_EQ(FakeMenuFind(60)->text, "~Discarding Graph");
     EXPECT_EQ(FakeMenuFind(70)->text, "Swapping ~in Graph");
+    EXPECT_EQ(FakeMenuFind(80)->text, "Swapping to ~zswap Graph");
+    EXPECT_EQ(FakeMenuFind(90)->text, "Swapping in ~from zswap Graph");
     EXPECT_NE(FakeMenuFind(61), nullptr);
     // A first start shows the memory stall strip on an automatic scale, not the swap-in graph.
     EXPECT_EQ(FakeMenuCheckedItems(),

@@ -266,15 +266,23 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
         const char* lines;
     } cases[] = {
         {"swap-in drawn", DF_SWAPIN_GRAPH, 0,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time (all tasks: "
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
+         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
+         "KiB/s\nMemory stall: 62 % of the time (all tasks: "
          "61 %)"},
         {"swap-in not drawn", 0, 0,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time (all tasks: "
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
+         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
+         "KiB/s\nMemory stall: 62 % of the time (all tasks: "
          "61 %)"},
         {"no full line", 0, 1u << (GRAPH_COUNT + STALL_FULL),
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time"},
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
+         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
+         "KiB/s\nMemory stall: 62 % of the time"},
         {"no stall information", 0, 3u << GRAPH_COUNT,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: not measured (Cannot read "
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
+         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
+         "KiB/s\nMemory stall: not measured (Cannot read "
          "/proc/pressure/memory: No such file or directory)"},
     };
     for (const auto& c : cases) {
@@ -321,6 +329,8 @@ TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
                  "which is not a count.)\n"
                  "Discarding: 200 pages/s\n"
                  "Swapping in: not measured (its counter started anew)\n"
+                 "Swapping to zswap: 0 pages/s\n"
+                 "Swapping in from zswap: 0 pages/s\n"
                  "Memory stall: 62 % of the time");
 }
 
@@ -344,6 +354,8 @@ TEST_F(ReadoutTest, ANodesReadoutNamesItAndGivesPagesOnly) {
                  "Swapping: 200 pages/s (raw 300)\n"
                  "Discarding: 300 pages/s (raw 400)\n"
                  "Swapping in: 25,514 pages/s (raw 25,514)\n"
+                 "Swapping to zswap: 0 pages/s (raw 0)\n"
+                 "Swapping in from zswap: 0 pages/s (raw 0)\n"
                  "Memory stall: 62 % of the time (all tasks: 61 %)");
 }
 

@@ -90,7 +90,7 @@ TEST(MenuTree, EveryPullDownHoldsItsItemsInOrder) {
     const int smoothing = IndexOf(nodes, IDM_SMOOTHING, display);
     const int color = IndexOf(nodes, IDM_COLOR, display);
     const std::vector<std::pair<int, std::vector<USHORT>>> pullDowns = {
-        {display, {16, 15, 18, 27, 19, 21, 28, 29, SEP, 120, SEP, 39, SEP, 12}},
+        {display, {16, 15, 18, 27, 19, 21, 28, 25, 26, 29, SEP, 120, SEP, 39, SEP, 12}},
         {control, {17, 11, 13, SEP, 22, 23, 20}},
         {smoothing, {122, 126, 121}},
         {IndexOf(nodes, IDM_MOVING_AVG, smoothing), {123, 124, 125}},
@@ -112,6 +112,8 @@ TEST(MenuTree, ItemsCarryTheirTextsStylesAndAttributes) {
         {21, "Hide ~Labels"},
         {27, "Au~tomatic Y Maximum\tAlt+M"},
         {28, "S~wap-in Graph\tAlt+W"},
+        {25, "~Zswap-out Graph\tAlt+Z"},
+        {26, "Zswa~p-in Graph\tAlt+P"},
         {29, "Memory ~Stall Strip\tAlt+S"},
         {120, "S~moothing"},
         {122, "~None"},
@@ -224,7 +226,7 @@ std::vector<Key> Keys() {
     return keys;
 }
 
-TEST(AccelTable, HoldsTheFortyTwoKeysInOrder) {
+TEST(AccelTable, HoldsTheFortySixKeysInOrder) {
     constexpr USHORT V = AF_VIRTUALKEY, AV = AF_VIRTUALKEY | AF_ALT, AC = AF_CHAR | AF_ALT;
     const std::vector<Key> expected = {
         {V, VK_F1, 14},   {V, VK_F3, 20},    {V, VK_F4, 22}, {AV, VK_F5, 112}, {V, VK_F9, 23},
@@ -235,7 +237,8 @@ TEST(AccelTable, HoldsTheFortyTwoKeysInOrder) {
         {AC, 'x', 111},   {AC, 'X', 111},    {AC, 'r', 112}, {AC, 'R', 112},   {AC, 'q', 23},
         {AC, 'Q', 23},    {AC, '1', 123},    {AC, '3', 124}, {AC, '6', 125},   {AC, 'o', 122},
         {AC, 'O', 122},   {AC, 'm', 27},     {AC, 'M', 27},  {AC, 'w', 28},    {AC, 'W', 28},
-        {AC, 's', 29},    {AC, 'S', 29},
+        {AC, 'z', 25},    {AC, 'Z', 25},     {AC, 'p', 26},  {AC, 'P', 26},    {AC, 's', 29},
+        {AC, 'S', 29},
     };
     ASSERT_NE(ModuleAccelTable(IDR_MAIN), nullptr);
     EXPECT_EQ(Keys(), expected);
