@@ -91,6 +91,41 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
 }
 
+// The zswap curves are on at a first start where this machine's zswap is on, and off where it is
+// not or where a record was stored (their state is not in it); their marks follow.
+TEST_F(ClientWindowTest, TheZswapCurvesAreOnAtAFirstStartWhereZswapIsOn) {
+    const struct {
+        const char* name;
+        bool zswap;
+        bool stored;
+        std::vector<USHORT> checked;
+    } cases[] = {
+        {"first start, zswap on",
+         true,
+         false,
+         {IDM_AUTO_YMAX, IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"first start, zswap off", false, false, {IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"stored record, zswap on", true, true, {IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fakeDos.zswapEnabled = c.zswap;
+        if (c.stored) {
+            OptionsRecord record = DefaultRecord();
+            record.displayFlags = DF_STALL_STRIP;
+            StoreRecord(record);
+        }
+        CreateMainWindow();
+        EXPECT_EQ(FakeMenuCheckedItems(), c.checked);
+        const bool on = c.zswap && !c.stored;
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPOUT), on);
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPIN), on);
+        EXPECT_EQ(settings.options.displayFlags & DF_SWAPIN_GRAPH, 0);
+        TearDown();
+    }
+}
+
 TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     CreateMainWindow();
     EXPECT_EQ(fakeWin.normalRect, (FrameRect{4, 4, 350, 200}));

@@ -305,6 +305,57 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
     }
 }
 
+// The zswap lines stand in the readout where the source has the counters, whether or not their
+// curves are drawn; a source without them (an older kernel, an exporter that does not serve
+// them) gives no line while the curve is off, and says why while it is on.
+TEST_F(ReadoutTest, TheZswapLinesStandWhereTheSourceHasTheCounters) {
+    const char* const reason = "/proc/vmstat has no zswpout counter";
+    const USHORT zswap = USHORT((1u << SERIES_ZSWPOUT) | (1u << SERIES_ZSWPIN));
+    const struct {
+        const char* name;
+        bool shown;
+        USHORT unmeasured;
+        USHORT missing;
+        const char* lines;
+    } cases[] = {
+        {"counted, off", false, 0, 0,
+         "Swapping to zswap: 3,000 pages/s, 11.7 MiB/s\nSwapping in from zswap: 40 pages/s, "
+         "160.0 KiB/s\n"},
+        {"counted, on", true, 0, 0,
+         "Swapping to zswap: 3,000 pages/s, 11.7 MiB/s\nSwapping in from zswap: 40 pages/s, "
+         "160.0 KiB/s\n"},
+        {"started anew, off", false, zswap, 0,
+         "Swapping to zswap: not measured (its counter started anew)\nSwapping in from zswap: not "
+         "measured (its counter started anew)\n"},
+        {"missing, off", false, zswap, zswap, ""},
+        {"missing, on", true, zswap, zswap,
+         "Swapping to zswap: not measured (/proc/vmstat has no zswpout counter)\nSwapping in from "
+         "zswap: not measured (/proc/vmstat has no zswpin counter)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateHistory();
+        settings.seriesShown = c.shown ? zswap : 0;
+        SetMissingReason(SERIES_ZSWPOUT, reason);
+        SetMissingReason(SERIES_ZSWPIN, "/proc/vmstat has no zswpin counter");
+        history.intervalValue[SERIES_ZSWPOUT] = 3000;
+        history.intervalValue[SERIES_ZSWPIN] = 40;
+        history.intervalUnmeasured = c.unmeasured;
+        history.intervalMissing = c.missing;
+        Append(100, 200);
+        StampNewestPoint(T0, T0 + 5);
+        char text[READOUT_TEXT_SIZE];
+        FormatReadout(text, sizeof text, 0);
+        const std::string all = text;
+        const size_t from = all.find("Swapping in: ");
+        const size_t to = all.find("Memory stall");
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        const size_t after = all.find('\n', from) + 1;
+        EXPECT_EQ(all.substr(after, to - after), c.lines) << all;
+    }
+}
+
 // A point whose counter was missing or not a count for all its time, or started anew, is not 0:
 // the readout says it was not measured and why, and the other graphs and the stall go on.
 TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
