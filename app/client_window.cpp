@@ -63,7 +63,7 @@ void AdjustGraphMenus() {
     }
     for (int i = 0; i < GRAPH_COUNT; i++) {
         char text[40];
-        std::snprintf(text, sizeof text, "%s Graph", GraphTable[i].menuName);
+        std::snprintf(text, sizeof text, "%s Graph", SeriesCatalogue[i].menuName);
         WinSendMsg(window.hwndMenu, MM_SETITEMTEXT, MPFROMSHORT(GraphColorMenu(i)), MPFROMP(text));
     }
 }
@@ -82,11 +82,10 @@ void CheckInitialItems() {
     if (flags & DF_AUTO_YMAX) {
         SetItemChecked(IDM_AUTO_YMAX, true);
     }
-    if (flags & DF_SWAPIN_GRAPH) {
-        SetItemChecked(IDM_SWAPIN_GRAPH, true);
-    }
-    if (flags & DF_STALL_STRIP) {
-        SetItemChecked(IDM_STALL_STRIP, true);
+    for (int s = 0; s < SERIES_COUNT; ++s) {
+        if (SeriesCatalogue[s].switchText != nullptr && SeriesShown(settings, s)) {
+            SetItemChecked(SeriesCatalogue[s].switchCommand, true);
+        }
     }
     const USHORT mode = SmoothingModeOf(Options());
     SetItemChecked(USHORT(IDM_SMOOTH_NONE + mode), true);

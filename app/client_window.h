@@ -7,7 +7,8 @@
 #include "settings/options.h"
 
 inline constexpr const char* CLIENT_CLASS = "corvane";
-inline constexpr const char* SERIES_TITLE = "Swapping/Discarding";
+// The curves always drawn, as the catalogue names them: "Swapping/Discarding".
+inline constexpr const char* SERIES_TITLE = SeriesTitleText.data();
 // What assistive technology is told of the plot, before its first point and after.
 inline constexpr const char* PLOT_NAME = "Pages swapped out and discarded per second";
 inline constexpr const char* NO_POINT_YET = "No point measured yet";

@@ -74,11 +74,11 @@ void ColorCommand(USHORT id) {
     InvalidateClient();
 }
 
-// A flag of what the plot shows: its mark follows, and the picture is drawn again, on a scale
-// laid out anew where the automatic maximum may change with it.
-void ToggleShown(USHORT flag, USHORT item) {
-    Options().displayFlags ^= flag;
-    SetItemChecked(item, (Options().displayFlags & flag) != 0);
+// A series the plot shows or hides: its mark follows, and the picture is drawn again, on a
+// scale laid out anew where the automatic maximum may change with it.
+void ToggleShown(int series) {
+    ToggleSeriesShown(settings, series);
+    SetItemChecked(SeriesCatalogue[series].switchCommand, SeriesShown(settings, series));
     if (Options().displayFlags & DF_AUTO_YMAX) {
         LayoutPlot(ClipRegion);
     } else {
@@ -157,8 +157,9 @@ constexpr KeyHelp KEY_HELP[] = {
     {IDM_HIDE_LABELS, "hide/show the title and labels"},
     {IDM_YMAX, "Y-axis maximum (1 to 65000); switches the automatic maximum off"},
     {IDM_AUTO_YMAX, "automatic Y maximum on/off"},
-    {IDM_SWAPIN_GRAPH, "swap-in graph on/off"},
-    {IDM_STALL_STRIP, "memory stall strip on/off"},
+};
+// After those, the switches of series, in the catalogue's order; then these.
+constexpr KeyHelp KEY_HELP_AFTER_SWITCHES[] = {
     {IDM_INTERVAL, "time interval: seconds per data point (1 to 60)"},
     {IDM_RESET, "reset the graphs"},
     {IDM_ABOUT, "about"},
@@ -244,10 +245,8 @@ void KeysOf(USHORT command, char (&keys)[KEYS_SIZE]) {
 void WriteHelp(char (&text)[HELP_SIZE]) {
     TextBuffer out = {text, sizeof text, 0};
     text[0] = '\0';
-    char swapIn[KEYS_SIZE];
     char stall[KEYS_SIZE];
     char frame[KEYS_SIZE];
-    KeysOf(IDM_SWAPIN_GRAPH, swapIn);
     KeysOf(IDM_STALL_STRIP, stall);
     KeysOf(IDM_TOGGLE_FRAME, frame);
     Append(out, "# %s %d.%d\n\n", PROGRAM_NAME, CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR);
@@ -255,15 +254,21 @@ void WriteHelp(char (&text)[HELP_SIZE]) {
            "Once per chosen interval the monitor adds a point to each graph: the pages the kernel "
            "counted over the interval, divided by the seconds it measured. The counters are read "
            "once a second from `/proc/vmstat` (with `--node`, from that machine's exporter).\n\n"
-           "## The graphs\n\n"
-           "- **Swapping** (graph 1): `pswpout`, pages written out to swap.\n"
-           "- **Discarding** (graph 2): `pgsteal_file`, clean file pages reclaimed without "
-           "writing them.\n"
-           "- **Swapping in** (graph 3, %s): `pswpin`, pages read back in from swap.\n\n"
-           "The thin magenta strip along the plot's bottom edge (%s) is the memory stall, from "
+           "## The graphs\n\n");
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        const SeriesRow& row = SeriesCatalogue[g];
+        char keys[KEYS_SIZE] = "";
+        if (row.switchText != nullptr) {
+            KeysOf(row.switchCommand, keys);
+        }
+        Append(out, "- **%s** (graph %d%s%s): `%s`, %s.\n", row.readoutName, g + 1,
+               keys[0] != '\0' ? ", " : "", keys, row.spec.name, row.meaning);
+    }
+    Append(out,
+           "\nThe thin magenta strip along the plot's bottom edge (%s) is the memory stall, from "
            "`/proc/pressure/memory`: the share of each point's time in which some task waited "
            "for memory, from the background colour at 0 %% to full magenta at 100 %%.\n\n",
-           swapIn, stall);
+           stall);
     Append(out,
            "## Thrashing or just busy\n\n"
            "Read the graphs and the strip together. A high stall with swap-in near swap-out is "
@@ -276,12 +281,23 @@ void WriteHelp(char (&text)[HELP_SIZE]) {
            "## Keys\n\n"
            "| Key | Action |\n"
            "|---|---|\n");
-    for (const KeyHelp& help : KEY_HELP) {
+    const auto keyLine = [&out](const KeyHelp& help) {
         char keys[KEYS_SIZE];
         KeysOf(help.command, keys);
         if (keys[0] != '\0') {
             Append(out, "| %s | %s |\n", keys, help.action);
         }
+    };
+    for (const KeyHelp& help : KEY_HELP) {
+        keyLine(help);
+    }
+    for (const SeriesRow& row : SeriesCatalogue) {
+        if (row.switchText != nullptr) {
+            keyLine({row.switchCommand, row.switchHelp});
+        }
+    }
+    for (const KeyHelp& help : KEY_HELP_AFTER_SWITCHES) {
+        keyLine(help);
     }
     Append(out,
            "\nWithout its frame controls (%s) the window is moved by dragging the graph and "
@@ -337,12 +353,6 @@ void RunCommand(USHORT id, USHORT source) {
         case IDM_AUTO_YMAX:
             ToggleAutoMaximum();
             break;
-        case IDM_SWAPIN_GRAPH:
-            ToggleShown(DF_SWAPIN_GRAPH, IDM_SWAPIN_GRAPH);
-            break;
-        case IDM_STALL_STRIP:
-            ToggleShown(DF_STALL_STRIP, IDM_STALL_STRIP);
-            break;
         case IDM_TOGGLE_FRAME:
         case IDM_MINIMIZE:
         case IDM_MAXIMIZE:
@@ -370,6 +380,9 @@ void RunCommand(USHORT id, USHORT source) {
             ChooseSmoothing(id);
             break;
         default:
+            if (SeriesOfSwitch(id) >= 0) {
+                ToggleShown(SeriesOfSwitch(id));
+            }
             break;
     }
 }

@@ -10,8 +10,8 @@
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
-#include "sampler/graph_table.h"
 #include "sampler/sampler_thread.h"
+#include "series/series_catalogue.h"
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
 

@@ -82,20 +82,29 @@ size_t FormatUnmeasured(char* text, size_t size, const char* name, int measured,
 
 // The memory stall of the point, some task and all tasks waiting; or why there is none.
 size_t FormatStall(char* text, size_t size, USHORT position) {
-    if (history.stallMissing[STALL_SOME] || !PointMeasured(GRAPH_COUNT + STALL_SOME, position)) {
-        const int some = GRAPH_COUNT + STALL_SOME;
-        return FormatUnmeasured(text, size, "Memory stall", some,
+    const int some = GRAPH_COUNT + STALL_SOME;
+    const int all = GRAPH_COUNT + STALL_FULL;
+    const char* name = SeriesCatalogue[some].readoutName;
+    if (history.stallMissing[STALL_SOME] || !PointMeasured(some, position)) {
+        return FormatUnmeasured(text, size, name, some,
                                 history.stallMissing[STALL_SOME] || PointMissing(some, position));
     }
-    char some[16];
-    FormatPercent(some, sizeof some, history.stall[STALL_SOME][position]);
-    if (history.stallMissing[STALL_FULL] || !PointMeasured(GRAPH_COUNT + STALL_FULL, position)) {
-        return size_t(std::snprintf(text, size, "\nMemory stall: %s of the time", some));
+    char someShare[16];
+    FormatPercent(someShare, sizeof someShare, history.stall[STALL_SOME][position]);
+    if (history.stallMissing[STALL_FULL] || !PointMeasured(all, position)) {
+        return size_t(std::snprintf(text, size, "\n%s: %s of the time", name, someShare));
     }
-    char full[16];
-    FormatPercent(full, sizeof full, history.stall[STALL_FULL][position]);
-    return size_t(
-        std::snprintf(text, size, "\nMemory stall: %s of the time (all tasks: %s)", some, full));
+    char allShare[16];
+    FormatPercent(allShare, sizeof allShare, history.stall[STALL_FULL][position]);
+    return size_t(std::snprintf(text, size, "\n%s: %s of the time (%s: %s)", name, someShare,
+                                SeriesCatalogue[all].readoutName, allShare));
+}
+
+// A curve switched off whose counter the source may well lack, and lacked over the point, has
+// no line: an older kernel or an exporter without it is no fault to tell of.
+bool QuietAbsence(int g, USHORT position) {
+    return SeriesCatalogue[g].sourceMayLack && !SeriesShown(settings, g) &&
+           !PointMeasured(g, position) && PointMissing(g, position);
 }
 
 // A moving average stands in the curve: its raw interval value is worth showing too.
@@ -137,7 +146,10 @@ void FormatReadout(char* text, size_t size, USHORT position) {
                                        WatchingNode() ? "\n" : "", from, to));
     const ULONG pageSize = PageSize();
     for (int g = 0; g < GRAPH_COUNT && used < size; ++g) {
-        const char* name = GraphTable[g].readoutName;
+        const char* name = SeriesCatalogue[g].readoutName;
+        if (QuietAbsence(g, position)) {
+            continue;
+        }
         if (!PointMeasured(g, position)) {
             used += FormatUnmeasured(text + used, size - used, name, g, PointMissing(g, position));
             continue;

@@ -60,11 +60,24 @@ void NoteStallMissing(uint16_t missing) {
     WinInvalidateRect(window.hwndClient, nullptr, FALSE);
 }
 
-// A graph whose counter the source lacks is told once; the other graphs go on.
+// The series whose absence is told: all but a curve switched off whose counter many sources lack.
+uint16_t TellableSeries() {
+    uint16_t tellable = 0;
+    for (int s = 0; s < SERIES_COUNT; ++s) {
+        if (!SeriesCatalogue[s].sourceMayLack || SeriesShown(settings, s)) {
+            tellable = uint16_t(tellable | (1u << s));
+        }
+    }
+    return tellable;
+}
+
+// A graph whose counter the source lacks is told once, or once it is switched on; the other
+// graphs go on.
 void TellMissingCounters() {
     const uint16_t missing = exchange.missingCounters.load(std::memory_order_acquire);
-    const uint16_t fresh = uint16_t(missing & ~missingTold);
-    missingTold = missing;
+    const uint16_t told = uint16_t(missing & TellableSeries());
+    const uint16_t fresh = uint16_t(told & ~missingTold);
+    missingTold = told;
     NoteStallMissing(missing);
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         if (fresh & (1u << g)) {

@@ -79,7 +79,7 @@ void TraceCurve(int graph, LONG count) {
 
 void DrawCurves(LONG count) {
     for (int g = 0; g < GRAPH_COUNT; ++g) {
-        if (GraphShown(settings.options, g)) {
+        if (SeriesShown(settings, g)) {
             GpiSetColor(GraphPS, settings.graphColorValue[g]);
             TraceCurve(g, count);
         }
@@ -102,7 +102,7 @@ ULONG StallShade(ULONG background, USHORT share) {
 // by the share of the point's time some task waited for memory; the box's edges are drawn again
 // over it. Grids under it are covered, in a repaint as in an interval, so both leave the same.
 void DrawStallStrip(LONG count) {
-    if (!(settings.options.displayFlags & DF_STALL_STRIP) || history.stallMissing[STALL_SOME] ||
+    if (!SeriesShown(settings, GRAPH_COUNT + STALL_SOME) || history.stallMissing[STALL_SOME] ||
         count == 0) {
         return;
     }
@@ -191,7 +191,7 @@ void EraseGraphs() {
     GpiSetColor(GraphPS, settings.backgroundColorValue);
     const LONG count = CurvePointCount();
     for (int g = 0; g < GRAPH_COUNT; ++g) {
-        if (GraphShown(settings.options, g)) {
+        if (SeriesShown(settings, g)) {
             TraceCurve(g, count);
         }
     }

@@ -92,7 +92,7 @@ ULONG LargestInView() {
     ULONG largest = 0;
     const LONG count = CurvePointCount();
     for (int g = 0; g < GRAPH_COUNT; ++g) {
-        if (!GraphShown(settings.options, g)) {
+        if (!SeriesShown(settings, g)) {
             continue;
         }
         for (LONG k = 0; k < count; ++k) {

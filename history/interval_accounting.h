@@ -10,8 +10,8 @@
 
 #include "history/rates.h"
 #include "platform/pmtypes.h"
-#include "sampler/graph_table.h"
 #include "sampler/sample_exchange.h"
+#include "series/series_catalogue.h"
 
 // A stretch of the curve: its whole seconds, its UTC seconds, and per measured series what it
 // counted and the nanoseconds that was measured over.

@@ -12,7 +12,7 @@ constexpr USHORT ALT_CHAR = AF_CHAR | AF_ALT;
 
 // F9 quits without saving while Alt+F9 minimizes: the flags, not the key, tell them apart.
 // Letters stand in both cases so that Caps Lock does not matter.
-constexpr std::array<AccelEntry, 42> mainAccelEntries = {{
+constexpr AccelEntry FIXED_ENTRIES[] = {
     {VIRTUAL, VK_F1, IDM_HELP},          {VIRTUAL, VK_F3, IDM_EXIT},
     {VIRTUAL, VK_F4, IDM_SAVE_CONFIG},   {ALT_VIRTUAL, VK_F5, IDM_RESTORE},
     {VIRTUAL, VK_F9, IDM_QUIT_NO_SAVE},  {ALT_VIRTUAL, VK_F9, IDM_MINIMIZE},
@@ -32,9 +32,29 @@ constexpr std::array<AccelEntry, 42> mainAccelEntries = {{
     {ALT_CHAR, '3', IDM_AVG30},          {ALT_CHAR, '6', IDM_AVG60},
     {ALT_CHAR, 'o', IDM_SMOOTH_NONE},    {ALT_CHAR, 'O', IDM_SMOOTH_NONE},
     {ALT_CHAR, 'm', IDM_AUTO_YMAX},      {ALT_CHAR, 'M', IDM_AUTO_YMAX},
-    {ALT_CHAR, 'w', IDM_SWAPIN_GRAPH},   {ALT_CHAR, 'W', IDM_SWAPIN_GRAPH},
-    {ALT_CHAR, 's', IDM_STALL_STRIP},    {ALT_CHAR, 'S', IDM_STALL_STRIP},
-}};
+};
+
+constexpr size_t MAIN_ACCEL_ENTRIES = std::size(FIXED_ENTRIES) + 2 * size_t(SWITCH_COUNT);
+
+// The switches of series follow, in the catalogue's order, each letter in both cases.
+constexpr std::array<AccelEntry, MAIN_ACCEL_ENTRIES> BuildMainAccelEntries() {
+    std::array<AccelEntry, MAIN_ACCEL_ENTRIES> entries{};
+    size_t count = 0;
+    for (const AccelEntry& entry : FIXED_ENTRIES) {
+        entries[count++] = entry;
+    }
+    for (const SeriesRow& row : SeriesCatalogue) {
+        if (row.switchText == nullptr) {
+            continue;
+        }
+        const char lower = row.switchKey;
+        entries[count++] = {ALT_CHAR, USHORT(lower), row.switchCommand};
+        entries[count++] = {ALT_CHAR, USHORT(lower - 'a' + 'A'), row.switchCommand};
+    }
+    return entries;
+}
+
+constexpr std::array<AccelEntry, MAIN_ACCEL_ENTRIES> mainAccelEntries = BuildMainAccelEntries();
 
 constexpr AccelTable mainAccelTable = {mainAccelEntries.data(), mainAccelEntries.size()};
 

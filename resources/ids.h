@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pmtypes.h"
+#include "series/series_catalogue.h"
 
 inline constexpr USHORT IDR_MAIN = 1;
 inline constexpr USHORT IDI_MAIN = 3;
@@ -23,8 +24,7 @@ inline constexpr USHORT IDM_HIDE_LABELS = 21;
 inline constexpr USHORT IDM_SAVE_CONFIG = 22;
 inline constexpr USHORT IDM_QUIT_NO_SAVE = 23;
 inline constexpr USHORT IDM_AUTO_YMAX = 27;
-inline constexpr USHORT IDM_SWAPIN_GRAPH = 28;
-inline constexpr USHORT IDM_STALL_STRIP = 29;
+// The switches of series (IDM_SWAPIN_GRAPH, IDM_STALL_STRIP, ...) stand with their rows.
 inline constexpr USHORT IDM_COLOR = 39;
 inline constexpr USHORT IDM_BACKGROUND = 40;
 inline constexpr USHORT IDM_GRAPH1 = 50;

@@ -22,7 +22,7 @@ constexpr MenuItemTemplate Separator(uint8_t level) {
 constexpr const char* COLOR_ITEM_TEXTS[] = {"~Yellow", "~Green", "~Red",
                                             "B~lue",   "~Black", "~White"};
 
-constexpr size_t MAIN_MENU_ITEMS = 79;
+constexpr size_t MAIN_MENU_ITEMS = 77 + size_t(SWITCH_COUNT);
 
 constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     std::array<MenuItemTemplate, MAIN_MENU_ITEMS> items{};
@@ -42,8 +42,11 @@ constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     add(Text(2, "Au~tomatic Y Maximum\tAlt+M", IDM_AUTO_YMAX));
     add(Text(2, "Hide ~Frame Controls", IDM_TOGGLE_FRAME));
     add(Text(2, "Hide ~Labels", IDM_HIDE_LABELS));
-    add(Text(2, "S~wap-in Graph\tAlt+W", IDM_SWAPIN_GRAPH));
-    add(Text(2, "Memory ~Stall Strip\tAlt+S", IDM_STALL_STRIP));
+    for (const SeriesRow& row : SeriesCatalogue) {
+        if (row.switchText != nullptr) {
+            add(Text(2, row.switchText, row.switchCommand));
+        }
+    }
     add(Separator(2));
     add(Submenu(2, "S~moothing", IDM_SMOOTHING));
     add(Text(3, "~None", IDM_SMOOTH_NONE));

@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-#include "sampler/graph_table.h"
+#include "series/series_catalogue.h"
 
 inline constexpr uint64_t RISE_NANOSECONDS_PER_SECOND = 1000000000;
 
 // change counted over nanoseconds by measured series m (a graph's pages, or the stall's
 // microseconds).
 constexpr bool ImpossibleRise(int m, uint64_t change, uint64_t nanoseconds) {
-    if (m < GRAPH_COUNT) {
+    if (SeriesCatalogue[m].spec.unit == CounterUnit::PAGES) {
         return (unsigned __int128)change * RISE_NANOSECONDS_PER_SECOND >
                (unsigned __int128)UINT32_MAX * nanoseconds;
     }

@@ -10,7 +10,7 @@
 
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
-#include "sampler/graph_table.h"
+#include "series/series_catalogue.h"
 
 // The publications the ring holds: a minute of seconds, so that a window held up for less than
 // that still finds every second it missed.

@@ -7,8 +7,8 @@
 
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
-#include "sampler/graph_table.h"
 #include "sampler/sample_exchange.h"
+#include "series/series_catalogue.h"
 
 struct CounterTrack {
     // The counter as last read, and which of its readings that was.

@@ -7,6 +7,7 @@
 
 #include "platform/doscalls.h"
 #include "platform/profile.h"
+#include "platform/zswap.h"
 #include "shell/message.h"
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
@@ -39,11 +40,22 @@ void ShowProblem(const char* prefix, const char* reason) {
     ShowMessage(problemText);
 }
 
+// The display flags of the series a first start shows.
+constexpr USHORT DEFAULT_SERIES_FLAGS = [] {
+    USHORT flags = 0;
+    for (const SeriesRow& row : SeriesCatalogue) {
+        if (row.firstStart == FirstStartShown::ALWAYS) {
+            flags = USHORT(flags | row.displayFlag);
+        }
+    }
+    return flags;
+}();
+
 void ApplyDefaults(OptionsRecord& options) {
     settings.defaultsApplied = 1;
     options.yAxisMax = 100;
     options.secondsPerPoint = 5;
-    options.displayFlags = USHORT((options.displayFlags & ~DF_KNOWN_BITS) | DF_STALL_STRIP);
+    options.displayFlags = USHORT((options.displayFlags & ~DF_KNOWN_BITS) | DEFAULT_SERIES_FLAGS);
     ResetColors(options);
     options.windowPos.x = 4;
     options.windowPos.y = 4;
@@ -88,7 +100,32 @@ bool WriteOptions() {
                                sizeof(OptionsRecord)) != FALSE;
 }
 
+// The series a first start shows that no display flag holds: the zswap curves where this
+// machine's kernel uses zswap.
+USHORT FirstStartSeries() {
+    const bool zswap = ZswapEnabled();
+    USHORT shown = 0;
+    for (int s = 0; s < SERIES_COUNT; ++s) {
+        const SeriesRow& row = SeriesCatalogue[s];
+        const bool on = row.firstStart == FirstStartShown::ALWAYS ||
+                        (row.firstStart == FirstStartShown::WHERE_ZSWAP_IS_ON && zswap);
+        if (row.displayFlag == 0 && row.switchText != nullptr && on) {
+            shown = USHORT(shown | (1u << s));
+        }
+    }
+    return shown;
+}
+
 }  // namespace
+
+void ToggleSeriesShown(SettingsState& state, int s) {
+    const SeriesRow& row = SeriesCatalogue[s];
+    if (row.displayFlag != 0) {
+        state.options.displayFlags ^= row.displayFlag;
+    } else if (row.switchText != nullptr) {
+        state.seriesShown = USHORT(state.seriesShown ^ (1u << s));
+    }
+}
 
 void ResetSettingsState() {
     settings = SettingsState{};
@@ -122,7 +159,7 @@ void FormatProfileKey(const char* node, char* key, size_t size) {
 void ResetColors(OptionsRecord& options) {
     options.backgroundColor = 4;
     for (int i = 0; i < GRAPH_COUNT; ++i) {
-        options.graphColor[i] = GraphTable[i].defaultColor;
+        options.graphColor[i] = SeriesCatalogue[i].defaultColor;
     }
     options.titleColor = 3;
 }
@@ -153,6 +190,7 @@ void LoadOptions() {
         // A first start shows the level of whatever the machine does; a record stored earlier
         // keeps the maximum it chose.
         options.displayFlags |= DF_AUTO_YMAX;
+        settings.seriesShown = FirstStartSeries();
     }
     std::memcpy(&settings.optionsSnapshot, &options, sizeof(OptionsRecord));
 

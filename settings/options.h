@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "platform/pmtypes.h"
-#include "sampler/graph_table.h"
+#include "series/series_catalogue.h"
 
 // The record has colour slots for this many graphs.
 inline constexpr int MAX_GRAPHS = 5;
@@ -22,10 +22,8 @@ inline constexpr int DF_SMOOTHING_SHIFT = 5;
 // The Y maximum follows the points in view: set in the defaults of a first start; records written
 // before it existed have the bit clear, so they keep their fixed maximum.
 inline constexpr USHORT DF_AUTO_YMAX = 0x0200;
-// DF_SWAPIN_GRAPH (0x0400), which shows the swap-in graph, stands with the table of graphs.
-// The memory stall strip along the plot's bottom edge: set in the defaults of a first start, clear
-// in records written before it existed.
-inline constexpr USHORT DF_STALL_STRIP = 0x0800;
+// DF_SWAPIN_GRAPH (0x0400) and DF_STALL_STRIP (0x0800), which show the swap-in graph and the
+// memory stall strip, stand with the rows of the series they show.
 
 enum SmoothingMode : USHORT {
     SMOOTH_NONE = 0,
@@ -84,6 +82,9 @@ struct SettingsState {
     // Set when the command line placed the window for this run alone: the exit save keeps the
     // stored place and size; Save Config stores the window as it stands.
     USHORT placeForThisRun = 0;
+    // Bit s: series s, switched by the user but held by no display flag, is shown. Kept beside
+    // the record, whose 32 bytes have no bit to spare for it; set on a first start.
+    USHORT seriesShown = 0;
 };
 
 extern SettingsState settings;
@@ -91,10 +92,18 @@ extern SettingsState settings;
 // Puts the settings back to their state at program start.
 void ResetSettingsState();
 
-// Whether graph g is drawn: always, or while the flag its row names is set.
-inline bool GraphShown(const OptionsRecord& options, int g) {
-    return GraphTable[g].shownBy == 0 || (options.displayFlags & GraphTable[g].shownBy) != 0;
+// Whether series s is shown: while the display flag its row names is set, while its bit of
+// seriesShown is set for a series the user switches otherwise, and always for the rest.
+inline bool SeriesShown(const SettingsState& state, int s) {
+    const SeriesRow& row = SeriesCatalogue[s];
+    if (row.displayFlag != 0) {
+        return (state.options.displayFlags & row.displayFlag) != 0;
+    }
+    return row.switchText == nullptr || (state.seriesShown & (1u << s)) != 0;
 }
+
+// Shows series s if it is hidden and hides it if it is shown; a series always shown stays so.
+void ToggleSeriesShown(SettingsState& state, int s);
 
 inline USHORT SmoothingModeOf(const OptionsRecord& options) {
     return USHORT((options.displayFlags & DF_SMOOTHING) >> DF_SMOOTHING_SHIFT);

@@ -8,8 +8,8 @@ import re
 import sys
 
 # Lower first; folders of one rank know nothing of each other.
-RANKS = {"platform": 0, "resources": 1, "sampler": 1, "shell": 2, "settings": 3, "history": 4,
-         "draw": 5, "app": 6}
+RANKS = {"platform": 0, "series": 1, "resources": 2, "sampler": 2, "shell": 3, "settings": 4,
+         "history": 5, "draw": 6, "app": 7}
 # The layer's implementations: each knows the other only through the layer's own headers.
 IMPLEMENTATIONS = ("qt", "linux")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.MULTILINE)

@@ -58,7 +58,6 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
         {"WinSetWindowPos"},
         {"send", FAKE_HWND_CLIENT, WM_SIZE},
         {"GpiCreatePS"},
-        {"send", FAKE_HWND_MENU, MM_DELETEITEM},
         {"send", FAKE_HWND_MENU, MM_SETITEMTEXT},
         {"send", FAKE_HWND_MENU, MM_SETITEMATTR},
         {"WinSetFocus"},
@@ -92,17 +91,54 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
 }
 
+// The zswap curves are on at a first start where this machine's zswap is on, and off where it is
+// not or where a record was stored (their state is not in it); their marks follow.
+TEST_F(ClientWindowTest, TheZswapCurvesAreOnAtAFirstStartWhereZswapIsOn) {
+    const struct {
+        const char* name;
+        bool zswap;
+        bool stored;
+        std::vector<USHORT> checked;
+    } cases[] = {
+        {"first start, zswap on",
+         true,
+         false,
+         {IDM_AUTO_YMAX, IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"first start, zswap off", false, false, {IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"stored record, zswap on", true, true, {IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        fakeDos.zswapEnabled = c.zswap;
+        if (c.stored) {
+            OptionsRecord record = DefaultRecord();
+            record.displayFlags = DF_STALL_STRIP;
+            StoreRecord(record);
+        }
+        CreateMainWindow();
+        EXPECT_EQ(FakeMenuCheckedItems(), c.checked);
+        const bool on = c.zswap && !c.stored;
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPOUT), on);
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPIN), on);
+        EXPECT_EQ(settings.options.displayFlags & DF_SWAPIN_GRAPH, 0);
+        TearDown();
+    }
+}
+
 TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     CreateMainWindow();
     EXPECT_EQ(fakeWin.normalRect, (FrameRect{4, 4, 350, 200}));
     EXPECT_TRUE(fakeWin.windows.at(FAKE_HWND_FRAME).visible);
     EXPECT_EQ(fakeWin.windows.at(FAKE_HWND_FRAME).text, "Swapping/Discarding Monitor");
-    for (USHORT gone : {80, 90}) {
-        EXPECT_EQ(FakeMenuFind(gone), nullptr) << gone;
+    for (int gone = GRAPH_COUNT; gone < MAX_GRAPHS; ++gone) {
+        EXPECT_EQ(FakeMenuFind(GraphColorMenu(gone)), nullptr) << gone;
     }
     EXPECT_EQ(FakeMenuFind(IDM_GRAPH1)->text, "~Swapping Graph");
     EXPECT_EQ(FakeMenuFind(60)->text, "~Discarding Graph");
     EXPECT_EQ(FakeMenuFind(70)->text, "Swapping ~in Graph");
+    EXPECT_EQ(FakeMenuFind(80)->text, "Swapping to ~zswap Graph");
+    EXPECT_EQ(FakeMenuFind(90)->text, "Swapping in ~from zswap Graph");
     EXPECT_NE(FakeMenuFind(61), nullptr);
     // A first start shows the memory stall strip on an automatic scale, not the swap-in graph.
     EXPECT_EQ(FakeMenuCheckedItems(),

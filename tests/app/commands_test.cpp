@@ -170,32 +170,56 @@ TEST_F(CommandsTest, TheAutomaticMaximumTogglesAndAFixedMaximumEndsIt) {
     EXPECT_EQ(layout.axisMax, 100u);
 }
 
-// Alt+W and Alt+S show and hide the swap-in graph and the stall strip, each with its mark and a
-// repaint.
-struct ShownCase {
-    USHORT item;
-    USHORT flag;
-};
-
-class ShownTest : public CommandsTest, public ::testing::WithParamInterface<ShownCase> {};
+// Each switch of a series (Alt+W the swap-in graph, Alt+Z and Alt+P the zswap curves, Alt+S the
+// stall strip) shows and hides it, with its mark and a repaint; a series held by a display flag
+// holds it in the record.
+class ShownTest : public CommandsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ShownTest, ToggledWithItsMarkAndARepaint) {
-    const auto [item, flag] = GetParam();
+    const int series = GetParam();
+    const SeriesRow& row = SeriesCatalogue[series];
+    const USHORT item = row.switchCommand;
     CreateWith(0);
     EXPECT_FALSE(FakeMenuChecked(item));
+    EXPECT_FALSE(SeriesShown(settings, series));
     Command(item, CMDSRC_ACCELERATOR);
-    EXPECT_TRUE(settings.options.displayFlags & flag);
+    EXPECT_TRUE(SeriesShown(settings, series));
+    EXPECT_EQ((settings.options.displayFlags & row.displayFlag) != 0, row.displayFlag != 0);
     EXPECT_TRUE(FakeMenuChecked(item));
     EXPECT_EQ(fakeWin.invalidations, 1);
     Command(item);
-    EXPECT_FALSE(settings.options.displayFlags & flag);
+    EXPECT_FALSE(SeriesShown(settings, series));
+    EXPECT_EQ(settings.options.displayFlags & row.displayFlag, 0);
     EXPECT_FALSE(FakeMenuChecked(item));
     EXPECT_EQ(fakeWin.invalidations, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, ShownTest,
-                         ::testing::Values(ShownCase{IDM_SWAPIN_GRAPH, DF_SWAPIN_GRAPH},
-                                           ShownCase{IDM_STALL_STRIP, DF_STALL_STRIP}));
+std::vector<int> SwitchedSeries() {
+    std::vector<int> series;
+    for (int s = 0; s < SERIES_COUNT; ++s) {
+        if (SeriesCatalogue[s].switchText != nullptr) {
+            series.push_back(s);
+        }
+    }
+    return series;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ShownTest, ::testing::ValuesIn(SwitchedSeries()),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(SeriesCatalogue[info.param].id);
+                         });
+
+// The zswap curves are switched in memory beside the record: the record a save writes is the one
+// it would write without them.
+TEST_F(CommandsTest, TheZswapCurvesLeaveTheRecordAlone) {
+    CreateWith(DF_STALL_STRIP);
+    const OptionsRecord before = settings.options;
+    Command(IDM_ZSWAPOUT_GRAPH, CMDSRC_ACCELERATOR);
+    Command(IDM_ZSWAPIN_GRAPH, CMDSRC_ACCELERATOR);
+    EXPECT_TRUE(SeriesShown(settings, SERIES_ZSWPOUT));
+    EXPECT_TRUE(SeriesShown(settings, SERIES_ZSWPIN));
+    EXPECT_EQ(std::memcmp(&before, &settings.options, sizeof before), 0);
+}
 
 // With the automatic maximum on, the scale is laid out anew for the graphs shown.
 TEST_F(CommandsTest, TheSwapInGraphShownOrHiddenMovesTheAutomaticScale) {
@@ -432,7 +456,9 @@ TEST_F(CommandsTest, TheHelpExplainsTheGraphsAndTheStallAndHowToReadThem) {
           "the share of each point's time in which some task waited for memory",
           "A high stall with swap-in near swap-out is thrashing",
           "A high discard rate with a low stall is a busy but healthy machine",
-          "Without its frame controls (Alt+F)", "`man corvane`"}) {
+          "Without its frame controls (Alt+F)", "`man corvane`",
+          "- **Swapping to zswap** (graph 4, Alt+Z): `zswpout`, pages compressed into RAM",
+          "- **Swapping in from zswap** (graph 5, Alt+P): `zswpin`"}) {
         EXPECT_NE(text.find(told), std::string::npos) << told << " in\n" << text;
     }
 }
@@ -464,6 +490,9 @@ TEST_F(CommandsTest, TheHelpNamesEveryKeyOfTheKeyTableOnce) {
         {"Alt+F9", "minimize"},
         {"Alt+N", "minimize"},
         {"Alt+F5", "restore"},
+        {"Alt+W", "swap-in graph on/off"},
+        {"Alt+Z", "zswap-out graph on/off"},
+        {"Alt+P", "zswap-in graph on/off"},
     };
     for (const auto& [key, action] : actions) {
         ASSERT_EQ(rows.count(key), 1u) << key;

@@ -266,15 +266,23 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
         const char* lines;
     } cases[] = {
         {"swap-in drawn", DF_SWAPIN_GRAPH, 0,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time (all tasks: "
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
+         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
+         "KiB/s\nMemory stall: 62 % of the time (all tasks: "
          "61 %)"},
         {"swap-in not drawn", 0, 0,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time (all tasks: "
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
+         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
+         "KiB/s\nMemory stall: 62 % of the time (all tasks: "
          "61 %)"},
         {"no full line", 0, 1u << (GRAPH_COUNT + STALL_FULL),
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: 62 % of the time"},
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
+         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
+         "KiB/s\nMemory stall: 62 % of the time"},
         {"no stall information", 0, 3u << GRAPH_COUNT,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\nMemory stall: not measured (Cannot read "
+         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
+         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
+         "KiB/s\nMemory stall: not measured (Cannot read "
          "/proc/pressure/memory: No such file or directory)"},
     };
     for (const auto& c : cases) {
@@ -294,6 +302,57 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
         FormatReadout(text, sizeof text, 0);
         const std::string all = text;
         EXPECT_EQ(all.substr(FirstLines(all, 3).size() + 1), c.lines);
+    }
+}
+
+// The zswap lines stand in the readout where the source has the counters, whether or not their
+// curves are drawn; a source without them (an older kernel, an exporter that does not serve
+// them) gives no line while the curve is off, and says why while it is on.
+TEST_F(ReadoutTest, TheZswapLinesStandWhereTheSourceHasTheCounters) {
+    const char* const reason = "/proc/vmstat has no zswpout counter";
+    const USHORT zswap = USHORT((1u << SERIES_ZSWPOUT) | (1u << SERIES_ZSWPIN));
+    const struct {
+        const char* name;
+        bool shown;
+        USHORT unmeasured;
+        USHORT missing;
+        const char* lines;
+    } cases[] = {
+        {"counted, off", false, 0, 0,
+         "Swapping to zswap: 3,000 pages/s, 11.7 MiB/s\nSwapping in from zswap: 40 pages/s, "
+         "160.0 KiB/s\n"},
+        {"counted, on", true, 0, 0,
+         "Swapping to zswap: 3,000 pages/s, 11.7 MiB/s\nSwapping in from zswap: 40 pages/s, "
+         "160.0 KiB/s\n"},
+        {"started anew, off", false, zswap, 0,
+         "Swapping to zswap: not measured (its counter started anew)\nSwapping in from zswap: not "
+         "measured (its counter started anew)\n"},
+        {"missing, off", false, zswap, zswap, ""},
+        {"missing, on", true, zswap, zswap,
+         "Swapping to zswap: not measured (/proc/vmstat has no zswpout counter)\nSwapping in from "
+         "zswap: not measured (/proc/vmstat has no zswpin counter)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateHistory();
+        settings.seriesShown = c.shown ? zswap : 0;
+        SetMissingReason(SERIES_ZSWPOUT, reason);
+        SetMissingReason(SERIES_ZSWPIN, "/proc/vmstat has no zswpin counter");
+        history.intervalValue[SERIES_ZSWPOUT] = 3000;
+        history.intervalValue[SERIES_ZSWPIN] = 40;
+        history.intervalUnmeasured = c.unmeasured;
+        history.intervalMissing = c.missing;
+        Append(100, 200);
+        StampNewestPoint(T0, T0 + 5);
+        char text[READOUT_TEXT_SIZE];
+        FormatReadout(text, sizeof text, 0);
+        const std::string all = text;
+        const size_t from = all.find("Swapping in: ");
+        const size_t to = all.find("Memory stall");
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        const size_t after = all.find('\n', from) + 1;
+        EXPECT_EQ(all.substr(after, to - after), c.lines) << all;
     }
 }
 
@@ -321,6 +380,8 @@ TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
                  "which is not a count.)\n"
                  "Discarding: 200 pages/s\n"
                  "Swapping in: not measured (its counter started anew)\n"
+                 "Swapping to zswap: 0 pages/s\n"
+                 "Swapping in from zswap: 0 pages/s\n"
                  "Memory stall: 62 % of the time");
 }
 
@@ -344,6 +405,8 @@ TEST_F(ReadoutTest, ANodesReadoutNamesItAndGivesPagesOnly) {
                  "Swapping: 200 pages/s (raw 300)\n"
                  "Discarding: 300 pages/s (raw 400)\n"
                  "Swapping in: 25,514 pages/s (raw 25,514)\n"
+                 "Swapping to zswap: 0 pages/s (raw 0)\n"
+                 "Swapping in from zswap: 0 pages/s (raw 0)\n"
                  "Memory stall: 62 % of the time (all tasks: 61 %)");
 }
 

@@ -276,6 +276,33 @@ TEST_F(TimerTickTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
     EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
 }
 
+// A zswap counter the source lacks is no fault while its curve is off: no box, and the other
+// graphs go on. Switched on, the curve's absence is told as any missing counter is, once.
+TEST_F(TimerTickTest, AMissingZswapCounterIsQuietWhileItsCurveIsOff) {
+    settings.options.secondsPerPoint = 1;
+    SetMissingReason(SERIES_ZSWPOUT, "/proc/vmstat has no zswpout counter");
+    exchange.missingCounters = USHORT(1u << SERIES_ZSWPOUT);
+    feed.Cycle(40, 0, FEED_SECOND_NS, true, false);
+    TimerTick();
+    feed.Cycle(50, 0, FEED_SECOND_NS, true, false);
+    TimerTick();
+    EXPECT_TRUE(fakeWin.messageBoxes.empty());
+    EXPECT_EQ(Values(0), (std::vector<ULONG>{40, 50}));
+
+    ToggleSeriesShown(settings, SERIES_ZSWPOUT);
+    TimerTick();
+    TimerTick();
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Paging counters unavailable: "
+                                                          "/proc/vmstat has no zswpout counter"});
+    // Off again and on again while still missing: told again, as a counter gone again is.
+    ToggleSeriesShown(settings, SERIES_ZSWPOUT);
+    TimerTick();
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
+    ToggleSeriesShown(settings, SERIES_ZSWPOUT);
+    TimerTick();
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
+}
+
 // Without stall information the strip's item is disabled, without a box, and the graphs go on;
 // information that comes back enables it again. Only a change touches the menu.
 TEST_F(TimerTickTest, MissingStallInformationDisablesTheStripsItemWithoutABox) {

@@ -2,6 +2,8 @@
 // The program's menu tree, key table and dialog templates as the window layer reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -90,7 +92,7 @@ TEST(MenuTree, EveryPullDownHoldsItsItemsInOrder) {
     const int smoothing = IndexOf(nodes, IDM_SMOOTHING, display);
     const int color = IndexOf(nodes, IDM_COLOR, display);
     const std::vector<std::pair<int, std::vector<USHORT>>> pullDowns = {
-        {display, {16, 15, 18, 27, 19, 21, 28, 29, SEP, 120, SEP, 39, SEP, 12}},
+        {display, {16, 15, 18, 27, 19, 21, 28, 25, 26, 29, SEP, 120, SEP, 39, SEP, 12}},
         {control, {17, 11, 13, SEP, 22, 23, 20}},
         {smoothing, {122, 126, 121}},
         {IndexOf(nodes, IDM_MOVING_AVG, smoothing), {123, 124, 125}},
@@ -112,6 +114,8 @@ TEST(MenuTree, ItemsCarryTheirTextsStylesAndAttributes) {
         {21, "Hide ~Labels"},
         {27, "Au~tomatic Y Maximum\tAlt+M"},
         {28, "S~wap-in Graph\tAlt+W"},
+        {25, "~Zswap-out Graph\tAlt+Z"},
+        {26, "Zswa~p-in Graph\tAlt+P"},
         {29, "Memory ~Stall Strip\tAlt+S"},
         {120, "S~moothing"},
         {122, "~None"},
@@ -224,7 +228,7 @@ std::vector<Key> Keys() {
     return keys;
 }
 
-TEST(AccelTable, HoldsTheFortyTwoKeysInOrder) {
+TEST(AccelTable, HoldsTheFortySixKeysInOrder) {
     constexpr USHORT V = AF_VIRTUALKEY, AV = AF_VIRTUALKEY | AF_ALT, AC = AF_CHAR | AF_ALT;
     const std::vector<Key> expected = {
         {V, VK_F1, 14},   {V, VK_F3, 20},    {V, VK_F4, 22}, {AV, VK_F5, 112}, {V, VK_F9, 23},
@@ -235,7 +239,8 @@ TEST(AccelTable, HoldsTheFortyTwoKeysInOrder) {
         {AC, 'x', 111},   {AC, 'X', 111},    {AC, 'r', 112}, {AC, 'R', 112},   {AC, 'q', 23},
         {AC, 'Q', 23},    {AC, '1', 123},    {AC, '3', 124}, {AC, '6', 125},   {AC, 'o', 122},
         {AC, 'O', 122},   {AC, 'm', 27},     {AC, 'M', 27},  {AC, 'w', 28},    {AC, 'W', 28},
-        {AC, 's', 29},    {AC, 'S', 29},
+        {AC, 'z', 25},    {AC, 'Z', 25},     {AC, 'p', 26},  {AC, 'P', 26},    {AC, 's', 29},
+        {AC, 'S', 29},
     };
     ASSERT_NE(ModuleAccelTable(IDR_MAIN), nullptr);
     EXPECT_EQ(Keys(), expected);
@@ -317,6 +322,111 @@ TEST(DialogTemplates, BothDialogsHoldTheirFiveControls) {
         }
     }
     EXPECT_EQ(ModuleDialog(31), nullptr);
+}
+
+// The catalogue's rows, each against the texts, keys, bits and counters the program has always
+// shown them by, and the zswap rows beside them.
+TEST(SeriesCatalogue, EachRowHoldsTheProgramsNamesKeysBitsAndCounters) {
+    struct Row {
+        const char* id;
+        const char* name;
+        const char* nodeMetric;
+        const char* nodeField;
+        CounterUnit unit;
+        ULONG standIns;
+        SeriesPlace place;
+        const char* menuName;
+        const char* readoutName;
+        UCHAR defaultColor;
+        const char* switchText;
+        USHORT command;
+        char key;
+        USHORT displayFlag;
+        FirstStartShown firstStart;
+        bool sourceMayLack;
+    };
+    constexpr auto PAGES = CounterUnit::PAGES;
+    constexpr auto STALL = CounterUnit::STALL_MICROSECONDS;
+    constexpr auto CURVE = SeriesPlace::CURVE;
+    constexpr auto STRIP = SeriesPlace::STALL_STRIP;
+    const Row expected[] = {
+        {"pswpout", "pswpout", "node_vmstat_pswpout", "pswpout", PAGES, 0, CURVE, "~Swapping",
+         "Swapping", 0, nullptr, 0, 0, 0, FirstStartShown::ALWAYS, false},
+        {"pgsteal_file", "pgsteal_file", "node_vmstat_pgsteal_file", "pgsteal_file", PAGES, 2,
+         CURVE, "~Discarding", "Discarding", 0, nullptr, 0, 0, 0, FirstStartShown::ALWAYS, false},
+        {"pswpin", "pswpin", "node_vmstat_pswpin", "pswpin", PAGES, 0, CURVE, "Swapping ~in",
+         "Swapping in", 1, "S~wap-in Graph\tAlt+W", 28, 'w', 0x0400, FirstStartShown::NEVER, false},
+        {"zswpout", "zswpout", "node_vmstat_zswpout", "zswpout", PAGES, 0, CURVE,
+         "Swapping to ~zswap", "Swapping to zswap", 2, "~Zswap-out Graph\tAlt+Z", 25, 'z', 0,
+         FirstStartShown::WHERE_ZSWAP_IS_ON, true},
+        {"zswpin", "zswpin", "node_vmstat_zswpin", "zswpin", PAGES, 0, CURVE,
+         "Swapping in ~from zswap", "Swapping in from zswap", 5, "Zswa~p-in Graph\tAlt+P", 26, 'p',
+         0, FirstStartShown::WHERE_ZSWAP_IS_ON, true},
+        {"memory_some", "memory_some", "node_pressure_memory_waiting_seconds_total", "", STALL, 0,
+         STRIP, nullptr, "Memory stall", 0, "Memory ~Stall Strip\tAlt+S", 29, 's', 0x0800,
+         FirstStartShown::ALWAYS, false},
+        {"memory_full", "memory_full", "node_pressure_memory_stalled_seconds_total", "", STALL, 0,
+         STRIP, nullptr, "all tasks", 0, nullptr, 0, 0, 0x0800, FirstStartShown::ALWAYS, false},
+    };
+    const auto text = [](const char* t) { return std::string(t == nullptr ? "(none)" : t); };
+    ASSERT_EQ(SERIES_COUNT, int(std::size(expected)));
+    EXPECT_EQ(GRAPH_COUNT, 5);
+    EXPECT_LE(GRAPH_COUNT, MAX_GRAPHS);
+    EXPECT_STREQ(SeriesTitleText.data(), "Swapping/Discarding");
+    for (int s = 0; s < SERIES_COUNT; ++s) {
+        const Row& want = expected[s];
+        const SeriesRow& row = SeriesCatalogue[s];
+        SCOPED_TRACE(want.id);
+        EXPECT_STREQ(row.id, want.id);
+        EXPECT_EQ(SeriesOfId(want.id), s);
+        EXPECT_STREQ(row.spec.name, want.name);
+        EXPECT_STREQ(MeasuredCounters[size_t(s)], want.name);
+        EXPECT_STREQ(row.spec.nodeMetric, want.nodeMetric);
+        EXPECT_STREQ(row.spec.nodeField, want.nodeField);
+        EXPECT_EQ(row.spec.unit, want.unit);
+        EXPECT_EQ(row.spec.standInCount, want.standIns);
+        EXPECT_EQ(row.place, want.place);
+        EXPECT_EQ(text(row.menuName), text(want.menuName));
+        EXPECT_STREQ(row.readoutName, want.readoutName);
+        EXPECT_EQ(row.defaultColor, want.defaultColor);
+        EXPECT_EQ(text(row.switchText), text(want.switchText));
+        EXPECT_EQ(row.switchCommand, want.command);
+        EXPECT_EQ(row.switchKey, want.key);
+        EXPECT_EQ(row.displayFlag, want.displayFlag);
+        EXPECT_EQ(row.firstStart, want.firstStart);
+        EXPECT_EQ(row.sourceMayLack, want.sourceMayLack);
+        EXPECT_NE(row.meaning, nullptr);
+        if (want.switchText == nullptr) {
+            continue;
+        }
+        // The menu item and both cases of the key lead to the switch's command.
+        EXPECT_EQ(SeriesOfSwitch(want.command), s);
+        int items = 0;
+        const MenuTemplate* menu = ModuleMenu(IDR_MAIN);
+        for (size_t i = 0; i < menu->count; i++) {
+            if (menu->items[i].id == want.command) {
+                ++items;
+                EXPECT_STREQ(menu->items[i].text, want.switchText);
+            }
+        }
+        EXPECT_EQ(items, 1);
+        for (const USHORT key : {USHORT(want.key), USHORT(want.key - 'a' + 'A')}) {
+            const auto keys = Keys();
+            EXPECT_NE(std::find(keys.begin(), keys.end(), Key{AF_CHAR | AF_ALT, key, want.command}),
+                      keys.end())
+                << char(key);
+        }
+    }
+    // Every switch has an id of its own, which no other command and no colour item takes.
+    std::set<USHORT> commands;
+    for (const SeriesRow& row : SeriesCatalogue) {
+        if (row.switchText != nullptr) {
+            EXPECT_TRUE(commands.insert(row.switchCommand).second) << row.switchCommand;
+            EXPECT_TRUE(row.switchCommand < IDM_COLOR || row.switchCommand > 108)
+                << row.switchCommand;
+        }
+    }
+    EXPECT_EQ(int(commands.size()), SWITCH_COUNT);
 }
 
 }  // namespace

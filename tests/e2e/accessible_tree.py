@@ -28,7 +28,8 @@ PLOT_NAME = "Pages swapped out and discarded per second"
 SHORTCUTS = {
     "Vertical Grid": "Alt+V", "Horizontal Grid": "Alt+H", "Y Axis Maximum ...": "Alt+Y",
     "Automatic Y Maximum": "Alt+M", "Hide Frame Controls": "Alt+F", "Hide Labels": "Alt+L",
-    "Swap-in Graph": "Alt+W", "Memory Stall Strip": "Alt+S", "None": "Alt+O",
+    "Swap-in Graph": "Alt+W", "Zswap-out Graph": "Alt+Z", "Zswap-in Graph": "Alt+P",
+    "Memory Stall Strip": "Alt+S", "None": "Alt+O",
     "15 second average": "Alt+1", "30 second average": "Alt+3", "60 second average": "Alt+6",
     "About corvane": "Alt+A", "Reset": "Alt+T", "Time Interval ...": "Alt+I",
     "Save Config": "F4", "Quit without saving": "F9", "Exit": "F3", "F1=Help": "F1",

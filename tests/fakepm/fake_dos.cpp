@@ -9,6 +9,7 @@
 
 #include "platform/doscalls.h"
 #include "platform/number_format.h"
+#include "platform/zswap.h"
 #include "tests/fakepm/fake_log.h"
 
 FakeDosState fakeDos;
@@ -105,6 +106,7 @@ void ResetFakeDos() {
     }
     fakeDos.processId = 4242;
     fakeDos.pageSize = 4096;
+    fakeDos.zswapEnabled = false;
     fakeDos.country = COUNTRYINFO{",", ".", ":", 1, "AM", "PM"};
     fakeDos.onSleep = nullptr;
     fakeDos.sleeps = 0;
@@ -201,6 +203,10 @@ USHORT DosQuerySysInfo(ULONG first, ULONG last, void* buffer, ULONG size) {
     }
     std::memcpy(buffer, &fakeDos.pageSize, sizeof(ULONG));
     return 0;
+}
+
+bool ZswapEnabled() {
+    return fakeDos.zswapEnabled;
 }
 
 USHORT DosSleep(ULONG milliseconds) {

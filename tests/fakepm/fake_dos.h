@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fake kernel services: an information segment whose bytes a test sets (time of day, clock,
 // zone), event semaphores that count their posts, a sleep hook in which a test moves time on,
-// threads recorded without running, a priority call answered from a script, and the locale's
-// conventions and number formats from separators a test sets.
+// threads recorded without running, a priority call answered from a script, zswap's switch, and
+// the locale's conventions and number formats from separators a test sets.
 #pragma once
 
 #include <atomic>
@@ -23,6 +23,8 @@ struct FakeDosState {
     USHORT processId;
     // What DosQuerySysInfo answers for QSV_PAGE_SIZE.
     ULONG pageSize;
+    // What ZswapEnabled answers: off after a reset, as on a kernel without zswap.
+    bool zswapEnabled;
     // What DosGetCtryInfo answers: the C locale's conventions after a reset. The number formats
     // take its separators: counts grouped by three ("1,234"), byte rates with its decimal mark
     // and their whole units ungrouped ("11444.1 GiB/s"), as the readout has always written them.

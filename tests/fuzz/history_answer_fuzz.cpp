@@ -13,8 +13,8 @@
 
 #include "history/scrape_history.h"
 #include "platform/linux/prometheus_history.h"
-#include "sampler/graph_table.h"
 #include "sampler/sample_exchange.h"
+#include "series/series_catalogue.h"
 
 namespace {
 

@@ -277,6 +277,8 @@ TEST_F(MenuTest, EveryItemWithAKeyTellsItAsItsShortcut) {
         {IDM_TOGGLE_FRAME, "Alt+F"},
         {IDM_HIDE_LABELS, "Alt+L"},
         {IDM_SWAPIN_GRAPH, "Alt+W"},
+        {IDM_ZSWAPOUT_GRAPH, "Alt+Z"},
+        {IDM_ZSWAPIN_GRAPH, "Alt+P"},
         {IDM_STALL_STRIP, "Alt+S"},
         {IDM_SMOOTH_NONE, "Alt+O"},
         {IDM_AVG15, "Alt+1"},

@@ -65,6 +65,8 @@ TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
               "Swapping: 100,012 pages/s, 390.7 MiB/s\n"
               "Discarding: 3,000,000,000 pages/s, 11444.1 GiB/s\n"
               "Swapping in: 0 pages/s, 0.0 KiB/s\n"
+              "Swapping to zswap: 0 pages/s, 0.0 KiB/s\n"
+              "Swapping in from zswap: 0 pages/s, 0.0 KiB/s\n"
               "Memory stall: 0 % of the time (all tasks: 0 %)");
     EXPECT_EQ(QApplication::focusWidget(), focused);
 

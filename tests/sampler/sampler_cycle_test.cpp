@@ -256,8 +256,8 @@ TEST_F(SamplerTest, ASourceThatCannotBeOpenedIsAnOutageTriedEachCycle) {
     Cycle({1000, 1, 1});
     Cycle({1000, 7, 8});
     EXPECT_EQ(LatestPublication().total[0], 7u);
-    EXPECT_EQ(FakeOpenedNames(), (std::vector<std::string>{"pswpout", "pgsteal_file", "pswpin",
-                                                           "memory_some", "memory_full"}));
+    EXPECT_EQ(FakeOpenedNames(),
+              std::vector<std::string>(MeasuredCounters.begin(), MeasuredCounters.end()));
 }
 
 // With a Prometheus server named, the start asks it for the node's stored counters under the

@@ -53,9 +53,9 @@ OptionsRecord WithDefaults(OptionsRecord r) {
     // Bits 9 and up stay as read, but for the stall strip's, which the defaults set.
     r.displayFlags = USHORT((r.displayFlags & 0xFE00) | DF_STALL_STRIP);
     r.backgroundColor = 4;
-    r.graphColor[0] = 0;
-    r.graphColor[1] = 0;
-    r.graphColor[2] = 1;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        r.graphColor[g] = SeriesCatalogue[g].defaultColor;
+    }
     r.titleColor = 3;
     r.windowPos.x = 4;
     r.windowPos.y = 4;
@@ -75,9 +75,9 @@ OptionsRecord NotRead(OptionsRecord r) {
 
 OptionsRecord WithDefaultColors(OptionsRecord r) {
     r.backgroundColor = 4;
-    r.graphColor[0] = 0;
-    r.graphColor[1] = 0;
-    r.graphColor[2] = 1;
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        r.graphColor[g] = SeriesCatalogue[g].defaultColor;
+    }
     r.titleColor = 3;
     return r;
 }
@@ -136,7 +136,7 @@ TEST_F(OptionsTest, LoadValidatesAndRepairsTheStoredRecord) {
         r.titleColor = 9;
         r.graphColor[0] = 7;
     });
-    const OptionsRecord unusedSlot = Stored([](OptionsRecord& r) { r.graphColor[3] = 255; });
+    const OptionsRecord badZswapOut = Stored([](OptionsRecord& r) { r.graphColor[3] = 255; });
     const OptionsRecord limits = Stored([](OptionsRecord& r) {
         r.secondsPerPoint = 60;
         r.yAxisMax = 65000;
@@ -176,7 +176,11 @@ TEST_F(OptionsTest, LoadValidatesAndRepairsTheStoredRecord) {
          WithDefaultColors(badTitleAndGraph0),
          badTitleAndGraph0,
          {COLORS_MESSAGE}},
-        {"unused slot 255", Bytes(unusedSlot), unusedSlot, unusedSlot, {}},
+        {"zswap-out graph 255",
+         Bytes(badZswapOut),
+         WithDefaultColors(badZswapOut),
+         badZswapOut,
+         {COLORS_MESSAGE}},
         {"upper limits", Bytes(limits), limits, limits, {}},
         {"interval 0", Bytes(interval0), WithDefaults(interval0), interval0, {RANGE_MESSAGE}},
         {"interval 61", Bytes(interval61), WithDefaults(interval61), interval61, {RANGE_MESSAGE}},
@@ -285,13 +289,36 @@ TEST_F(OptionsTest, SaveConfigAndExitWriteOnlyWhatTheyShould) {
 }
 
 TEST_F(OptionsTest, SaveConfigWritesUntestedSlotsBackUnchanged) {
-    const OptionsRecord unusedSlot = Stored([](OptionsRecord& r) { r.graphColor[3] = 255; });
+    if (GRAPH_COUNT == MAX_GRAPHS) {
+        GTEST_SKIP() << "every colour slot of the record holds a curve's colour";
+    }
+    const OptionsRecord unusedSlot =
+        Stored([](OptionsRecord& r) { r.graphColor[MAX_GRAPHS - 1] = 255; });
     FakeStoreOptions(Bytes(unusedSlot));
     LoadOptions();
 
     SaveOptions();
 
     EXPECT_EQ(Writes(), std::vector<std::string>{Bytes(unusedSlot)});
+}
+
+// Every curve's slot is checked, the zswap curves' too: one out of the colour table takes all
+// colours back to their defaults, with one message.
+TEST_F(OptionsTest, EveryCurvesColourSlotIsChecked) {
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        SCOPED_TRACE(SeriesCatalogue[g].id);
+        SetUp();
+        const OptionsRecord stored =
+            Stored([g](OptionsRecord& r) { r.graphColor[g] = UCHAR(COLOR_COUNT); });
+        FakeStoreOptions(Bytes(stored));
+
+        LoadOptions();
+
+        EXPECT_EQ(Bytes(settings.options), Bytes(WithDefaultColors(stored)));
+        EXPECT_EQ(MessageTexts(),
+                  std::vector<std::string>{"Stored colors corrupted, using defaults"});
+        EXPECT_EQ(settings.graphColorValue[g], ColorTable[SeriesCatalogue[g].defaultColor]);
+    }
 }
 
 TEST_F(OptionsTest, FailedWriteNamesTheReasonAndKeepsTheStoredValue) {
