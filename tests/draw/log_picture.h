@@ -183,7 +183,7 @@ struct LogPicture {
 inline void TraceHistoryCurves(LogPicture& picture, POINTL corner) {
     const LONG count = CurvePointCount();
     for (int g = 0; g < GRAPH_COUNT; ++g) {
-        if (!GraphShown(settings.options, g)) {
+        if (!SeriesShown(settings, g)) {
             continue;
         }
         std::vector<POINTL> run;

@@ -783,7 +783,7 @@ TEST_F(PlotPixels, AnIntervalsEraseLeavesTheBackgroundExactlyWhereTheCurvesWere)
         const QRgb background = Rgb(settings.backgroundColorValue);
         std::set<QRgb> curveColours;
         for (int g = 0; g < GRAPH_COUNT; ++g) {
-            if (GraphShown(settings.options, g)) {
+            if (SeriesShown(settings, g)) {
                 curveColours.insert(Rgb(settings.graphColorValue[g]));
             }
         }
