@@ -6,6 +6,8 @@
 #include "platform/pmtypes.h"
 #include "settings/options.h"
 
+struct Monitor;
+
 inline constexpr const char* CLIENT_CLASS = "corvane";
 inline constexpr const char* SERIES_TITLE = "Swapping/Discarding";
 // What assistive technology is told of the plot, before its first point and after.
@@ -21,12 +23,11 @@ struct ClientWindowState {
     SWCNTRL TaskListEntry;
 };
 
-extern ClientWindowState clientWindow;
-
 // For tests, which create the window many times: also gives back the sampler's stack.
-void ResetClientWindowState();
+void ResetClientWindowState(ClientWindowState& clientWindow);
 
+// Serves the client whose user pointer is its Monitor.
 MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
 // Puts the frame into the task list; always 1.
-ULONG AddTaskListEntry();
+ULONG AddTaskListEntry(Monitor& monitor);

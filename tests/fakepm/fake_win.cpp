@@ -187,6 +187,16 @@ void ResetFakeWin() {
     fakeWin = FakeWinState{};
 }
 
+BOOL SetWindowUserPointer(HWND hwnd, void* pointer) {
+    fakeWin.userPointers[hwnd] = pointer;
+    return TRUE;
+}
+
+void* WindowUserPointer(HWND hwnd) {
+    const auto kept = fakeWin.userPointers.find(hwnd);
+    return kept != fakeWin.userPointers.end() ? kept->second : nullptr;
+}
+
 void FakePostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     fakeWin.queue.push_back(QMSG{hwnd, msg, mp1, mp2, 0, {0, 0}});
 }
@@ -253,7 +263,7 @@ BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG cl
 
 HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const char* clientClass,
                         const char* title, ULONG clientStyle, HMODULE module, USHORT resourceId,
-                        HWND* clientOut) {
+                        HWND* clientOut, void* clientUserPointer) {
     fakeLog.Add("WinCreateStdWindow",
                 {LONG(parent), LONG(frameStyle), createFlags ? LONG(*createFlags) : 0,
                  LONG(clientStyle), LONG(module), resourceId},
@@ -280,6 +290,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
     fakeWin.frame =
         NewFrameModel(FAKE_HWND_FRAME, FAKE_HWND_CLIENT, (cls->second.second & CS_MOVENOTIFY) != 0);
     fakeWin.normalRect = fakeWin.shellPosition;
+    fakeWin.userPointers[FAKE_HWND_CLIENT] = clientUserPointer;
     // A non-zero answer to WM_CREATE stops the creation.
     if (WinSendMsg(FAKE_HWND_CLIENT, WM_CREATE, 0, 0) != 0) {
         fakeWin.windows.clear();
