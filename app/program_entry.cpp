@@ -67,21 +67,16 @@ void CreateMainWindow(Monitor& monitor) {
                        IDR_MAIN, &window.hwndClient, &monitor);
 }
 
-int ProgramEntry(int argc, char** argv) {
+int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv) {
     // Long enough for the help text and a refused source's line.
     char text[2048];
     static_assert(sizeof text >= REFUSAL_SIZE);
-    CommandLine commandLine{};
     const CommandLineOutcome outcome = ParseCommandLine(commandLine, argc, argv, text, sizeof text);
     if (outcome != CL_RUN) {
         const bool done = outcome == CL_DONE;
         DosPutMessage(done ? STDOUT_HANDLE : STDERR_HANDLE, USHORT(std::strlen(text)), text);
         return done ? 0 : EXIT_REFUSED;
     }
-    // One watched machine, one window; large (the stored scrapes), so not on the stack.
-    const std::unique_ptr<Monitor> own = std::make_unique<Monitor>();
-    Monitor& monitor = *own;
-    ResetMonitor(monitor);
     monitor.commandLine = &commandLine;
     WindowState& window = monitor.window;
     if (!CheckSources(monitor, text)) {
@@ -105,4 +100,12 @@ int ProgramEntry(int argc, char** argv) {
     WinDestroyMsgQueue(hmq);
     WinTerminate(window.hab);
     return 0;
+}
+
+int ProgramEntry(int argc, char** argv) {
+    CommandLine commandLine{};
+    // One watched machine, one window; large (the stored scrapes), so not on the stack.
+    const std::unique_ptr<Monitor> monitor = std::make_unique<Monitor>();
+    ResetMonitor(*monitor);
+    return RunProgram(commandLine, *monitor, argc, argv);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/pmtypes.h"
 
+struct CommandLine;
 struct Monitor;
 
 // The frame is visible and loads its key table; it has a title bar, system menu, menu, sizing
@@ -20,3 +21,6 @@ void CreateMainWindow(Monitor& monitor);
 // The whole run; its result is the process exit code: 0, 1 when there is no display, 2 for a
 // command line the program refuses, a node's or a Prometheus server's address among it.
 int ProgramEntry(int argc, char** argv);
+// The same run with the process's command line record and the one monitor given, as it was put
+// back to the program-start values.
+int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv);

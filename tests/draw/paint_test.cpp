@@ -42,7 +42,7 @@ TEST_F(PaintTest, RepaintOfTheFirstExampleDrawsEverythingInOrder) {
     ASSERT_EQ(layout.graphCharHeight, 12);
     fakeLog.Clear();
 
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 
     const LONG ps = LONG(GraphPS);
     const std::vector<FakeCall> expected = {
@@ -128,7 +128,7 @@ TEST_P(LabelCases, LabelsStepByTheDivisionsAndCentreOnTheirValues) {
     Layout(350, c.height);
     SetFlag(DF_HORZ_GRID, c.gridAtPaint);
     fakeLog.Clear();
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 
     std::vector<std::string> texts;
     const LONG baselineOfZero = LONG(layout.plotBottom) - layout.graphCharHeight / 2;
@@ -157,10 +157,10 @@ TEST_P(AutoLabelCases, LabelsAreRoundAndFitTheirColumn) {
     SetFlag(DF_AUTO_YMAX, true);
     SetFlag(DF_HORZ_GRID, true);
     history.intervalValue[0] = c.largest;
-    AdvanceHistory();
+    AdvanceHistory(history, messages, window, watchedSource);
     Layout(350, 300);
     fakeLog.Clear();
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 
     std::vector<std::string> texts;
     const LONG baselineOfZero = LONG(layout.plotBottom) - layout.graphCharHeight / 2;
@@ -218,7 +218,7 @@ TEST_P(TitleCases, TitleCentresAboveThePlotAndNeverLeavesThePageLeftward) {
     layout.graphCharWidth = c.charWidth;
     layout.graphCharHeight = c.charHeight;
     fakeLog.Clear();
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     const std::vector<FakeCall> strings = CallsOf("GpiCharStringAt");
     ASSERT_FALSE(strings.empty());
     EXPECT_EQ(strings[0].args, (std::vector<LONG>{c.x, c.y, 27}));
@@ -239,7 +239,7 @@ TEST_F(PaintTest, HiddenOrSuppressedLabelsLeaveBoxGridsAndCurves) {
         SetFlag(DF_HIDE_LABELS, hidden);
         Layout(350, hidden ? 200 : 90);
         fakeLog.Clear();
-        PaintClient(ClipRegion);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         EXPECT_EQ(fakeLog.Count("GpiCharStringAt"), 0u) << "hidden " << hidden;
         EXPECT_EQ(fakeLog.Count("GpiBox"), 1u);
         const std::vector<FakeCall> lines = CallsOf("GpiPolyLine");
@@ -308,15 +308,15 @@ TEST_P(UpdateCases, IntervalUpdateDrawsOnlyWhatItMust) {
     SetFlag(DF_HORZ_GRID, c.grids);
     SetFlag(DF_VERT_GRID, c.grids);
     Layout(350, 200);
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     history.fillPos = c.fillPos;
     history.historyFull = c.historyFull;
     fakeLog.Clear();
 
     if (c.erase) {
-        EraseGraphs();
+        EraseGraphs(GraphPS, history, settings);
     } else {
-        DrawGraphs();
+        DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
     }
     EXPECT_EQ(Summary(), c.calls);
     EXPECT_TRUE(fakeGpi.faults.empty());
@@ -327,12 +327,12 @@ INSTANTIATE_TEST_SUITE_P(Intervals, UpdateCases, ::testing::ValuesIn(UPDATE_CASE
 
 TEST_F(PaintTest, EraseRetracesExactlyThePolylinesTheDrawMade) {
     Layout(350, 200);
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     fakeLog.Clear();
-    DrawGraphs();
+    DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
     const std::vector<FakeCall> drawn = CallsOf("GpiPolyLine");
     fakeLog.Clear();
-    EraseGraphs();
+    EraseGraphs(GraphPS, history, settings);
     EXPECT_EQ(CallsOf("GpiPolyLine"), drawn);
 }
 
