@@ -88,6 +88,8 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
     EXPECT_EQ(interval.resume.sequence, 1u);
     EXPECT_EQ(exchange.wakeAtSeconds, 3u + 5);
     EXPECT_EQ(fakeDos.threadEntry, &SamplerThread);
+    // The thread is given this monitor's link, and reads nothing else.
+    EXPECT_EQ(fakeDos.threadArgument, &sampler);
     EXPECT_EQ(fakeDos.threadStackTop, clientWindow.samplerStack + SAMPLER_STACK_SIZE);
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
 }
