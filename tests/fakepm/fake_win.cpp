@@ -183,16 +183,31 @@ void LayerShowFrame(HWND frame, bool show) {
 
 void LayerRaiseFrame(HWND) {}
 
+namespace {
+
+// A window of the frame, or a dialog or its item.
+bool NamesWindow(HWND hwnd) {
+    return hwnd != 0 && (fakeWin.windows.count(hwnd) != 0 || FakeIsDialogHandle(hwnd));
+}
+
+}  // namespace
+
 void ResetFakeWin() {
     fakeWin = FakeWinState{};
 }
 
 BOOL SetWindowUserPointer(HWND hwnd, void* pointer) {
+    if (!NamesWindow(hwnd)) {
+        return FALSE;
+    }
     fakeWin.userPointers[hwnd] = pointer;
     return TRUE;
 }
 
 void* WindowUserPointer(HWND hwnd) {
+    if (!NamesWindow(hwnd)) {
+        return nullptr;
+    }
     const auto kept = fakeWin.userPointers.find(hwnd);
     return kept != fakeWin.userPointers.end() ? kept->second : nullptr;
 }
@@ -294,6 +309,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
     // A non-zero answer to WM_CREATE stops the creation.
     if (WinSendMsg(FAKE_HWND_CLIENT, WM_CREATE, 0, 0) != 0) {
         fakeWin.windows.clear();
+        fakeWin.userPointers.clear();
         fakeWin.frameExists = false;
         fakeWin.frame = FrameModel{};
         return 0;
@@ -315,6 +331,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     }
     WinSendMsg(FAKE_HWND_CLIENT, WM_DESTROY, 0, 0);
     fakeWin.windows.clear();
+    fakeWin.userPointers.clear();
     fakeWin.frameExists = false;
     fakeWin.frameDestroyed = true;
     fakeWin.frame = FrameModel{};
