@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One monitor's state put back as the process starts it, for tests that run the program's parts
+// One monitor's state put back as the process starts it, for tests that run the program's code
 // many times in one process.
 #pragma once
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The one Monitor most tests work with, and its records under the names the program's parts give
+// The one Monitor most tests work with, and its records under the names the program's code gives
 // them, so that a test reads as the code it checks; ResetProgramState puts it all back.
 #pragma once
 
