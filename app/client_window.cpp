@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/client_window.h"
+#include "app/monitor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,8 +31,6 @@
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
 
-ClientWindowState clientWindow;
-
 namespace {
 
 constexpr UCHAR SWL_VISIBLE = 4;
@@ -43,11 +42,14 @@ constexpr ULONG STOP_WAIT_MS = 100;
 // Lets the new sampler thread take its first baselines before the interval starts counting.
 constexpr ULONG SAMPLER_START_MS = 10;
 
-OptionsRecord& Options() {
+OptionsRecord& Options(Monitor& monitor) {
+    auto& settings = monitor.settings;
     return settings.options;
 }
 
-void ReadScreenFontMetrics() {
+void ReadScreenFontMetrics(Monitor& monitor) {
+    auto& layout = monitor.layout;
+    auto& window = monitor.window;
     const HPS hps = WinGetPS(window.hwndClient);
     FONTMETRICS metrics{};
     GpiQueryFontMetrics(hps, LONG(sizeof metrics), &metrics);
@@ -57,7 +59,8 @@ void ReadScreenFontMetrics() {
 }
 
 // Only graphs that are measured keep a colour submenu, named after the graph.
-void AdjustGraphMenus() {
+void AdjustGraphMenus(Monitor& monitor) {
+    auto& window = monitor.window;
     for (int i = GRAPH_COUNT; i < MAX_GRAPHS; i++) {
         WinSendMsg(window.hwndMenu, MM_DELETEITEM, MPFROM2SHORT(GraphColorMenu(i), TRUE), 0);
     }
@@ -68,66 +71,76 @@ void AdjustGraphMenus() {
     }
 }
 
-void CheckInitialItems() {
-    const USHORT flags = Options().displayFlags;
+void CheckInitialItems(Monitor& monitor) {
+    const auto& settings = monitor.settings;
+    const USHORT flags = Options(monitor).displayFlags;
     if (flags & DF_HORZ_GRID) {
-        SetItemChecked(IDM_HORZ_GRID, true);
+        SetItemChecked(monitor, IDM_HORZ_GRID, true);
     }
     if (flags & DF_VERT_GRID) {
-        SetItemChecked(IDM_VERT_GRID, true);
+        SetItemChecked(monitor, IDM_VERT_GRID, true);
     }
     if (flags & DF_HIDE_LABELS) {
-        SetItemChecked(IDM_HIDE_LABELS, true);
+        SetItemChecked(monitor, IDM_HIDE_LABELS, true);
     }
     if (flags & DF_AUTO_YMAX) {
-        SetItemChecked(IDM_AUTO_YMAX, true);
+        SetItemChecked(monitor, IDM_AUTO_YMAX, true);
     }
     for (int s = 0; s < SERIES_COUNT; ++s) {
         if (SeriesCatalogue[s].switchText != nullptr && SeriesShown(settings, s)) {
-            SetItemChecked(SeriesCatalogue[s].switchCommand, true);
+            SetItemChecked(monitor, SeriesCatalogue[s].switchCommand, true);
         }
     }
-    const USHORT mode = SmoothingModeOf(Options());
-    SetItemChecked(USHORT(IDM_SMOOTH_NONE + mode), true);
+    const USHORT mode = SmoothingModeOf(Options(monitor));
+    SetItemChecked(monitor, USHORT(IDM_SMOOTH_NONE + mode), true);
     if (mode >= SMOOTH_AVG15 && mode <= SMOOTH_AVG60) {
-        SetItemChecked(IDM_MOVING_AVG, true);
+        SetItemChecked(monitor, IDM_MOVING_AVG, true);
     }
 }
 
-void StartSampler() {
+void StartSampler(Monitor& monitor) {
+    auto& exchange = monitor.sampler.exchange;
+    auto& window = monitor.window;
+    auto& pointer = monitor.pointer;
+    auto& clientWindow = monitor.clientWindow;
+    auto& commandLine = *monitor.commandLine;
     // The node's past, if a server keeps it, fills the plot at the interval it opens with.
-    SetSamplerHistory(commandLine.prometheus,
-                      ULONG(HISTORY_POINTS) * ULONG(Options().secondsPerPoint));
+    SetSamplerHistory(monitor.sampler.setup, commandLine.prometheus,
+                      ULONG(HISTORY_POINTS) * ULONG(Options(monitor).secondsPerPoint));
     clientWindow.samplerStack = new (std::nothrow) char[SAMPLER_STACK_SIZE];
     if (clientWindow.samplerStack == nullptr) {
-        ShowMessage("Not enough storage for thread stack");
+        ShowMessage(window, exchange, "Not enough storage for thread stack");
         // At once: nothing is saved and no destruction runs.
         std::_Exit(0);
     }
-    if (DosCreateThread(SamplerThread, &clientWindow.samplerTid,
+    if (DosCreateThread(SamplerThread, &monitor.sampler, &clientWindow.samplerTid,
                         clientWindow.samplerStack + SAMPLER_STACK_SIZE) != 0) {
         // No sample will ever come: say so, and leave the wait pointer. Thread id 0 names no
         // thread, so the shutdown wait ends at once.
         clientWindow.samplerTid = 0;
-        ShowMessage("Cannot start the measuring thread");
-        ShowArrowPointer();
+        ShowMessage(window, exchange, "Cannot start the measuring thread");
+        ShowArrowPointer(pointer);
     }
 }
 
 // Without a presentation space yet (the placement changed no size), the first later WM_SIZE
 // lays the plot out, which reads these metrics and builds the region itself.
-void PrepareGraphPS() {
+void PrepareGraphPS(Monitor& monitor) {
+    auto& layout = monitor.layout;
+    auto& GraphPS = monitor.GraphPS;
+    auto& ClipRegion = monitor.ClipRegion;
     if (GraphPS == 0) {
         return;
     }
-    QueryGraphFontMetrics();
-    BuildClipRegion(ClipRegion);
+    QueryGraphFontMetrics(layout, GraphPS);
+    BuildClipRegion(layout, GraphPS, ClipRegion);
     GpiSetMix(GraphPS, FM_OVERPAINT);
 }
 
 // -geometry's size and place over the stored ones. Its offsets count from the screen's top-left
 // corner, or its right and bottom edges; the stored place counts from the lower-left corner.
-void ApplyFirstGeometry(LONG* x, LONG* y, LONG* cx, LONG* cy) {
+void ApplyFirstGeometry(Monitor& monitor, LONG* x, LONG* y, LONG* cx, LONG* cy) {
+    auto& commandLine = *monitor.commandLine;
     const FirstGeometry& geometry = commandLine.geometry;
     if (geometry.sized) {
         *cx = geometry.width;
@@ -145,8 +158,11 @@ void ApplyFirstGeometry(LONG* x, LONG* y, LONG* cx, LONG* cy) {
 // area, so that a first start does not put the window under a panel. -geometry places the
 // window for this run alone: the frame's bounds keep it on the screen, and the exit save keeps
 // the stored place.
-void PlaceFrame() {
-    const SWP& pos = Options().windowPos;
+void PlaceFrame(Monitor& monitor) {
+    auto& settings = monitor.settings;
+    auto& window = monitor.window;
+    auto& commandLine = *monitor.commandLine;
+    const SWP& pos = Options(monitor).windowPos;
     LONG x = pos.x;
     LONG y = pos.y;
     LONG cx = pos.cx;
@@ -158,7 +174,7 @@ void PlaceFrame() {
         y += work.yBottom;
     }
     if (commandLine.hasGeometry) {
-        ApplyFirstGeometry(&x, &y, &cx, &cy);
+        ApplyFirstGeometry(monitor, &x, &y, &cx, &cy);
         fs = USHORT(fs | SWP_SIZE | SWP_MOVE | SWP_SHOW);
         settings.placeForThisRun = 1;
     }
@@ -167,22 +183,31 @@ void PlaceFrame() {
 }
 
 // For assistive technology: the newest point of each graph, as the readout tells a point.
-void DescribePlot(HWND, char* text, ULONG size) {
-    if (CurvePointCount() == 0) {
+void DescribePlot(HWND hwnd, char* text, ULONG size) {
+    Monitor* found = static_cast<Monitor*>(WindowUserPointer(hwnd));
+    if (found == nullptr) {
         std::snprintf(text, size, "%s", NO_POINT_YET);
         return;
     }
-    FormatReadout(text, size, NewestPosition());
+    Monitor& monitor = *found;
+    auto& history = monitor.history;
+    if (CurvePointCount(history) == 0) {
+        std::snprintf(text, size, "%s", NO_POINT_YET);
+        return;
+    }
+    FormatReadout(monitor, text, size, NewestPosition(history));
 }
 
 // A node's monitor says which machine it watches first, so that a plot too narrow for its whole
 // title still shows it.
-void SetTitleText() {
+void SetTitleText(Monitor& monitor) {
+    auto& window = monitor.window;
+    auto& watchedSource = monitor.watchedSource;
     static_assert(COUNTER_SOURCE_NAME_SIZE - 1 + std::char_traits<char>::length(" - ") +
                       std::char_traits<char>::length(SERIES_TITLE) +
                       std::char_traits<char>::length(" Monitor") <
                   TITLE_TEXT_SIZE);
-    if (WatchingNode()) {
+    if (WatchingNode(watchedSource)) {
         std::snprintf(window.TitleText, sizeof window.TitleText, "%s - %s Monitor",
                       watchedSource.name, SERIES_TITLE);
     } else {
@@ -191,9 +216,19 @@ void SetTitleText() {
     window.TitleLength = USHORT(std::strlen(window.TitleText));
 }
 
-MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    CreateHistory();
-    SetTitleText();
+MRESULT ClientCreate(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto& hGridPath = monitor.hGridPath;
+    auto& vGridPath = monitor.vGridPath;
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& interval = monitor.interval;
+    auto& exchange = monitor.sampler.exchange;
+    auto& layout = monitor.layout;
+    auto& window = monitor.window;
+    auto& watchedSource = monitor.watchedSource;
+    auto& pointer = monitor.pointer;
+    CreateHistory(history);
+    SetTitleText(monitor);
     // The creation call fills hwndClient only after WM_CREATE; the steps below need it now.
     window.hwndClient = hwnd;
     window.hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
@@ -202,44 +237,51 @@ MRESULT ClientCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     layout.plotMatrix.fxM11 = MAKEFIXED_ONE;
     layout.plotMatrix.fxM22 = MAKEFIXED_ONE;
     layout.plotMatrix.lM33 = 1;
-    ReadScreenFontMetrics();
-    ShowWaitPointer();
-    LoadOptions();
-    if (Options().displayFlags & DF_HIDE_FRAME) {
-        HideFrameControls();
+    ReadScreenFontMetrics(monitor);
+    ShowWaitPointer(pointer);
+    LoadOptions(settings, window, exchange, watchedSource);
+    if (Options(monitor).displayFlags & DF_HIDE_FRAME) {
+        HideFrameControls(monitor);
     } else {
         WinSetWindowText(window.hwndFrame, window.TitleText);
     }
     // Before the placement: its WM_SIZE creates the plot's presentation space on this context.
     window.ClientDC = WinOpenWindowDC(hwnd);
-    PlaceFrame();
+    PlaceFrame(monitor);
     if (window.hwndMenu == 0) {
         window.hwndMenu = WinWindowFromID(window.hwndFrame, FID_MENU);
     }
-    AdjustGraphMenus();
-    CheckInitialItems();
-    DeriveAverageWindow();
+    AdjustGraphMenus(monitor);
+    CheckInitialItems(monitor);
+    DeriveAverageWindow(history, settings);
     WinSetFocus(HWND_DESKTOP, window.hwndFrame);
-    AddTaskListEntry();
-    StartUpdateWake();
-    if (Options().displayFlags & DF_HORZ_GRID) {
-        BuildGridPath(IDM_HORZ_GRID);
+    AddTaskListEntry(monitor);
+    StartUpdateWake(window, exchange);
+    if (Options(monitor).displayFlags & DF_HORZ_GRID) {
+        BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
     }
-    if (Options().displayFlags & DF_VERT_GRID) {
-        BuildGridPath(IDM_VERT_GRID);
+    if (Options(monitor).displayFlags & DF_VERT_GRID) {
+        BuildGridPath(layout, hGridPath, vGridPath, IDM_VERT_GRID);
     }
-    if (Options().displayFlags & DF_MINIMIZED) {
-        FrameSysCommand(SC_MINIMIZE);
+    if (Options(monitor).displayFlags & DF_MINIMIZED) {
+        FrameSysCommand(monitor, SC_MINIMIZE);
     }
-    StartSampler();
-    PrepareGraphPS();
+    StartSampler(monitor);
+    PrepareGraphPS(monitor);
     DosSleep(SAMPLER_START_MS);
-    SyncElapsedSeconds();
-    RequestIntervalWake();
+    SyncElapsedSeconds(interval, exchange);
+    RequestIntervalWake(interval, exchange, settings);
     return WinDefWindowProc(hwnd, WM_CREATE, mp1, mp2);
 }
 
-MRESULT ClientDestroy(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+MRESULT ClientDestroy(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto& settings = monitor.settings;
+    auto& exchange = monitor.sampler.exchange;
+    auto& GraphPS = monitor.GraphPS;
+    auto& ClipRegion = monitor.ClipRegion;
+    auto& window = monitor.window;
+    auto& watchedSource = monitor.watchedSource;
+    auto& clientWindow = monitor.clientWindow;
     exchange.samplerStop.store(1);
     // The sampler would otherwise see the stop only once its second's sleep is over.
     DosInterruptSleep(clientWindow.samplerTid);
@@ -248,10 +290,10 @@ MRESULT ClientDestroy(HWND hwnd, MPARAM mp1, MPARAM mp2) {
                       clientWindow.samplerTid) == 0) {
         DosSleep(STOP_WAIT_MS);
     }
-    SaveOptionsOnExit();
+    SaveOptionsOnExit(settings, window, watchedSource);
     // After the save, so the next start hides the controls again.
-    if (Options().displayFlags & DF_HIDE_FRAME) {
-        ShowFrameControls();
+    if (Options(monitor).displayFlags & DF_HIDE_FRAME) {
+        ShowFrameControls(monitor);
     }
     if (GraphPS != 0) {
         GpiDestroyRegion(GraphPS, ClipRegion);
@@ -264,58 +306,66 @@ MRESULT ClientDestroy(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void ResetClientWindowState() {
+void ResetClientWindowState(ClientWindowState& clientWindow) {
     delete[] clientWindow.samplerStack;
     clientWindow = ClientWindowState{};
 }
 
 MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    Monitor* found = static_cast<Monitor*>(WindowUserPointer(hwnd));
+    if (found == nullptr) {
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    Monitor& monitor = *found;
     switch (msg) {
         case WM_CREATE:
-            return ClientCreate(hwnd, mp1, mp2);
+            return ClientCreate(monitor, hwnd, mp1, mp2);
         case WM_DESTROY:
-            return ClientDestroy(hwnd, mp1, mp2);
+            return ClientDestroy(monitor, hwnd, mp1, mp2);
         case WM_MOVE:
-            return FrameMove(hwnd, mp1, mp2);
+            return FrameMove(monitor, hwnd, mp1, mp2);
         case WM_SIZE:
             // The plot moves under the pointer; the next move shows its point again.
-            HideReadout();
-            return FrameSize(hwnd, mp1, mp2);
+            HideReadout(monitor);
+            return FrameSize(monitor, hwnd, mp1, mp2);
         case WM_COMMAND:
-            return ClientCommand(hwnd, mp1, mp2);
+            return ClientCommand(monitor, hwnd, mp1, mp2);
         case WM_PAINT:
-            PaintClient(ClipRegion);
+            PaintClient(monitor.layout, monitor.GraphPS, monitor.hGridPath, monitor.vGridPath,
+                        monitor.history, monitor.settings, monitor.window, monitor.ClipRegion);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_SEM1:
-            TimerTick();
-            FollowReadout();
+            TimerTick(monitor);
+            FollowReadout(monitor);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_INITMENU:
-            return ClientInitMenu(hwnd, mp1, mp2);
+            return ClientInitMenu(monitor, hwnd, mp1, mp2);
         case WM_MINMAXFRAME:
-            HideReadout();
-            return FrameMinMax(hwnd, mp1, mp2);
+            HideReadout(monitor);
+            return FrameMinMax(monitor, hwnd, mp1, mp2);
         case WM_MOUSEMOVE:
-            ReadoutMouseMove(mp1);
-            return PointerMouseMove();
+            ReadoutMouseMove(monitor, mp1);
+            return PointerMouseMove(monitor.pointer);
         case WM_MOUSELEAVE:
-            HideReadout();
+            HideReadout(monitor);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_BUTTON1DOWN:
             // A press may start a drag of the whole window.
-            HideReadout();
-            return FrameButton1Down(hwnd, mp1, mp2);
+            HideReadout(monitor);
+            return FrameButton1Down(monitor, hwnd, mp1, mp2);
         case WM_BUTTON1DBLCLK:
-            return FrameButton1DblClk(hwnd, mp1, mp2);
+            return FrameButton1DblClk(monitor, hwnd, mp1, mp2);
         case WM_MSGBOXDISMISS:
-            ReportDismissed(SHORT1FROMMP(mp1));
+            ReportDismissed(monitor.messages, SHORT1FROMMP(mp1));
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
-ULONG AddTaskListEntry() {
+ULONG AddTaskListEntry(Monitor& monitor) {
+    auto& window = monitor.window;
+    auto& clientWindow = monitor.clientWindow;
     SEL globalSeg = 0;
     SEL localSeg = 0;
     DosGetInfoSeg(&globalSeg, &localSeg);

@@ -6,6 +6,8 @@
 #include "platform/pmtypes.h"
 #include "settings/options.h"
 
+struct Monitor;
+
 inline constexpr const char* CLIENT_CLASS = "corvane";
 // The curves always drawn, as the catalogue names them: "Swapping/Discarding".
 inline constexpr const char* SERIES_TITLE = SeriesTitleText.data();
@@ -22,12 +24,11 @@ struct ClientWindowState {
     SWCNTRL TaskListEntry;
 };
 
-extern ClientWindowState clientWindow;
-
 // For tests, which create the window many times: also gives back the sampler's stack.
-void ResetClientWindowState();
+void ResetClientWindowState(ClientWindowState& clientWindow);
 
+// Serves the client whose user pointer is its Monitor.
 MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
 // Puts the frame into the task list; always 1.
-ULONG AddTaskListEntry();
+ULONG AddTaskListEntry(Monitor& monitor);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
+#include "app/monitor.h"
 
 #include <getopt.h>
 
@@ -7,8 +8,6 @@
 #include <cstring>
 
 #include "platform/counters.h"
-
-CommandLine commandLine;
 
 namespace {
 
@@ -157,12 +156,13 @@ bool ParseGeometry(const char* text, FirstGeometry* geometry) {
     return true;
 }
 
-void ResetCommandLine() {
+void ResetCommandLine(CommandLine& commandLine) {
     commandLine = CommandLine{};
 }
 
-CommandLineOutcome ParseCommandLine(int argc, char** argv, char* text, size_t size) {
-    ResetCommandLine();
+CommandLineOutcome ParseCommandLine(CommandLine& commandLine, int argc, char** argv, char* text,
+                                    size_t size) {
+    ResetCommandLine(commandLine);
     if (size > 0) {
         text[0] = '\0';
     }

@@ -45,12 +45,11 @@ struct CommandLine {
     std::vector<char*> toolkitArguments;
 };
 
-extern CommandLine commandLine;
-
-void ResetCommandLine();
+void ResetCommandLine(CommandLine& commandLine);
 
 // Reads an X geometry; false for anything else, a size of 0 or a number beyond 32767.
 bool ParseGeometry(const char* text, FirstGeometry* geometry);
 // Reads argv into commandLine. For CL_DONE text holds what to print, for CL_REFUSED the line
 // that says what was wrong (both end with a newline); text is cut to size - 1 characters.
-CommandLineOutcome ParseCommandLine(int argc, char** argv, char* text, size_t size);
+CommandLineOutcome ParseCommandLine(CommandLine& commandLine, int argc, char** argv, char* text,
+                                    size_t size);

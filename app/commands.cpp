@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/commands.h"
+#include "app/monitor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,8 +25,6 @@
 #include "shell/update_wake.h"
 #include "shell/window_state.h"
 
-CommandState commands;
-
 namespace {
 
 constexpr const char* PROGRAM_NAME = "corvane";
@@ -34,11 +33,13 @@ constexpr const char* HELP_CAPTION = "corvane Help";
 constexpr const char* STOP_TEXT = "~STOP ";
 constexpr const char* START_TEXT = "~START";
 
-OptionsRecord& Options() {
+OptionsRecord& Options(Monitor& monitor) {
+    auto& settings = monitor.settings;
     return settings.options;
 }
 
-void InvalidateClient() {
+void InvalidateClient(Monitor& monitor) {
+    auto& window = monitor.window;
     WinInvalidateRect(window.hwndClient, nullptr, FALSE);
 }
 
@@ -47,21 +48,22 @@ bool IsColorCommand(USHORT id) {
 }
 
 // The colour item's id carries its table index: submenu id + index + 1.
-void ColorCommand(USHORT id) {
+void ColorCommand(Monitor& monitor, USHORT id) {
+    auto& settings = monitor.settings;
     UCHAR* colorIndex;
     LONG* colorValue;
     USHORT index;
     if (id < IDM_GRAPH1) {
-        colorIndex = &Options().backgroundColor;
+        colorIndex = &Options(monitor).backgroundColor;
         colorValue = &settings.backgroundColorValue;
         index = USHORT(id % 10 - 1);
     } else if (id < IDM_TITLES) {
         const int graph = GraphOfColorId(id);
-        colorIndex = &Options().graphColor[graph];
+        colorIndex = &Options(monitor).graphColor[graph];
         colorValue = &settings.graphColorValue[graph];
         index = USHORT(id % 10 - 1);
     } else {
-        colorIndex = &Options().titleColor;
+        colorIndex = &Options(monitor).titleColor;
         colorValue = &settings.titleColorValue;
         index = USHORT(id % 100 - 1);
     }
@@ -71,59 +73,92 @@ void ColorCommand(USHORT id) {
     }
     *colorIndex = UCHAR(index);
     *colorValue = ColorTable[index];
-    InvalidateClient();
+    InvalidateClient(monitor);
 }
 
 // A series the plot shows or hides: its mark follows, and the picture is drawn again, on a
 // scale laid out anew where the automatic maximum may change with it.
-void ToggleShown(int series) {
+void ToggleShown(Monitor& monitor, int series) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& layout = monitor.layout;
+    auto& GraphPS = monitor.GraphPS;
+    auto& hGridPath = monitor.hGridPath;
+    auto& vGridPath = monitor.vGridPath;
+    auto& window = monitor.window;
+    auto& ClipRegion = monitor.ClipRegion;
     ToggleSeriesShown(settings, series);
-    SetItemChecked(SeriesCatalogue[series].switchCommand, SeriesShown(settings, series));
-    if (Options().displayFlags & DF_AUTO_YMAX) {
-        LayoutPlot(ClipRegion);
+    SetItemChecked(monitor, SeriesCatalogue[series].switchCommand, SeriesShown(settings, series));
+    if (Options(monitor).displayFlags & DF_AUTO_YMAX) {
+        LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     } else {
-        InvalidateClient();
+        InvalidateClient(monitor);
     }
 }
 
 // The scale follows the points in view, or the fixed maximum again.
-void ToggleAutoMaximum() {
-    Options().displayFlags ^= DF_AUTO_YMAX;
-    SetItemChecked(IDM_AUTO_YMAX, (Options().displayFlags & DF_AUTO_YMAX) != 0);
-    LayoutPlot(ClipRegion);
+void ToggleAutoMaximum(Monitor& monitor) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& layout = monitor.layout;
+    auto& GraphPS = monitor.GraphPS;
+    auto& hGridPath = monitor.hGridPath;
+    auto& vGridPath = monitor.vGridPath;
+    auto& window = monitor.window;
+    auto& ClipRegion = monitor.ClipRegion;
+    Options(monitor).displayFlags ^= DF_AUTO_YMAX;
+    SetItemChecked(monitor, IDM_AUTO_YMAX, (Options(monitor).displayFlags & DF_AUTO_YMAX) != 0);
+    LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 }
 
-void ToggleLabels() {
-    Options().displayFlags ^= DF_HIDE_LABELS;
-    SetItemChecked(IDM_HIDE_LABELS, (Options().displayFlags & DF_HIDE_LABELS) != 0);
-    LayoutPlot(ClipRegion);
+void ToggleLabels(Monitor& monitor) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& layout = monitor.layout;
+    auto& GraphPS = monitor.GraphPS;
+    auto& hGridPath = monitor.hGridPath;
+    auto& vGridPath = monitor.vGridPath;
+    auto& window = monitor.window;
+    auto& ClipRegion = monitor.ClipRegion;
+    Options(monitor).displayFlags ^= DF_HIDE_LABELS;
+    SetItemChecked(monitor, IDM_HIDE_LABELS, (Options(monitor).displayFlags & DF_HIDE_LABELS) != 0);
+    LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 }
 
-void ChooseSmoothing(USHORT id) {
+void ChooseSmoothing(Monitor& monitor, USHORT id) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& exchange = monitor.sampler.exchange;
+    auto& window = monitor.window;
     if (id == IDM_EXPONENTIAL) {
-        ShowMessage("Not Currently Implemented");
+        ShowMessage(window, exchange, "Not Currently Implemented");
     }
-    CheckSmoothingItem(id);
-    Options().displayFlags = USHORT((Options().displayFlags & ~DF_SMOOTHING) |
-                                    ((id - IDM_SMOOTH_NONE) << DF_SMOOTHING_SHIFT));
-    DeriveAverageWindow();
+    CheckSmoothingItem(monitor, id);
+    Options(monitor).displayFlags = USHORT((Options(monitor).displayFlags & ~DF_SMOOTHING) |
+                                           ((id - IDM_SMOOTH_NONE) << DF_SMOOTHING_SHIFT));
+    DeriveAverageWindow(history, settings);
 }
 
-void StartStop() {
+void StartStop(Monitor& monitor) {
+    auto& settings = monitor.settings;
+    auto& interval = monitor.interval;
+    auto& exchange = monitor.sampler.exchange;
+    auto& window = monitor.window;
+    auto& commands = monitor.commands;
     const char* text;
     if (commands.TimerStopped) {
         // The seconds that passed while stopped add no points; the interval set aside at the
         // stop goes on.
-        SyncElapsedSeconds();
-        RequestIntervalWake();
-        StartUpdateWake();
+        SyncElapsedSeconds(interval, exchange);
+        RequestIntervalWake(interval, exchange, settings);
+        StartUpdateWake(window, exchange);
         text = STOP_TEXT;
     } else {
         // Every second measured before the stop is kept for the interval in progress.
-        UpdateGraphs();
-        SetIntervalAside();
-        CancelWake();
-        StopUpdateWake();
+        UpdateGraphs(monitor);
+        SetIntervalAside(interval);
+        CancelWake(exchange);
+        StopUpdateWake(window, exchange);
         text = START_TEXT;
     }
     WinSendMsg(window.hwndMenu, MM_SETITEMTEXT, MPFROMSHORT(IDM_START_STOP), MPFROMP(text));
@@ -131,12 +166,13 @@ void StartStop() {
 }
 
 // Shown directly rather than through ShowMessage: the graphs go on advancing behind it.
-void ShowAbout() {
+void ShowAbout(Monitor& monitor) {
+    auto& window = monitor.window;
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "%s %d.%d\nCurrent interval = %d seconds\nSmoothing option = %s\n", PROGRAM_NAME,
-                  CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR, int(Options().secondsPerPoint),
-                  SmoothingNames[SmoothingModeOf(Options())]);
+    std::snprintf(
+        text, sizeof text, "%s %d.%d\nCurrent interval = %d seconds\nSmoothing option = %s\n",
+        PROGRAM_NAME, CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR,
+        int(Options(monitor).secondsPerPoint), SmoothingNames[SmoothingModeOf(Options(monitor))]);
     WinMessageBox(HWND_DESKTOP, window.hwndFrame, text, window.TitleText, 0, 0);
 }
 
@@ -309,23 +345,34 @@ void WriteHelp(char (&text)[HELP_SIZE]) {
            frame);
 }
 
-void CloseFrame() {
+void CloseFrame(Monitor& monitor) {
+    auto& window = monitor.window;
     WinSendMsg(window.hwndFrame, WM_CLOSE, 0, 0);
 }
 
-void RunCommand(USHORT id, USHORT source) {
+void RunCommand(Monitor& monitor, USHORT id, USHORT source) {
+    auto& layout = monitor.layout;
+    auto& GraphPS = monitor.GraphPS;
+    auto& hGridPath = monitor.hGridPath;
+    auto& vGridPath = monitor.vGridPath;
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& exchange = monitor.sampler.exchange;
+    auto& ClipRegion = monitor.ClipRegion;
+    auto& window = monitor.window;
+    auto& watchedSource = monitor.watchedSource;
     switch (id) {
         case IDM_RESET:
-            ResetHistory();
-            FollowReadout();
-            InvalidateClient();
+            ResetHistory(history);
+            FollowReadout(monitor);
+            InvalidateClient(monitor);
             break;
         case IDM_ABOUT:
-            ShowAbout();
+            ShowAbout(monitor);
             break;
         case IDM_INTERVAL:
-            WinDlgBox(HWND_DESKTOP, window.hwndClient, INTERVALDLGPROC, 0, IDD_INTERVAL, nullptr);
-            InvalidateClient();
+            WinDlgBox(HWND_DESKTOP, window.hwndClient, INTERVALDLGPROC, 0, IDD_INTERVAL, &monitor);
+            InvalidateClient(monitor);
             break;
         case IDM_HELP: {
             // Not modal: the monitor goes on measuring and drawing while the help is read.
@@ -336,52 +383,53 @@ void RunCommand(USHORT id, USHORT source) {
         }
         case IDM_HORZ_GRID:
         case IDM_VERT_GRID:
-            ToggleGrid(Options(), id);
+            ToggleGrid(monitor, Options(monitor), id);
             break;
         case IDM_START_STOP:
-            StartStop();
+            StartStop(monitor);
             break;
         case IDM_YMAX:
             // Choosing a fixed maximum ends the automatic one; the fixed one stays stored.
-            if (Options().displayFlags & DF_AUTO_YMAX) {
-                Options().displayFlags &= USHORT(~DF_AUTO_YMAX);
-                SetItemChecked(IDM_AUTO_YMAX, false);
+            if (Options(monitor).displayFlags & DF_AUTO_YMAX) {
+                Options(monitor).displayFlags &= USHORT(~DF_AUTO_YMAX);
+                SetItemChecked(monitor, IDM_AUTO_YMAX, false);
             }
-            WinDlgBox(HWND_DESKTOP, window.hwndClient, YMAXDLGPROC, 0, IDD_YMAX, nullptr);
-            LayoutPlot(ClipRegion);
+            WinDlgBox(HWND_DESKTOP, window.hwndClient, YMAXDLGPROC, 0, IDD_YMAX, &monitor);
+            LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window,
+                       ClipRegion);
             break;
         case IDM_AUTO_YMAX:
-            ToggleAutoMaximum();
+            ToggleAutoMaximum(monitor);
             break;
         case IDM_TOGGLE_FRAME:
         case IDM_MINIMIZE:
         case IDM_MAXIMIZE:
         case IDM_RESTORE:
-            FrameCommand(id, source);
+            FrameCommand(monitor, id, source);
             break;
         case IDM_EXIT:
-            CloseFrame();
+            CloseFrame(monitor);
             break;
         case IDM_HIDE_LABELS:
-            ToggleLabels();
+            ToggleLabels(monitor);
             break;
         case IDM_SAVE_CONFIG:
-            SaveOptions();
+            SaveOptions(settings, window, exchange, watchedSource);
             break;
         case IDM_QUIT_NO_SAVE:
             settings.saveOnExit = 0;
-            CloseFrame();
+            CloseFrame(monitor);
             break;
         case IDM_SMOOTH_NONE:
         case IDM_AVG15:
         case IDM_AVG30:
         case IDM_AVG60:
         case IDM_EXPONENTIAL:
-            ChooseSmoothing(id);
+            ChooseSmoothing(monitor, id);
             break;
         default:
             if (SeriesOfSwitch(id) >= 0) {
-                ToggleShown(SeriesOfSwitch(id));
+                ToggleShown(monitor, SeriesOfSwitch(id));
             }
             break;
     }
@@ -389,53 +437,58 @@ void RunCommand(USHORT id, USHORT source) {
 
 }  // namespace
 
-void ResetCommandState() {
+void ResetCommandState(CommandState& commands) {
     commands = CommandState{};
 }
 
-MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+MRESULT ClientCommand(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const USHORT id = SHORT1FROMMP(mp1);
     if (IsColorCommand(id)) {
-        ColorCommand(id);
+        ColorCommand(monitor, id);
     } else {
-        RunCommand(id, SHORT1FROMMP(mp2));
+        RunCommand(monitor, id, SHORT1FROMMP(mp2));
     }
     return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
 }
 
-MRESULT ClientInitMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+MRESULT ClientInitMenu(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto& window = monitor.window;
     const USHORT id = SHORT1FROMMP(mp1);
     if (!IsColorCommand(id) || id % 10 != 0) {
         return WinDefWindowProc(hwnd, WM_INITMENU, mp1, mp2);
     }
     USHORT index;
     if (id == IDM_BACKGROUND) {
-        index = Options().backgroundColor;
+        index = Options(monitor).backgroundColor;
     } else if (id == IDM_TITLES) {
-        index = Options().titleColor;
+        index = Options(monitor).titleColor;
     } else {
-        index = Options().graphColor[GraphOfColorId(id)];
+        index = Options(monitor).graphColor[GraphOfColorId(id)];
     }
     WinSendMsg(window.hwndMenu, MM_SELECTITEM, MPFROM2SHORT(USHORT(id + index + 1), TRUE), 0);
     return 0;
 }
 
-void SetItemChecked(USHORT id, bool checked) {
+void SetItemChecked(Monitor& monitor, USHORT id, bool checked) {
+    auto& window = monitor.window;
     WinSendMsg(window.hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
                MPFROM2SHORT(MIA_CHECKED, checked ? MIA_CHECKED : 0));
 }
 
-void ToggleGrid(OptionsRecord& options, USHORT which) {
+void ToggleGrid(Monitor& monitor, OptionsRecord& options, USHORT which) {
+    auto& layout = monitor.layout;
+    auto& hGridPath = monitor.hGridPath;
+    auto& vGridPath = monitor.vGridPath;
     const USHORT flag = which == IDM_VERT_GRID ? DF_VERT_GRID : DF_HORZ_GRID;
     options.displayFlags ^= flag;
-    SetItemChecked(which, (options.displayFlags & flag) != 0);
+    SetItemChecked(monitor, which, (options.displayFlags & flag) != 0);
     // Built at every toggle so a grid switched on matches the current Y-axis maximum.
-    BuildGridPath(which);
-    InvalidateClient();
+    BuildGridPath(layout, hGridPath, vGridPath, which);
+    InvalidateClient(monitor);
 }
 
-void CheckSmoothingItem(USHORT newItem) {
-    const USHORT mode = SmoothingModeOf(Options());
+void CheckSmoothingItem(Monitor& monitor, USHORT newItem) {
+    const USHORT mode = SmoothingModeOf(Options(monitor));
     USHORT oldItem;
     switch (mode) {
         case SMOOTH_NONE:
@@ -454,12 +507,12 @@ void CheckSmoothingItem(USHORT newItem) {
             oldItem = IDM_AVG15;
             break;
     }
-    SetItemChecked(oldItem, false);
+    SetItemChecked(monitor, oldItem, false);
     if (mode != SMOOTH_NONE) {
-        SetItemChecked(IDM_MOVING_AVG, false);
+        SetItemChecked(monitor, IDM_MOVING_AVG, false);
     }
     if (newItem >= IDM_AVG15 && newItem <= IDM_AVG60) {
-        SetItemChecked(IDM_MOVING_AVG, true);
+        SetItemChecked(monitor, IDM_MOVING_AVG, true);
     }
-    SetItemChecked(newItem, true);
+    SetItemChecked(monitor, newItem, true);
 }

@@ -6,25 +6,25 @@
 #include "platform/pmtypes.h"
 #include "settings/options.h"
 
+struct Monitor;
+
 struct CommandState {
     // Set while the user has the update timer stopped with START/STOP.
     USHORT TimerStopped;
 };
 
-extern CommandState commands;
-
-void ResetCommandState();
+void ResetCommandState(CommandState& commands);
 
 // Names of the smoothing modes in the About box, indexed by the mode.
 inline constexpr const char* SmoothingNames[5] = {"None ", "15 Minute Avg", "30 Minute Avg",
                                                   "60 Minute Avg", "Exponential"};
 
-MRESULT ClientCommand(HWND hwnd, MPARAM mp1, MPARAM mp2);
-MRESULT ClientInitMenu(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT ClientCommand(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT ClientInitMenu(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
 
 // Sets or clears the check mark of the item, wherever it lies in the menu.
-void SetItemChecked(USHORT id, bool checked);
+void SetItemChecked(Monitor& monitor, USHORT id, bool checked);
 // which is IDM_HORZ_GRID or IDM_VERT_GRID.
-void ToggleGrid(OptionsRecord& options, USHORT which);
+void ToggleGrid(Monitor& monitor, OptionsRecord& options, USHORT which);
 // Moves the smoothing check marks from the mode still stored to newItem (122..126).
-void CheckSmoothingItem(USHORT newItem);
+void CheckSmoothingItem(Monitor& monitor, USHORT newItem);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/frame_controls.h"
+#include "app/monitor.h"
 
 #include "draw/plot_layout.h"
 #include "platform/pmwin.h"
@@ -7,8 +8,6 @@
 #include "settings/options.h"
 #include "shell/message.h"
 #include "shell/window_state.h"
-
-FrameControlsState frameControls;
 
 namespace {
 
@@ -25,29 +24,34 @@ constexpr USHORT MINIMIZE_NOTIFICATIONS = 4;
 
 constexpr const char* TOGGLE_HINT = "Double Click on left Mouse Button\nor alt+f toggles frame";
 
-USHORT& Flags() {
+USHORT& Flags(Monitor& monitor) {
+    auto& settings = monitor.settings;
     return settings.options.displayFlags;
 }
 
-void UpdateFrame(USHORT mask) {
+void UpdateFrame(Monitor& monitor, USHORT mask) {
+    auto& window = monitor.window;
     WinSendMsg(window.hwndFrame, WM_UPDATEFRAME, MPFROMSHORT(mask), 0);
 }
 
-void ToggleFrameControls() {
-    if (Flags() & DF_HIDE_FRAME) {
-        ShowFrameControls();
+void ToggleFrameControls(Monitor& monitor) {
+    if (Flags(monitor) & DF_HIDE_FRAME) {
+        ShowFrameControls(monitor);
     } else {
-        HideFrameControls();
+        HideFrameControls(monitor);
     }
 }
 
 // Shared by move and size notifications: both use up the same skip count.
-void TrackWindowPos() {
+void TrackWindowPos(Monitor& monitor) {
+    auto& settings = monitor.settings;
+    auto& window = monitor.window;
+    auto& frameControls = monitor.frameControls;
     if (frameControls.MoveSizeSkipCount != 0) {
         frameControls.MoveSizeSkipCount--;
         return;
     }
-    if (Flags() & DF_MINIMIZED) {
+    if (Flags(monitor) & DF_MINIMIZED) {
         return;
     }
     SWP& stored = settings.options.windowPos;
@@ -64,11 +68,13 @@ void TrackWindowPos() {
 
 }  // namespace
 
-void ResetFrameControlsState() {
+void ResetFrameControlsState(FrameControlsState& frameControls) {
     frameControls = FrameControlsState{};
 }
 
-void HideFrameControls() {
+void HideFrameControls(Monitor& monitor) {
+    auto& window = monitor.window;
+    auto& frameControls = monitor.frameControls;
     // The handles are taken while the controls are still children of the frame; once detached
     // they can no longer be found there.
     if (frameControls.hwndTitleBar == 0) {
@@ -81,102 +87,118 @@ void HideFrameControls() {
     WinSetParent(frameControls.hwndSysMenu, HWND_OBJECT, FALSE);
     WinSetParent(frameControls.hwndMinMax, HWND_OBJECT, FALSE);
     WinSetParent(window.hwndMenu, HWND_OBJECT, FALSE);
-    UpdateFrame(ALL_CONTROLS_MASK);
-    Flags() |= DF_HIDE_FRAME;
+    UpdateFrame(monitor, ALL_CONTROLS_MASK);
+    Flags(monitor) |= DF_HIDE_FRAME;
 }
 
-void ShowFrameControls() {
+void ShowFrameControls(Monitor& monitor) {
+    auto& window = monitor.window;
+    auto& frameControls = monitor.frameControls;
     WinSetParent(frameControls.hwndTitleBar, window.hwndFrame, FALSE);
     WinSetParent(frameControls.hwndSysMenu, window.hwndFrame, FALSE);
     WinSetParent(frameControls.hwndMinMax, window.hwndFrame, FALSE);
     WinSetParent(window.hwndMenu, window.hwndFrame, FALSE);
-    UpdateFrame(ALL_CONTROLS_MASK);
+    UpdateFrame(monitor, ALL_CONTROLS_MASK);
     WinSetWindowText(window.hwndFrame, window.TitleText);
     WinInvalidateRect(window.hwndFrame, nullptr, TRUE);
-    Flags() &= USHORT(~DF_HIDE_FRAME);
+    Flags(monitor) &= USHORT(~DF_HIDE_FRAME);
 }
 
-void FrameSysCommand(USHORT command) {
+void FrameSysCommand(Monitor& monitor, USHORT command) {
+    auto& window = monitor.window;
+    auto& frameControls = monitor.frameControls;
     // The frame carries out the command with its min/max control in place.
-    if (Flags() & DF_HIDE_FRAME) {
+    if (Flags(monitor) & DF_HIDE_FRAME) {
         WinSetParent(frameControls.hwndMinMax, window.hwndFrame, FALSE);
-        UpdateFrame(MINMAX_MASK);
+        UpdateFrame(monitor, MINMAX_MASK);
     }
     WinSendMsg(window.hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(command), MPFROM2SHORT(0, 2));
     // Read again: WM_MINMAXFRAME has run meanwhile. A minimized frame keeps all its controls.
-    if ((Flags() & DF_HIDE_FRAME) && command != SC_MINIMIZE) {
+    if ((Flags(monitor) & DF_HIDE_FRAME) && command != SC_MINIMIZE) {
         WinSetParent(frameControls.hwndMinMax, HWND_OBJECT, FALSE);
-        UpdateFrame(MINMAX_MASK);
+        UpdateFrame(monitor, MINMAX_MASK);
     }
 }
 
-void FrameCommand(USHORT id, USHORT source) {
+void FrameCommand(Monitor& monitor, USHORT id, USHORT source) {
+    auto& exchange = monitor.sampler.exchange;
+    auto& window = monitor.window;
     switch (id) {
         case IDM_TOGGLE_FRAME:
-            ToggleFrameControls();
+            ToggleFrameControls(monitor);
             if (source == CMDSRC_MENU) {
-                ShowMessage(TOGGLE_HINT);
+                ShowMessage(window, exchange, TOGGLE_HINT);
             }
             break;
         case IDM_MINIMIZE:
             // Off the screen while the controls are put back for the minimized frame.
             WinShowWindow(window.hwndFrame, FALSE);
-            FrameSysCommand(SC_MINIMIZE);
+            FrameSysCommand(monitor, SC_MINIMIZE);
             WinShowWindow(window.hwndFrame, TRUE);
             break;
         case IDM_MAXIMIZE:
-            FrameSysCommand(SC_MAXIMIZE);
+            FrameSysCommand(monitor, SC_MAXIMIZE);
             break;
         case IDM_RESTORE:
-            FrameSysCommand(SC_RESTORE);
+            FrameSysCommand(monitor, SC_RESTORE);
             break;
         default:
             break;
     }
 }
 
-MRESULT FrameMinMax(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+MRESULT FrameMinMax(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto& frameControls = monitor.frameControls;
     const SWP* swp = static_cast<const SWP*>(PVOIDFROMMP(mp1));
     const USHORT fs = swp != nullptr ? swp->fs : 0;
     if (fs & SWP_MINIMIZE) {
         frameControls.MoveSizeSkipCount = MINIMIZE_NOTIFICATIONS;
-        Flags() |= DF_MINIMIZED;
+        Flags(monitor) |= DF_MINIMIZED;
         // The minimized frame shows all its controls while the setting still says hidden.
-        if (Flags() & DF_HIDE_FRAME) {
-            ShowFrameControls();
-            Flags() |= DF_HIDE_FRAME;
+        if (Flags(monitor) & DF_HIDE_FRAME) {
+            ShowFrameControls(monitor);
+            Flags(monitor) |= DF_HIDE_FRAME;
         }
     } else if (fs & (SWP_MAXIMIZE | SWP_RESTORE)) {
-        if (Flags() & DF_HIDE_FRAME) {
-            HideFrameControls();
+        if (Flags(monitor) & DF_HIDE_FRAME) {
+            HideFrameControls(monitor);
         }
-        Flags() &= USHORT(~DF_MINIMIZED);
+        Flags(monitor) &= USHORT(~DF_MINIMIZED);
     }
     return WinDefWindowProc(hwnd, WM_MINMAXFRAME, mp1, mp2);
 }
 
-MRESULT FrameMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    TrackWindowPos();
+MRESULT FrameMove(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    TrackWindowPos(monitor);
     return WinDefWindowProc(hwnd, WM_MOVE, mp1, mp2);
 }
 
-MRESULT FrameSize(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+MRESULT FrameSize(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& GraphPS = monitor.GraphPS;
+    auto& hGridPath = monitor.hGridPath;
+    auto& vGridPath = monitor.vGridPath;
+    auto& window = monitor.window;
+    auto& layout = monitor.layout;
+    auto& ClipRegion = monitor.ClipRegion;
     layout.clientRect.xRight = LONG(SHORT1FROMMP(mp2));
     layout.clientRect.yTop = LONG(SHORT2FROMMP(mp2));
-    TrackWindowPos();
-    LayoutPlot(ClipRegion);
+    TrackWindowPos(monitor);
+    LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     return WinDefWindowProc(hwnd, WM_SIZE, mp1, mp2);
 }
 
-MRESULT FrameButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    if (Flags() & DF_MINIMIZED) {
+MRESULT FrameButton1Down(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto& window = monitor.window;
+    if (Flags(monitor) & DF_MINIMIZED) {
         return WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
     }
     return WinSendMsg(window.hwndFrame, WM_TRACKFRAME,
                       MPFROM2SHORT(USHORT(SHORT1FROMMP(mp2) | TF_MOVE), 0), 0);
 }
 
-MRESULT FrameButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    ToggleFrameControls();
+MRESULT FrameButton1DblClk(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    ToggleFrameControls(monitor);
     return WinDefWindowProc(hwnd, WM_BUTTON1DBLCLK, mp1, mp2);
 }

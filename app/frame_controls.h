@@ -6,6 +6,8 @@
 
 #include "platform/pmtypes.h"
 
+struct Monitor;
+
 struct FrameControlsState {
     HWND hwndTitleBar;
     HWND hwndSysMenu;
@@ -14,21 +16,19 @@ struct FrameControlsState {
     USHORT MoveSizeSkipCount;
 };
 
-extern FrameControlsState frameControls;
+void ResetFrameControlsState(FrameControlsState& frameControls);
 
-void ResetFrameControlsState();
-
-void HideFrameControls();
-void ShowFrameControls();
+void HideFrameControls(Monitor& monitor);
+void ShowFrameControls(Monitor& monitor);
 // command is SC_MINIMIZE, SC_MAXIMIZE or SC_RESTORE.
-void FrameSysCommand(USHORT command);
+void FrameSysCommand(Monitor& monitor, USHORT command);
 
 // Commands IDM_TOGGLE_FRAME, IDM_MINIMIZE, IDM_MAXIMIZE and IDM_RESTORE; source is the low word
 // of the command's second parameter.
-void FrameCommand(USHORT id, USHORT source);
+void FrameCommand(Monitor& monitor, USHORT id, USHORT source);
 
-MRESULT FrameMinMax(HWND hwnd, MPARAM mp1, MPARAM mp2);
-MRESULT FrameMove(HWND hwnd, MPARAM mp1, MPARAM mp2);
-MRESULT FrameSize(HWND hwnd, MPARAM mp1, MPARAM mp2);
-MRESULT FrameButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2);
-MRESULT FrameButton1DblClk(HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameMinMax(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameMove(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameSize(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameButton1Down(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
+MRESULT FrameButton1DblClk(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/option_dialogs.h"
+#include "app/monitor.h"
 
 #include <cstdio>
 
@@ -13,9 +14,8 @@
 
 namespace {
 
-// Shared by both dialogs: only one of them is ever open, and it is used only while a value is
-// formatted or read.
-char dialogText[8];
+// Room for the value either dialog formats or reads.
+constexpr size_t DIALOG_TEXT_SIZE = 8;
 
 // The field reads stop short of the buffer: 4 characters for the interval, 6 for the maximum.
 constexpr SHORT INTERVAL_READ_SIZE = 5;
@@ -39,7 +39,7 @@ struct OptionDialog {
     USHORT cancelId;
     const char* format;
     USHORT OptionsRecord::*value;
-    void (*ok)(HWND hwndDlg);
+    void (*ok)(Monitor& monitor, HWND hwndDlg);
 };
 
 const OptionDialog intervalDialog = {
@@ -50,12 +50,24 @@ const OptionDialog yMaxDialog = {IDD_YMAX_FIELD,           IDD_YMAX_OK, IDD_YMAX
 
 MRESULT OptionDialogProc(const OptionDialog& dialog, HWND hwndDlg, USHORT msg, MPARAM mp1,
                          MPARAM mp2) {
+    // The dialog's Monitor comes with WM_INITDLG and stays with the dialog's window.
+    if (msg == WM_INITDLG) {
+        SetWindowUserPointer(hwndDlg, PVOIDFROMMP(mp2));
+    }
+    Monitor* found = static_cast<Monitor*>(WindowUserPointer(hwndDlg));
+    if (found == nullptr) {
+        return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    }
+    Monitor& monitor = *found;
+    const SettingsState& settings = monitor.settings;
     switch (msg) {
-        case WM_INITDLG:
+        case WM_INITDLG: {
+            char dialogText[DIALOG_TEXT_SIZE];
             std::snprintf(dialogText, sizeof dialogText, dialog.format,
                           unsigned(settings.options.*dialog.value));
             WinSetDlgItemText(hwndDlg, dialog.fieldId, dialogText);
             break;
+        }
         case WM_CHAR:
             // Escape is told by the virtual key alone, whatever the other flags say.
             if (SHORT2FROMMP(mp2) == VK_ESC) {
@@ -65,7 +77,7 @@ MRESULT OptionDialogProc(const OptionDialog& dialog, HWND hwndDlg, USHORT msg, M
         case WM_COMMAND: {
             const USHORT id = SHORT1FROMMP(mp1);
             if (id == dialog.okId) {
-                dialog.ok(hwndDlg);
+                dialog.ok(monitor, hwndDlg);
             } else if (id == dialog.cancelId) {
                 WinDismissDlg(hwndDlg, DISMISS_RESULT);
             }
@@ -80,24 +92,34 @@ MRESULT OptionDialogProc(const OptionDialog& dialog, HWND hwndDlg, USHORT msg, M
 
 }  // namespace
 
-void IntervalOk(HWND hwndDlg) {
+void IntervalOk(Monitor& monitor, HWND hwndDlg) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& interval = monitor.interval;
+    auto& exchange = monitor.sampler.exchange;
+    auto& window = monitor.window;
+    char dialogText[DIALOG_TEXT_SIZE];
     WinQueryDlgItemText(hwndDlg, IDD_INTERVAL_FIELD, INTERVAL_READ_SIZE, dialogText);
     const LONG v = DecimalToLong(dialogText);
     if (v < INTERVAL_MIN || v > INTERVAL_MAX) {
-        ShowMessage("Interval must be between 1 and 60");
+        ShowMessage(window, exchange, "Interval must be between 1 and 60");
         FocusField(hwndDlg, IDD_INTERVAL_FIELD);
         return;
     }
     if (v != settings.options.secondsPerPoint) {
         settings.options.secondsPerPoint = USHORT(v);
         // The moving average keeps its number of points; only a smoothing command derives it.
-        RestartInterval();
-        FollowReadout();
+        RestartInterval(interval, history, exchange, settings);
+        FollowReadout(monitor);
     }
     WinDismissDlg(hwndDlg, DISMISS_RESULT);
 }
 
-void YMaxOk(HWND hwndDlg) {
+void YMaxOk(Monitor& monitor, HWND hwndDlg) {
+    auto& settings = monitor.settings;
+    auto& exchange = monitor.sampler.exchange;
+    auto& window = monitor.window;
+    char dialogText[DIALOG_TEXT_SIZE];
     WinQueryDlgItemText(hwndDlg, IDD_YMAX_FIELD, YMAX_READ_SIZE, dialogText);
     const LONG v = DecimalToLong(dialogText);
     if (v == settings.options.yAxisMax) {
@@ -105,7 +127,7 @@ void YMaxOk(HWND hwndDlg) {
         return;
     }
     if (v < YMAX_MIN || v > YMAX_MAX) {
-        ShowMessage("Y axis max must be between 1 and 65,000");
+        ShowMessage(window, exchange, "Y axis max must be between 1 and 65,000");
         FocusField(hwndDlg, IDD_YMAX_FIELD);
         return;
     }

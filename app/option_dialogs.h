@@ -5,8 +5,10 @@
 
 #include "platform/pmtypes.h"
 
+struct Monitor;
+
 MRESULT INTERVALDLGPROC(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT YMAXDLGPROC(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2);
 
-void IntervalOk(HWND hwndDlg);
-void YMaxOk(HWND hwndDlg);
+void IntervalOk(Monitor& monitor, HWND hwndDlg);
+void YMaxOk(Monitor& monitor, HWND hwndDlg);

@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/client_window.h"
 #include "app/command_line.h"
+#include "app/monitor.h"
+#include "app/program_state.h"
 #include "platform/counters.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
@@ -29,7 +32,9 @@ bool RefuseSource(const char* option, const char* reason, char* line) {
 // A node's address is checked by opening its source, which fetches nothing, so a URL it refuses
 // ends the program before any display is opened. The source, closed again at once, names the
 // node and tells whether it has a page size; the sampler opens its own.
-bool CheckSources(char* line) {
+bool CheckSources(Monitor& monitor, char* line) {
+    auto& watchedSource = monitor.watchedSource;
+    auto& commandLine = *monitor.commandLine;
     if (commandLine.node == nullptr) {
         return true;
     }
@@ -47,31 +52,34 @@ bool CheckSources(char* line) {
         DosCheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
         return RefuseSource("--prometheus", reason, line);
     }
-    SetSamplerSource(commandLine.node, commandLine.instance);
+    SetSamplerSource(monitor.sampler.setup, commandLine.node, commandLine.instance);
     return true;
 }
 
 }  // namespace
 
-void CreateMainWindow() {
+void CreateMainWindow(Monitor& monitor) {
+    auto& window = monitor.window;
     WinRegisterClass(window.hab, CLIENT_CLASS, CLIENTWNDPROC, CS_MOVENOTIFY, 0);
     ULONG createFlags = MAIN_FRAME_FLAGS;
     // The title is set while the window is created, or when hidden controls come back.
     WinCreateStdWindow(HWND_DESKTOP, MAIN_FRAME_STYLE, &createFlags, CLIENT_CLASS, nullptr, 0, 0,
-                       IDR_MAIN, &window.hwndClient);
+                       IDR_MAIN, &window.hwndClient, &monitor);
 }
 
-int ProgramEntry(int argc, char** argv) {
+int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv) {
     // Long enough for the help text and a refused source's line.
     char text[2048];
     static_assert(sizeof text >= REFUSAL_SIZE);
-    const CommandLineOutcome outcome = ParseCommandLine(argc, argv, text, sizeof text);
+    const CommandLineOutcome outcome = ParseCommandLine(commandLine, argc, argv, text, sizeof text);
     if (outcome != CL_RUN) {
         const bool done = outcome == CL_DONE;
         DosPutMessage(done ? STDOUT_HANDLE : STDERR_HANDLE, USHORT(std::strlen(text)), text);
         return done ? 0 : EXIT_REFUSED;
     }
-    if (!CheckSources(text)) {
+    monitor.commandLine = &commandLine;
+    WindowState& window = monitor.window;
+    if (!CheckSources(monitor, text)) {
         DosPutMessage(STDERR_HANDLE, USHORT(std::strlen(text)), text);
         return EXIT_REFUSED;
     }
@@ -83,7 +91,7 @@ int ProgramEntry(int argc, char** argv) {
         return 1;
     }
     const HMQ hmq = WinCreateMsgQueue(window.hab, 0);
-    CreateMainWindow();
+    CreateMainWindow(monitor);
     QMSG qmsg{};
     while (WinGetMsg(window.hab, &qmsg, 0, 0, 0)) {
         WinDispatchMsg(window.hab, &qmsg);
@@ -92,4 +100,12 @@ int ProgramEntry(int argc, char** argv) {
     WinDestroyMsgQueue(hmq);
     WinTerminate(window.hab);
     return 0;
+}
+
+int ProgramEntry(int argc, char** argv) {
+    CommandLine commandLine{};
+    // One watched machine, one window; large (the stored scrapes), so not on the stack.
+    const std::unique_ptr<Monitor> monitor = std::make_unique<Monitor>();
+    ResetMonitor(*monitor);
+    return RunProgram(commandLine, *monitor, argc, argv);
 }

@@ -5,6 +5,9 @@
 
 #include "platform/pmtypes.h"
 
+struct CommandLine;
+struct Monitor;
+
 // The frame is visible and loads its key table; it has a title bar, system menu, menu, sizing
 // border, minimize and maximize buttons, and the shell chooses its first place.
 inline constexpr ULONG MAIN_FRAME_STYLE = WS_VISIBLE | FS_ACCELTABLE;
@@ -13,8 +16,11 @@ inline constexpr ULONG MAIN_FRAME_FLAGS = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU 
 
 // Registers the client class and creates the main window with its menu and keys; the client's
 // WM_CREATE runs inside. window.hab must be set.
-void CreateMainWindow();
+void CreateMainWindow(Monitor& monitor);
 
 // The whole run; its result is the process exit code: 0, 1 when there is no display, 2 for a
 // command line the program refuses, a node's or a Prometheus server's address among it.
 int ProgramEntry(int argc, char** argv);
+// The same run with the process's command line record and the one monitor given, as it was put
+// back to the program-start values.
+int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// All of the program's state in static storage put back as the process starts it, for tests
-// that run the program's parts many times in one process.
+// One monitor's state put back as the process starts it, for tests that run the program's code
+// many times in one process.
 #pragma once
 
-void ResetProgramState();
+struct Monitor;
+
+// Everything back to the program-start values, the sampler's source and history server unset.
+void ResetMonitor(Monitor& monitor);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/readout.h"
+#include "app/monitor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,8 +16,6 @@
 #include "sampler/sample_exchange.h"
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
-
-ReadoutState readout;
 
 namespace {
 
@@ -67,10 +66,12 @@ void FormatPercent(char* out, size_t size, USHORT share) {
 
 // "\nName: not measured", and why: the source's reason where the counter was missing, else
 // the counter started anew (a restart, a reset, a rise no kernel can make).
-size_t FormatUnmeasured(char* text, size_t size, const char* name, int measured, bool missing) {
+size_t FormatUnmeasured(Monitor& monitor, char* text, size_t size, const char* name, int measured,
+                        bool missing) {
+    auto& exchange = monitor.sampler.exchange;
     char reason[REASON_SIZE] = "";
     if (missing) {
-        QueryMissingReason(measured, reason, sizeof reason);
+        QueryMissingReason(exchange, measured, reason, sizeof reason);
     } else {
         std::snprintf(reason, sizeof reason, "%s", "its counter started anew");
     }
@@ -81,17 +82,19 @@ size_t FormatUnmeasured(char* text, size_t size, const char* name, int measured,
 }
 
 // The memory stall of the point, some task and all tasks waiting; or why there is none.
-size_t FormatStall(char* text, size_t size, USHORT position) {
+size_t FormatStall(Monitor& monitor, char* text, size_t size, USHORT position) {
+    auto& history = monitor.history;
     const int some = GRAPH_COUNT + STALL_SOME;
     const int all = GRAPH_COUNT + STALL_FULL;
     const char* name = SeriesCatalogue[some].readoutName;
-    if (history.stallMissing[STALL_SOME] || !PointMeasured(some, position)) {
-        return FormatUnmeasured(text, size, name, some,
-                                history.stallMissing[STALL_SOME] || PointMissing(some, position));
+    if (history.stallMissing[STALL_SOME] || !PointMeasured(history, some, position)) {
+        return FormatUnmeasured(
+            monitor, text, size, name, some,
+            history.stallMissing[STALL_SOME] || PointMissing(history, some, position));
     }
     char someShare[16];
     FormatPercent(someShare, sizeof someShare, history.stall[STALL_SOME][position]);
-    if (history.stallMissing[STALL_FULL] || !PointMeasured(all, position)) {
+    if (history.stallMissing[STALL_FULL] || !PointMeasured(history, all, position)) {
         return size_t(std::snprintf(text, size, "\n%s: %s of the time", name, someShare));
     }
     char allShare[16];
@@ -102,24 +105,30 @@ size_t FormatStall(char* text, size_t size, USHORT position) {
 
 // A curve switched off whose counter the source may well lack, and lacked over the point, has
 // no line: an older kernel or an exporter without it is no fault to tell of.
-bool QuietAbsence(int g, USHORT position) {
-    return SeriesCatalogue[g].sourceMayLack && !SeriesShown(settings, g) &&
-           !PointMeasured(g, position) && PointMissing(g, position);
+bool QuietAbsence(Monitor& monitor, int g, USHORT position) {
+    const auto& history = monitor.history;
+    return SeriesCatalogue[g].sourceMayLack && !SeriesShown(monitor.settings, g) &&
+           !PointMeasured(history, g, position) && PointMissing(history, g, position);
 }
 
 // A moving average stands in the curve: its raw interval value is worth showing too.
-bool Smoothing() {
+bool Smoothing(Monitor& monitor) {
+    auto& history = monitor.history;
     return history.averageWindow != 0 && history.averageWindow != AVERAGE_EXPONENTIAL;
 }
 
-void Show(SHORT x, SHORT y) {
-    const LONG position = PlotPositionAt(x, y);
-    if (position < 0 || position >= CurvePointCount()) {
-        HideReadout();
+void Show(Monitor& monitor, SHORT x, SHORT y) {
+    auto& layout = monitor.layout;
+    auto& history = monitor.history;
+    auto& window = monitor.window;
+    auto& readout = monitor.readout;
+    const LONG position = PlotPositionAt(layout, x, y);
+    if (position < 0 || position >= CurvePointCount(history)) {
+        HideReadout(monitor);
         return;
     }
     char text[READOUT_TEXT_SIZE];
-    FormatReadout(text, sizeof text, USHORT(position));
+    FormatReadout(monitor, text, sizeof text, USHORT(position));
     if (readout.shown && readout.x == x && readout.y == y && std::strcmp(text, readout.text) == 0) {
         return;
     }
@@ -132,26 +141,29 @@ void Show(SHORT x, SHORT y) {
 
 }  // namespace
 
-void ResetReadoutState() {
+void ResetReadoutState(ReadoutState& readout) {
     readout = ReadoutState{};
 }
 
-void FormatReadout(char* text, size_t size, USHORT position) {
+void FormatReadout(Monitor& monitor, char* text, size_t size, USHORT position) {
+    auto& history = monitor.history;
+    auto& watchedSource = monitor.watchedSource;
     char from[16];
     char to[16];
     FormatClock(from, sizeof from, history.spanStart[position]);
     FormatClock(to, sizeof to, history.spanEnd[position]);
     // A node's readout says which machine it tells of, above the time.
     size_t used = size_t(std::snprintf(text, size, "%s%s%s-%s", watchedSource.name,
-                                       WatchingNode() ? "\n" : "", from, to));
+                                       WatchingNode(watchedSource) ? "\n" : "", from, to));
     const ULONG pageSize = PageSize();
     for (int g = 0; g < GRAPH_COUNT && used < size; ++g) {
         const char* name = SeriesCatalogue[g].readoutName;
-        if (QuietAbsence(g, position)) {
+        if (QuietAbsence(monitor, g, position)) {
             continue;
         }
-        if (!PointMeasured(g, position)) {
-            used += FormatUnmeasured(text + used, size - used, name, g, PointMissing(g, position));
+        if (!PointMeasured(history, g, position)) {
+            used += FormatUnmeasured(monitor, text + used, size - used, name, g,
+                                     PointMissing(history, g, position));
             continue;
         }
         const ULONG value = history.values[g][position];
@@ -164,27 +176,30 @@ void FormatReadout(char* text, size_t size, USHORT position) {
             FormatLocaleBytesPerSecond(uint64_t(value) * pageSize, bytes, sizeof bytes);
             used += size_t(std::snprintf(text + used, size - used, ", %s", bytes));
         }
-        if (Smoothing() && used < size) {
-            FormatLocaleCount(RawValueAt(g, position), count, sizeof count);
+        if (Smoothing(monitor) && used < size) {
+            FormatLocaleCount(RawValueAt(history, g, position), count, sizeof count);
             used += size_t(std::snprintf(text + used, size - used, " (raw %s)", count));
         }
     }
     if (used < size) {
-        FormatStall(text + used, size - used, position);
+        FormatStall(monitor, text + used, size - used, position);
     }
 }
 
-void ReadoutMouseMove(MPARAM mp1) {
-    Show(SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+void ReadoutMouseMove(Monitor& monitor, MPARAM mp1) {
+    Show(monitor, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
 }
 
-void FollowReadout() {
+void FollowReadout(Monitor& monitor) {
+    auto& readout = monitor.readout;
     if (readout.shown) {
-        Show(readout.x, readout.y);
+        Show(monitor, readout.x, readout.y);
     }
 }
 
-void HideReadout() {
+void HideReadout(Monitor& monitor) {
+    auto& window = monitor.window;
+    auto& readout = monitor.readout;
     if (!readout.shown) {
         return;
     }

@@ -9,6 +9,8 @@
 
 #include "platform/pmtypes.h"
 
+struct Monitor;
+
 inline constexpr size_t READOUT_TEXT_SIZE = 1024;
 
 struct ReadoutState {
@@ -19,15 +21,13 @@ struct ReadoutState {
     char text[READOUT_TEXT_SIZE];
 };
 
-extern ReadoutState readout;
-
-void ResetReadoutState();
+void ResetReadoutState(ReadoutState& readout);
 // WM_MOUSEMOVE: the readout for the pointer position in mp1, or none outside the filled plot.
-void ReadoutMouseMove(MPARAM mp1);
+void ReadoutMouseMove(Monitor& monitor, MPARAM mp1);
 // After the history changed (an interval, a reset): the readout under a still pointer shows
 // the point now there, or goes. Nothing to do while it is not shown.
-void FollowReadout();
-void HideReadout();
+void FollowReadout(Monitor& monitor);
+void HideReadout(Monitor& monitor);
 
 // The readout's text for the point at position, as the history holds it now.
-void FormatReadout(char* text, size_t size, USHORT position);
+void FormatReadout(Monitor& monitor, char* text, size_t size, USHORT position);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/timer_tick.h"
+#include "app/monitor.h"
 
 #include <atomic>
 #include <cstdio>
@@ -19,32 +20,35 @@
 
 namespace {
 
-// Bit g: graph g's missing counter has been told, until it is back.
-uint16_t missingTold = 0;
-
-void TellUnavailable(const char* reason) {
+void TellUnavailable(Monitor& monitor, const char* reason) {
+    auto& exchange = monitor.sampler.exchange;
+    auto& window = monitor.window;
     char text[REASON_SIZE + 40];
     std::snprintf(text, sizeof text, "Paging counters unavailable: %s", reason);
-    ShowMessage(text);
+    ShowMessage(window, exchange, text);
 }
 
 // While the counters cannot be read no second is measured, so nothing is added; the user is
 // told once per outage, and without the arrow the wait pointer would stay for good.
-void TellOutage() {
+void TellOutage(Monitor& monitor) {
+    auto& exchange = monitor.sampler.exchange;
+    auto& pointer = monitor.pointer;
     uint16_t fresh = COUNTERS_UNAVAILABLE;
     if (!exchange.countersUnavailable.compare_exchange_strong(fresh,
                                                               COUNTERS_UNAVAILABLE_REPORTED)) {
         return;
     }
-    ShowArrowPointer();
+    ShowArrowPointer(pointer);
     char reason[REASON_SIZE];
-    QueryOutageReason(reason, sizeof reason);
-    TellUnavailable(reason);
+    QueryOutageReason(exchange, reason, sizeof reason);
+    TellUnavailable(monitor, reason);
 }
 
 // Without stall information the strip cannot be shown: its item is disabled and the readout says
 // why, without a box; the picture is drawn again whenever that changes.
-void NoteStallMissing(uint16_t missing) {
+void NoteStallMissing(Monitor& monitor, uint16_t missing) {
+    auto& history = monitor.history;
+    auto& window = monitor.window;
     bool changed = false;
     for (int s = 0; s < STALL_COUNT; ++s) {
         const USHORT now = (missing & (1u << (GRAPH_COUNT + s))) != 0 ? 1 : 0;
@@ -61,7 +65,7 @@ void NoteStallMissing(uint16_t missing) {
 }
 
 // The series whose absence is told: all but a curve switched off whose counter many sources lack.
-uint16_t TellableSeries() {
+uint16_t TellableSeries(const SettingsState& settings) {
     uint16_t tellable = 0;
     for (int s = 0; s < SERIES_COUNT; ++s) {
         if (!SeriesCatalogue[s].sourceMayLack || SeriesShown(settings, s)) {
@@ -73,17 +77,19 @@ uint16_t TellableSeries() {
 
 // A graph whose counter the source lacks is told once, or once it is switched on; the other
 // graphs go on.
-void TellMissingCounters() {
+void TellMissingCounters(Monitor& monitor) {
+    auto& exchange = monitor.sampler.exchange;
+    auto& timerTick = monitor.timerTick;
     const uint16_t missing = exchange.missingCounters.load(std::memory_order_acquire);
-    const uint16_t told = uint16_t(missing & TellableSeries());
-    const uint16_t fresh = uint16_t(told & ~missingTold);
-    missingTold = told;
-    NoteStallMissing(missing);
+    const uint16_t told = uint16_t(missing & TellableSeries(monitor.settings));
+    const uint16_t fresh = uint16_t(told & ~timerTick.missingTold);
+    timerTick.missingTold = told;
+    NoteStallMissing(monitor, missing);
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         if (fresh & (1u << g)) {
             char reason[REASON_SIZE];
-            QueryMissingReason(g, reason, sizeof reason);
-            TellUnavailable(reason);
+            QueryMissingReason(exchange, g, reason, sizeof reason);
+            TellUnavailable(monitor, reason);
         }
     }
 }
@@ -92,18 +98,26 @@ void TellMissingCounters() {
 // Nothing is drawn that nobody can see: the history goes on, and the client is repainted whole,
 // as the history stands then, once it is seen again.
 template <typename Append>
-void AdvanceDrawnHistory(Append append) {
+void AdvanceDrawnHistory(Monitor& monitor, Append append) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& layout = monitor.layout;
+    auto& GraphPS = monitor.GraphPS;
+    auto& hGridPath = monitor.hGridPath;
+    auto& vGridPath = monitor.vGridPath;
+    auto& ClipRegion = monitor.ClipRegion;
+    auto& window = monitor.window;
     const bool seen = WinIsWindowShowing(window.hwndClient) != FALSE;
     if (seen) {
-        EraseGraphs();
+        EraseGraphs(GraphPS, history, settings);
     }
     append();
     WinAccessibleChanged(window.hwndClient);
     // A new automatic maximum redraws everything on the new scale.
-    if (ScaleOutOfDate()) {
-        LayoutPlot(ClipRegion);
+    if (ScaleOutOfDate(layout, history, settings)) {
+        LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     } else if (seen) {
-        DrawGraphs();
+        DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
     } else {
         WinInvalidateRect(window.hwndClient, nullptr, FALSE);
     }
@@ -111,55 +125,73 @@ void AdvanceDrawnHistory(Append append) {
 
 // The node's past from its Prometheus server, once: its points stand first in the plot, before
 // any measured here, or the user hears why there are none and the plot starts empty.
-void TakeInStoredScrapes() {
+void TakeInStoredScrapes(Monitor& monitor) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& exchange = monitor.sampler.exchange;
+    auto& storedScrapes = monitor.sampler.storedScrapes;
+    auto& window = monitor.window;
+    auto& watchedSource = monitor.watchedSource;
+    auto& messages = monitor.messages;
+    auto& timerTick = monitor.timerTick;
     const uint16_t state = storedScrapes.state.exchange(STORED_NONE, std::memory_order_acquire);
     if (state == STORED_REFUSED) {
         char text[REASON_SIZE + 40];
         std::snprintf(text, sizeof text, "Prometheus history unavailable: %s",
                       storedScrapes.reason);
-        ShowMessage(text);
+        ShowMessage(window, exchange, text);
         return;
     }
     if (state != STORED_READY) {
         return;
     }
-    static MeasuredPoint points[HISTORY_POINTS];
     const ULONG count = PointsFromScrapes(storedScrapes.scrapes, storedScrapes.count,
-                                          settings.options.secondsPerPoint, points);
+                                          settings.options.secondsPerPoint, timerTick.points);
     if (count == 0) {
         return;
     }
-    AdvanceDrawnHistory([count] {
+    AdvanceDrawnHistory(monitor, [&] {
         for (ULONG k = 0; k < count; ++k) {
-            AppendPoint(points[k]);
+            AppendPoint(history, messages, window, watchedSource, timerTick.points[k]);
         }
     });
 }
 
 }  // namespace
 
-void ResetTimerTickState() {
-    missingTold = 0;
+void ResetTimerTickState(TimerTickState& timerTick) {
+    timerTick.missingTold = 0;
 }
 
-void UpdateGraphs() {
-    const ULONG due = GatherPublications();
+void UpdateGraphs(Monitor& monitor) {
+    auto& settings = monitor.settings;
+    auto& history = monitor.history;
+    auto& interval = monitor.interval;
+    auto& exchange = monitor.sampler.exchange;
+    auto& window = monitor.window;
+    auto& watchedSource = monitor.watchedSource;
+    auto& messages = monitor.messages;
+    const ULONG due = GatherPublications(interval, exchange, settings);
     // After the gathering, which sees every publication the sampler made: the stored scrapes,
     // handed over before its first read, are then in place if any publication is.
-    TakeInStoredScrapes();
+    TakeInStoredScrapes(monitor);
     if (due > 0) {
-        AdvanceDrawnHistory(CloseGatheredIntervals);
+        AdvanceDrawnHistory(monitor, [&] {
+            CloseGatheredIntervals(interval, history, settings, messages, window, watchedSource);
+        });
     }
-    RequestIntervalWake();
+    RequestIntervalWake(interval, exchange, settings);
 }
 
-void TimerTick() {
-    TellOutage();
-    TellMissingCounters();
-    if (!PointerGate()) {
+void TimerTick(Monitor& monitor) {
+    auto& exchange = monitor.sampler.exchange;
+    auto& pointer = monitor.pointer;
+    TellOutage(monitor);
+    TellMissingCounters(monitor);
+    if (!PointerGate(pointer, exchange)) {
         return;
     }
     // A burst above the scale needs no box: its curve runs along the top edge and the readout
     // gives its value.
-    UpdateGraphs();
+    UpdateGraphs(monitor);
 }

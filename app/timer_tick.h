@@ -5,8 +5,21 @@
 // they complete.
 #pragma once
 
-void TimerTick();
+#include <cstdint>
+
+#include "history/graph_history.h"
+
+struct Monitor;
+
+struct TimerTickState {
+    // Bit g: graph g's missing counter has been told, until it is back.
+    uint16_t missingTold;
+    // The points made of a node's stored scrapes, on their way into the history.
+    MeasuredPoint points[HISTORY_POINTS];
+};
+
+void TimerTick(Monitor& monitor);
 // Takes in what the sampler has published since and draws the intervals it completes; also
 // used by the display's stop, so no second measured before it is lost.
-void UpdateGraphs();
-void ResetTimerTickState();
+void UpdateGraphs(Monitor& monitor);
+void ResetTimerTickState(TimerTickState& timerTick);

@@ -44,7 +44,7 @@ void PaintClientAt(benchmark::State& state) {
     QWidget client;
     StartFullMonitor(&client, int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        PaintClient(ClipRegion);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     }
     state.counters["client_px"] = double(state.range(0) * state.range(1));
 }
@@ -55,11 +55,11 @@ void OneInterval(benchmark::State& state) {
     StartFullMonitor(&client, int(state.range(0)), int(state.range(1)));
     int i = 0;
     for (auto _ : state) {
-        EraseGraphs();
+        EraseGraphs(GraphPS, history, settings);
         history.intervalValue[0] = Wave(i, 0);
         history.intervalValue[1] = Wave(i, 1);
-        AdvanceHistory();
-        DrawGraphs();
+        AdvanceHistory(history, messages, window, watchedSource);
+        DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
         ++i;
     }
 }
@@ -74,8 +74,8 @@ void OneIntervalShown(benchmark::State& state) {
     const bool filling = state.range(2) != 0;
     StartFullMonitor(&client, width, height);
     if (filling) {
-        ResetHistory();
-        PaintClient(ClipRegion);
+        ResetHistory(history);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     }
     client.show();
     QCoreApplication::processEvents();
@@ -85,9 +85,9 @@ void OneIntervalShown(benchmark::State& state) {
     for (auto _ : state) {
         if (filling && history.fillPos == FILLING_POINTS + 10) {
             state.PauseTiming();
-            EraseGraphs();
+            EraseGraphs(GraphPS, history, settings);
             history.fillPos = FILLING_POINTS;
-            DrawGraphs();
+            DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
             QCoreApplication::processEvents();
             state.ResumeTiming();
         }

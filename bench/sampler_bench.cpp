@@ -16,23 +16,26 @@ USHORT DosSleep(ULONG) {
 
 namespace {
 
+// Large (the stored scrapes): in static storage.
+SamplerLink link;
+
 void SamplerCycleOnThisMachine(benchmark::State& state) {
     ResetCounterSources();
-    ResetSampleExchange();
+    ResetSampleExchange(link.exchange, link.storedScrapes);
     SamplerState sampler{};
-    if (!SamplerStart(sampler)) {
+    if (!SamplerStart(link, sampler)) {
         state.SkipWithError("the paging counters cannot be read here");
         return;
     }
     const FileReadCounts before = CounterFileReads(sampler.source);
     for (auto _ : state) {
-        SamplerCycle(sampler);
+        SamplerCycle(link, sampler);
     }
     const FileReadCounts after = CounterFileReads(sampler.source);
     const double cycles = double(state.iterations());
     state.counters["file_reads"] = double(after.passes - before.passes) / cycles;
     state.counters["syscalls"] = double(after.preads - before.preads) / cycles;
-    state.counters["failed"] = exchange.countersUnavailable.load() != 0 ? 1 : 0;
+    state.counters["failed"] = link.exchange.countersUnavailable.load() != 0 ? 1 : 0;
     SamplerEnd(sampler);
 }
 BENCHMARK(SamplerCycleOnThisMachine)->Unit(benchmark::kMicrosecond);

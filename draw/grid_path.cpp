@@ -7,9 +7,6 @@
 #include "draw/plot_layout.h"
 #include "resources/ids.h"
 
-POINTL hGridPath[GRID_PATH_POINTS];
-POINTL vGridPath[GRID_PATH_POINTS];
-
 namespace {
 
 constexpr LONG PLOT_RIGHT = 100;
@@ -19,7 +16,7 @@ constexpr USHORT MAX_H_DIVISIONS = GRID_PATH_POINTS / 2;
 
 // Up the left edge to the first line, across, up the right edge to the next, back, ...: every
 // connecting run lies on the plot's edge, so the whole grid is one polyline from (0, 0).
-void BuildHorizontal(ULONG plotTop) {
+void BuildHorizontal(PlotLayout& layout, GridPath& hGridPath, ULONG plotTop) {
     USHORT divisions = std::clamp<USHORT>(layout.hGridDivisions, 1, MAX_H_DIVISIONS);
     // The lines must fall on whole units: the largest divisor of plotTop not above the count.
     while (plotTop % divisions != 0) {
@@ -35,7 +32,7 @@ void BuildHorizontal(ULONG plotTop) {
 }
 
 // Along the bottom edge to x = 10, up, along the top edge to 20, down, ...
-void BuildVertical(ULONG plotTop) {
+void BuildVertical(GridPath& vGridPath, ULONG plotTop) {
     vGridPath[0] = {VGRID_SPACING, 0};
     for (int i = 1; i < GRID_PATH_POINTS; ++i) {
         const LONG y = ((i - 1) / 2) % 2 == 0 ? LONG(plotTop) : 0;
@@ -45,15 +42,15 @@ void BuildVertical(ULONG plotTop) {
 
 }  // namespace
 
-void ResetGridPaths() {
+void ResetGridPaths(GridPath& hGridPath, GridPath& vGridPath) {
     std::fill(std::begin(hGridPath), std::end(hGridPath), POINTL{0, 0});
     std::fill(std::begin(vGridPath), std::end(vGridPath), POINTL{0, 0});
 }
 
-void BuildGridPath(USHORT kind) {
+void BuildGridPath(PlotLayout& layout, GridPath& hGridPath, GridPath& vGridPath, USHORT kind) {
     if (kind == IDM_VERT_GRID) {
-        BuildVertical(layout.plotTop);
+        BuildVertical(vGridPath, layout.plotTop);
     } else {
-        BuildHorizontal(layout.plotTop);
+        BuildHorizontal(layout, hGridPath, layout.plotTop);
     }
 }

@@ -26,24 +26,25 @@ constexpr LONG TITLE_SHIFT = 3;
 // has).
 constexpr int LABEL_BUFFER = 16;
 
-void SetTranslation(LONG x, LONG y) {
+void SetTranslation(PlotLayout& layout, HPS& GraphPS, LONG x, LONG y) {
     layout.plotMatrix.lM31 = x;
     layout.plotMatrix.lM32 = y;
     GpiSetModelTransformMatrix(GraphPS, MATRIX_ELEMENTS, &layout.plotMatrix, TRANSFORM_REPLACE);
 }
 
-void SelectClip(HRGN region) {
+void SelectClip(HPS& GraphPS, HRGN region) {
     HRGN previous = 0;
     GpiSetClipRegion(GraphPS, region, &previous);
 }
 
-void DrawBox(POINTL corner, POINTL opposite) {
+void DrawBox(HPS& GraphPS, POINTL corner, POINTL opposite) {
     GpiSetCurrentPosition(GraphPS, &corner);
     GpiBox(GraphPS, DRO_OUTLINE, &opposite, 0, 0);
 }
 
 // In model coordinates; each grid is one polyline from the plot's lower-left corner.
-void DrawGrids() {
+void DrawGrids(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
+               SettingsState& settings) {
     const POINTL origin{0, 0};
     const USHORT flags = settings.options.displayFlags;
     if (flags & DF_VERT_GRID) {
@@ -59,16 +60,16 @@ void DrawGrids() {
 // Erasing and drawing use exactly the same calls, so an erase covers every pixel of a draw. A
 // point the graph did not measure has no value to join: the curve breaks around it, one
 // polyline for each run of measured points.
-void TraceCurve(int graph, LONG count) {
+void TraceCurve(GraphHistory& history, HPS& GraphPS, int graph, LONG count) {
     const POINTL* points = history.points[graph];
     LONG start = 0;
     while (start < count) {
-        if (!PointMeasured(graph, start)) {
+        if (!PointMeasured(history, graph, start)) {
             ++start;
             continue;
         }
         LONG end = start + 1;
-        while (end < count && PointMeasured(graph, end)) {
+        while (end < count && PointMeasured(history, graph, end)) {
             ++end;
         }
         GpiSetCurrentPosition(GraphPS, &points[start]);
@@ -77,11 +78,11 @@ void TraceCurve(int graph, LONG count) {
     }
 }
 
-void DrawCurves(LONG count) {
+void DrawCurves(GraphHistory& history, HPS& GraphPS, SettingsState& settings, LONG count) {
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         if (SeriesShown(settings, g)) {
             GpiSetColor(GraphPS, settings.graphColorValue[g]);
-            TraceCurve(g, count);
+            TraceCurve(history, GraphPS, g, count);
         }
     }
 }
@@ -101,7 +102,8 @@ ULONG StallShade(ULONG background, USHORT share) {
 // Along the plot's bottom edge one cell per point, from the point before it to the point, shaded
 // by the share of the point's time some task waited for memory; the box's edges are drawn again
 // over it. Grids under it are covered, in a repaint as in an interval, so both leave the same.
-void DrawStallStrip(LONG count) {
+void DrawStallStrip(PlotLayout& layout, HPS& GraphPS, GraphHistory& history,
+                    SettingsState& settings, LONG count) {
     if (!SeriesShown(settings, GRAPH_COUNT + STALL_SOME) || history.stallMissing[STALL_SOME] ||
         count == 0) {
         return;
@@ -110,7 +112,7 @@ void DrawStallStrip(LONG count) {
     for (LONG k = 0; k < count; ++k) {
         // A point that measured no stall is left at the background: no share is made up for it.
         const USHORT share =
-            PointMeasured(GRAPH_COUNT + STALL_SOME, k) ? history.stall[STALL_SOME][k] : 0;
+            PointMeasured(history, GRAPH_COUNT + STALL_SOME, k) ? history.stall[STALL_SOME][k] : 0;
         GpiSetRGBColor(GraphPS, StallShade(background, share));
         const POINTL from{std::max<LONG>(k - 1, 0), 0};
         const POINTL to{k, LONG(layout.stripHeight)};
@@ -118,10 +120,10 @@ void DrawStallStrip(LONG count) {
         GpiBox(GraphPS, DRO_FILL, &to, 0, 0);
     }
     GpiSetColor(GraphPS, settings.titleColorValue);
-    DrawBox({0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
+    DrawBox(GraphPS, {0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
 }
 
-void DrawTitle() {
+void DrawTitle(PlotLayout& layout, HPS& GraphPS, const WindowState& window) {
     const LONG count = window.TitleLength;
     const LONG pageWidth = LONG(layout.plotLeft) + layout.charWidthUnits + PLOT_WIDTH;
     // A page too narrow for the title and its margin would centre it left of the page: it then
@@ -138,7 +140,7 @@ void DrawTitle() {
 // Each label is centred on its height: baseline half a character below it. A fixed maximum's
 // labels are its divisions in digits; an automatic maximum's are round values, shortened with
 // k, M, G where the column is too narrow for their digits.
-void DrawLabels() {
+void DrawLabels(PlotLayout& layout, HPS& GraphPS, SettingsState& settings) {
     const int width = std::clamp(int(layout.labelDigits) - 1, 0, LABEL_BUFFER - 1);
     const uint64_t top = layout.axisMax;
     const bool automatic = (settings.options.displayFlags & DF_AUTO_YMAX) != 0;
@@ -163,47 +165,50 @@ void DrawLabels() {
 
 }  // namespace
 
-void PaintClient(HRGN region) {
+void PaintClient(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
+                 GraphHistory& history, SettingsState& settings, const WindowState& window,
+                 HRGN region) {
     const OptionsRecord& options = settings.options;
 
     // Page coordinates for everything outside the plot.
-    SetTranslation(0, 0);
-    SelectClip(0);
+    SetTranslation(layout, GraphPS, 0, 0);
+    SelectClip(GraphPS, 0);
     WinFillRect(GraphPS, &layout.clientRect, settings.backgroundColorValue);
     GpiSetColor(GraphPS, settings.titleColorValue);
     if (!(options.displayFlags & DF_HIDE_LABELS) && !layout.labelsSuppressed) {
-        DrawTitle();
-        DrawLabels();
+        DrawTitle(layout, GraphPS, window);
+        DrawLabels(layout, GraphPS, settings);
     }
     GpiSetLineType(GraphPS, LINETYPE_DEFAULT);
-    DrawBox({layout.plotLeft, layout.plotBottom},
+    DrawBox(GraphPS, {layout.plotLeft, layout.plotBottom},
             {LONG(layout.plotLeft) + PLOT_WIDTH, LONG(layout.plotBottom) + LONG(layout.plotTop)});
 
     // Model coordinates, clipped to the plot, for grids and curves.
-    SelectClip(region);
-    SetTranslation(layout.plotLeft, layout.plotBottom);
-    DrawGrids();
-    DrawStallStrip(CurvePointCount());
-    DrawCurves(CurvePointCount());
+    SelectClip(GraphPS, region);
+    SetTranslation(layout, GraphPS, layout.plotLeft, layout.plotBottom);
+    DrawGrids(layout, GraphPS, hGridPath, vGridPath, settings);
+    DrawStallStrip(layout, GraphPS, history, settings, CurvePointCount(history));
+    DrawCurves(history, GraphPS, settings, CurvePointCount(history));
 }
 
-void EraseGraphs() {
+void EraseGraphs(HPS& GraphPS, GraphHistory& history, SettingsState& settings) {
     GpiSetColor(GraphPS, settings.backgroundColorValue);
-    const LONG count = CurvePointCount();
+    const LONG count = CurvePointCount(history);
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         if (SeriesShown(settings, g)) {
-            TraceCurve(g, count);
+            TraceCurve(history, GraphPS, g, count);
         }
     }
 }
 
-void DrawGraphs() {
+void DrawGraphs(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
+                GraphHistory& history, SettingsState& settings) {
     if (history.historyFull) {
         // The scrolled curves no longer cover the grid and box pixels the erase cleared.
         GpiSetColor(GraphPS, settings.titleColorValue);
-        DrawGrids();
-        DrawBox({0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
+        DrawGrids(layout, GraphPS, hGridPath, vGridPath, settings);
+        DrawBox(GraphPS, {0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
     }
-    DrawStallStrip(CurvePointCount());
-    DrawCurves(CurvePointCount());
+    DrawStallStrip(layout, GraphPS, history, settings, CurvePointCount(history));
+    DrawCurves(history, GraphPS, settings, CurvePointCount(history));
 }

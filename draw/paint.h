@@ -2,8 +2,15 @@
 // Full repaint of the client and the per-interval erase and redraw of the curves.
 #pragma once
 
+#include "draw/plot_layout.h"
+#include "history/graph_history.h"
 #include "platform/pmtypes.h"
+#include "settings/options.h"
+#include "shell/window_state.h"
 
-void PaintClient(HRGN region);
-void EraseGraphs();
-void DrawGraphs();
+void PaintClient(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
+                 GraphHistory& history, SettingsState& settings, const WindowState& window,
+                 HRGN region);
+void EraseGraphs(HPS& GraphPS, GraphHistory& history, SettingsState& settings);
+void DrawGraphs(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
+                GraphHistory& history, SettingsState& settings);

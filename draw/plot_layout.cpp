@@ -13,10 +13,6 @@
 #include "settings/options.h"
 #include "shell/window_state.h"
 
-PlotLayout layout;
-HPS GraphPS;
-HRGN ClipRegion;
-
 namespace {
 
 // One page unit per history position, x = 0..100.
@@ -54,13 +50,13 @@ USHORT DecimalDigits(USHORT value) {
     return digits;
 }
 
-void SetUnitMargins() {
+void SetUnitMargins(PlotLayout& layout) {
     layout.plotLeft = 1;
     layout.charWidthUnits = 1;
     layout.plotBottom = 1;
 }
 
-void LayoutHorizontal(uint64_t width, uint64_t charWidth) {
+void LayoutHorizontal(PlotLayout& layout, uint64_t width, uint64_t charWidth) {
     const uint64_t labelColumn = layout.labelDigits * charWidth;
     // A client no wider than the label column leaves the plot no width: it is laid out as a
     // zero scale, never from a wrapped difference.
@@ -75,7 +71,7 @@ void LayoutHorizontal(uint64_t width, uint64_t charWidth) {
     layout.plotLeft = Saturate16(labelColumn * SCALE_ONE / xScale + 1);
 }
 
-void LayoutVertical(uint64_t height, uint64_t charHeight, ULONG plotTop) {
+void LayoutVertical(PlotLayout& layout, uint64_t height, uint64_t charHeight, ULONG plotTop) {
     const uint64_t margins = 4 * charHeight;
     // The scale is kept whole rather than cut to 16 bits, where the low bits would give an
     // arbitrary, much larger margin. For a tiny plotTop in a tall client two character heights
@@ -87,7 +83,7 @@ void LayoutVertical(uint64_t height, uint64_t charHeight, ULONG plotTop) {
     layout.plotBottom = bottom == 0 ? 1 : Saturate16(bottom);
 }
 
-void ChooseDivisions(uint64_t height, uint64_t charHeight) {
+void ChooseDivisions(PlotLayout& layout, uint64_t height, uint64_t charHeight) {
     layout.labelsSuppressed = 0;
     for (const DivisionRow& row : DIVISION_ROWS) {
         if (height >= row.minHeightInChars * charHeight) {
@@ -96,34 +92,35 @@ void ChooseDivisions(uint64_t height, uint64_t charHeight) {
         }
     }
     layout.labelsSuppressed = 1;
-    SetUnitMargins();
+    SetUnitMargins(layout);
 }
 
-bool AutomaticMaximum() {
+bool AutomaticMaximum(SettingsState& settings) {
     return (settings.options.displayFlags & DF_AUTO_YMAX) != 0;
 }
 
-uint64_t WantedAxisMax() {
-    return AutomaticMaximum() ? AutoAxisMax(LargestInView()) : settings.options.yAxisMax;
+uint64_t WantedAxisMax(GraphHistory& history, SettingsState& settings) {
+    return AutomaticMaximum(settings) ? AutoAxisMax(LargestInView(history, settings))
+                                      : settings.options.yAxisMax;
 }
 
 // The plot stays PLOT_TOP_LIMIT units high at most: an automatic maximum beyond it is counted
 // in units of a power of ten, which divides it, since it is one of 1, 2 or 5 times one.
-void ChooseScale() {
-    layout.axisMax = WantedAxisMax();
+void ChooseScale(PlotLayout& layout, GraphHistory& history, SettingsState& settings) {
+    layout.axisMax = WantedAxisMax(history, settings);
     uint64_t unit = 1;
     while (layout.axisMax / unit > PLOT_TOP_LIMIT) {
         unit *= 10;
     }
     layout.valueUnit = ULONG(unit);
     layout.plotTop = ULONG(layout.axisMax / unit);
-    SetCurveUnit(layout.valueUnit);
+    SetCurveUnit(history, layout.valueUnit);
 }
 
 // With an automatic maximum the horizontal grid falls on the labels, whose step keeps them
 // round and in their column.
-void MatchDivisionsToLabels() {
-    if (!AutomaticMaximum() || layout.labelsSuppressed) {
+void MatchDivisionsToLabels(PlotLayout& layout, SettingsState& settings) {
+    if (!AutomaticMaximum(settings) || layout.labelsSuppressed) {
         return;
     }
     const uint64_t step = LabelStep(layout.axisMax, layout.hGridDivisions, layout.labelDigits - 1);
@@ -132,32 +129,35 @@ void MatchDivisionsToLabels() {
 
 }  // namespace
 
-void ResetPlotLayout() {
+void ResetPlotLayout(PlotLayout& layout, HPS& GraphPS, HRGN& ClipRegion) {
     layout = PlotLayout{};
     GraphPS = 0;
     ClipRegion = 0;
 }
 
-bool ScaleOutOfDate() {
-    return AutomaticMaximum() && WantedAxisMax() != layout.axisMax;
+bool ScaleOutOfDate(PlotLayout& layout, GraphHistory& history, SettingsState& settings) {
+    return AutomaticMaximum(settings) && WantedAxisMax(history, settings) != layout.axisMax;
 }
 
-void LayoutPlot(HRGN& region) {
+void LayoutPlot(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
+                GraphHistory& history, SettingsState& settings, const WindowState& window,
+                HRGN& region) {
     const OptionsRecord& options = settings.options;
-    ChooseScale();
+    ChooseScale(layout, history, settings);
     if (options.displayFlags & DF_HIDE_LABELS) {
-        SetUnitMargins();
+        SetUnitMargins(layout);
     } else {
         const uint64_t width = NonNegative(layout.clientRect.xRight);
         const uint64_t height = NonNegative(layout.clientRect.yTop);
         const uint64_t charWidth = NonNegative(layout.screenCharWidth);
         const uint64_t charHeight = NonNegative(layout.screenCharHeight);
-        layout.labelDigits =
-            AutomaticMaximum() ? AUTO_LABEL_DIGITS : USHORT(DecimalDigits(options.yAxisMax) + 2);
-        LayoutHorizontal(width, charWidth);
-        LayoutVertical(height, charHeight, layout.plotTop);
-        ChooseDivisions(height, charHeight);
-        MatchDivisionsToLabels();
+        layout.labelDigits = AutomaticMaximum(settings)
+                                 ? AUTO_LABEL_DIGITS
+                                 : USHORT(DecimalDigits(options.yAxisMax) + 2);
+        LayoutHorizontal(layout, width, charWidth);
+        LayoutVertical(layout, height, charHeight, layout.plotTop);
+        ChooseDivisions(layout, height, charHeight);
+        MatchDivisionsToLabels(layout, settings);
     }
 
     if (GraphPS != 0) {
@@ -182,24 +182,24 @@ void LayoutPlot(HRGN& region) {
     GpiSetClipCeiling(GraphPS, TRUE);
 
     if (options.displayFlags & DF_HORZ_GRID) {
-        BuildGridPath(IDM_HORZ_GRID);
+        BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
     }
     if (options.displayFlags & DF_VERT_GRID) {
-        BuildGridPath(IDM_VERT_GRID);
+        BuildGridPath(layout, hGridPath, vGridPath, IDM_VERT_GRID);
     }
 
     // The new space's model transform is still the identity, so these are page units.
-    QueryGraphFontMetrics();
+    QueryGraphFontMetrics(layout, GraphPS);
 
     layout.plotMatrix.lM31 = layout.plotLeft;
     layout.plotMatrix.lM32 = layout.plotBottom;
     GpiSetModelTransformMatrix(GraphPS, MATRIX_ELEMENTS, &layout.plotMatrix, TRANSFORM_REPLACE);
 
-    BuildClipRegion(region);
+    BuildClipRegion(layout, GraphPS, region);
     WinInvalidateRect(window.hwndClient, nullptr, FALSE);
 }
 
-void BuildClipRegion(HRGN& region) {
+void BuildClipRegion(PlotLayout& layout, HPS& GraphPS, HRGN& region) {
     if (GraphPS == 0) {
         return;
     }
@@ -217,7 +217,7 @@ void BuildClipRegion(HRGN& region) {
     region = GpiCreateRegion(GraphPS, 1, &rect);
 }
 
-void QueryGraphFontMetrics() {
+void QueryGraphFontMetrics(PlotLayout& layout, HPS& GraphPS) {
     if (GraphPS == 0) {
         return;
     }
@@ -229,7 +229,7 @@ void QueryGraphFontMetrics() {
 
 // The page maps linearly onto the client, page 0 at device 0; positions are rounded to the
 // nearest, as the drawing rounds its points.
-LONG PlotPositionAt(LONG x, LONG y) {
+LONG PlotPositionAt(PlotLayout& layout, LONG x, LONG y) {
     const int64_t width = layout.clientRect.xRight;
     const int64_t height = layout.clientRect.yTop;
     const int64_t pageWidth = layout.pageSize.cx;

@@ -7,9 +7,15 @@
 
 #include <cstdint>
 
+#include "history/graph_history.h"
 #include "platform/pmtypes.h"
+#include "settings/options.h"
+#include "shell/window_state.h"
 
 // Label column of an automatic maximum: six characters and the margins, as for 65000.
+inline constexpr int GRID_PATH_POINTS = 20;
+using GridPath = POINTL[GRID_PATH_POINTS];
+
 inline constexpr USHORT AUTO_LABEL_DIGITS = 7;
 // The plot's height in units at most: a larger maximum counts in units of a power of ten.
 inline constexpr uint64_t PLOT_TOP_LIMIT = 65000;
@@ -38,23 +44,21 @@ struct PlotLayout {
     ULONG stripHeight;
 };
 
-extern PlotLayout layout;
-extern HPS GraphPS;
-extern HRGN ClipRegion;
-
 // Back to the state before the first layout (no presentation space, 10 divisions).
-void ResetPlotLayout();
+void ResetPlotLayout(PlotLayout& layout, HPS& GraphPS, HRGN& ClipRegion);
 
-void LayoutPlot(HRGN& region);
+void LayoutPlot(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
+                GraphHistory& history, SettingsState& settings, const WindowState& window,
+                HRGN& region);
 // Whether the automatic maximum, as the points in view now ask for it, differs from the scale
 // laid out: the next interval then lays the plot out anew instead of drawing on.
-bool ScaleOutOfDate();
+bool ScaleOutOfDate(PlotLayout& layout, GraphHistory& history, SettingsState& settings);
 // Replaces region by one covering, in device pixels, the client's lower-left corner up to and
 // including the plot's upper-right corner. Does nothing while no GraphPS exists.
-void BuildClipRegion(HRGN& region);
+void BuildClipRegion(PlotLayout& layout, HPS& GraphPS, HRGN& region);
 // The history position whose x lies nearest device column x, or -1 when the device point
 // (x, y), origin at the client's lower-left corner, lies outside the plot.
-LONG PlotPositionAt(LONG x, LONG y);
+LONG PlotPositionAt(PlotLayout& layout, LONG x, LONG y);
 // graphCharWidth and graphCharHeight from GraphPS's font, in page units; start-up reads them
 // once more after its first layout. Does nothing while no GraphPS exists.
-void QueryGraphFontMetrics();
+void QueryGraphFontMetrics(PlotLayout& layout, HPS& GraphPS);

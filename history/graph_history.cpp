@@ -8,8 +8,6 @@
 #include "platform/number_format.h"
 #include "shell/message.h"
 
-GraphHistory history;
-
 namespace {
 
 constexpr USHORT LAST_POSITION = HISTORY_POINTS - 1;
@@ -33,70 +31,73 @@ ULONG MovingAverage(const ULONG* ring, USHORT newestSlot, USHORT w) {
 }
 
 // The figure is grouped as the user's locale writes numbers: "10,733" in en_US.
-void ReportAverage(ULONG value) {
+void ReportAverage(MessageState& messages, const WindowState& window,
+                   const WatchedSource& watchedSource, ULONG value) {
     char figure[LOCALE_NUMBER_SIZE];
     FormatLocaleCount(value, figure, sizeof figure);
     char text[sizeof "Moving Average measured value " + LOCALE_NUMBER_SIZE];
     std::snprintf(text, sizeof text, "Moving Average measured value %s", figure);
-    ShowReport(REPORT_MOVING_AVERAGE, text);
+    ShowReport(messages, window, watchedSource, REPORT_MOVING_AVERAGE, text);
 }
 
-LONG CurveHeight(ULONG value) {
+LONG CurveHeight(const GraphHistory& history, ULONG value) {
     return LONG(std::min<ULONG>(value / history.curveUnit, CURVE_CEILING));
 }
 
-void StorePoint(int graph, USHORT position, ULONG value) {
+void StorePoint(GraphHistory& history, int graph, USHORT position, ULONG value) {
     history.values[graph][position] = value;
-    history.points[graph][position].y = CurveHeight(value);
+    history.points[graph][position].y = CurveHeight(history, value);
 }
 
 }  // namespace
 
 // Start-up derives averageWindow only after this, so the whole record may start from zero;
 // tests use it to begin from the program-start state.
-void CreateHistory() {
+void CreateHistory(GraphHistory& history) {
     history = GraphHistory{};
     SEL localSeg = 0;
     DosGetInfoSeg(&history.timeSeg, &localSeg);
 }
 
-ULONG LocalClockSeconds(ULONG utc) {
+ULONG LocalClockSeconds(const GraphHistory& history, ULONG utc) {
     const SHORT minutesWest = SHORT(DosReadInfoSegUShort(history.timeSeg, INFOSEG_TIMEZONE));
     return ULONG(utc - LONG(minutesWest) * 60);
 }
 
-ULONG RawValueAt(int graph, USHORT position) {
+ULONG RawValueAt(const GraphHistory& history, int graph, USHORT position) {
     // The ring holds the last 101 raw values, one per point appended, so the newest point's is
     // the slot before ringPos and older points' lie further back.
-    const int back = NewestPosition() - position;
+    const int back = NewestPosition(history) - position;
     return history
         .rawRing[graph][(history.ringPos - 1 - back + 2 * HISTORY_POINTS) % HISTORY_POINTS];
 }
 
-void StampNewestPoint(ULONG start, ULONG end) {
-    const USHORT position = NewestPosition();
+void StampNewestPoint(GraphHistory& history, ULONG start, ULONG end) {
+    const USHORT position = NewestPosition(history);
     history.spanStart[position] = start;
     history.spanEnd[position] = end;
 }
 
-void AppendPoint(const MeasuredPoint& point) {
+void AppendPoint(GraphHistory& history, MessageState& messages, const WindowState& window,
+                 const WatchedSource& watchedSource, const MeasuredPoint& point) {
     std::copy(point.values, point.values + GRAPH_COUNT, history.intervalValue);
     std::copy(point.stall, point.stall + STALL_COUNT, history.intervalStall);
     history.intervalUnmeasured = point.unmeasured;
     history.intervalMissing = point.missing;
-    AdvanceHistory();
-    StampNewestPoint(LocalClockSeconds(point.startUtc), LocalClockSeconds(point.endUtc));
+    AdvanceHistory(history, messages, window, watchedSource);
+    StampNewestPoint(history, LocalClockSeconds(history, point.startUtc),
+                     LocalClockSeconds(history, point.endUtc));
 }
 
-ULONG LargestInView() {
+ULONG LargestInView(const GraphHistory& history, const SettingsState& settings) {
     ULONG largest = 0;
-    const LONG count = CurvePointCount();
+    const LONG count = CurvePointCount(history);
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         if (!SeriesShown(settings, g)) {
             continue;
         }
         for (LONG k = 0; k < count; ++k) {
-            if (PointMeasured(g, k)) {
+            if (PointMeasured(history, g, k)) {
                 largest = std::max(largest, history.values[g][k]);
             }
         }
@@ -104,31 +105,32 @@ ULONG LargestInView() {
     return largest;
 }
 
-void SetCurveUnit(ULONG unit) {
+void SetCurveUnit(GraphHistory& history, ULONG unit) {
     if (unit == 0 || unit == history.curveUnit) {
         return;
     }
     history.curveUnit = unit;
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         for (int k = 0; k < HISTORY_POINTS; ++k) {
-            history.points[g][k].y = CurveHeight(history.values[g][k]);
+            history.points[g][k].y = CurveHeight(history, history.values[g][k]);
         }
     }
 }
 
-void DeriveAverageWindow() {
+void DeriveAverageWindow(GraphHistory& history, const SettingsState& settings) {
     const USHORT seconds = SmoothingSeconds[SmoothingModeOf(settings.options)];
     history.averageWindow = seconds == AVERAGE_EXPONENTIAL
                                 ? seconds
                                 : USHORT(seconds / settings.options.secondsPerPoint);
 }
 
-void ResetHistory() {
+void ResetHistory(GraphHistory& history) {
     history.fillPos = 0;
     history.historyFull = 0;
 }
 
-void AdvanceHistory() {
+void AdvanceHistory(GraphHistory& history, MessageState& messages, const WindowState& window,
+                    const WatchedSource& watchedSource) {
     const USHORT fillPos = history.fillPos;
     const USHORT ringPos = history.ringPos;
     const USHORT w = history.averageWindow;
@@ -166,16 +168,16 @@ void AdvanceHistory() {
         history.rawRing[g][ringPos] = raw;
 
         if (w == 0 || fillPos == 0 || w == AVERAGE_EXPONENTIAL) {
-            StorePoint(g, fillPos, raw);
+            StorePoint(history, g, fillPos, raw);
             continue;
         }
         const ULONG y = MovingAverage(history.rawRing[g], ringPos, w);
-        StorePoint(g, fillPos, y);
+        StorePoint(history, g, fillPos, y);
         if (y <= AVERAGE_REPORT_LIMIT) {
             history.averageReported[g] = 0;
         } else if (!history.averageReported[g]) {
             history.averageReported[g] = 1;
-            ReportAverage(y);
+            ReportAverage(messages, window, watchedSource, y);
         }
     }
 

@@ -7,6 +7,9 @@
 
 #include "platform/pmtypes.h"
 #include "settings/options.h"
+#include "shell/message.h"
+#include "shell/watched_source.h"
+#include "shell/window_state.h"
 
 inline constexpr int HISTORY_POINTS = 101;
 
@@ -61,8 +64,6 @@ struct GraphHistory {
     SEL timeSeg;
 };
 
-extern GraphHistory history;
-
 // One interval's values as measured: pages per second of each graph, the stall's share of its
 // time, and the span of time it stands for, in seconds since 1970 (UTC).
 struct MeasuredPoint {
@@ -78,36 +79,39 @@ struct MeasuredPoint {
 };
 
 // Number of points of every graph's polyline as drawn and erased.
-inline LONG CurvePointCount() {
+inline LONG CurvePointCount(const GraphHistory& history) {
     return history.historyFull ? HISTORY_POINTS : history.fillPos;
 }
 // The position the last point was written to; meaningful once a point exists.
-inline USHORT NewestPosition() {
+inline USHORT NewestPosition(const GraphHistory& history) {
     return history.historyFull ? USHORT(HISTORY_POINTS - 1) : USHORT(history.fillPos - 1);
 }
 // The raw interval value behind the point at position, which the moving average smoothed.
-ULONG RawValueAt(int graph, USHORT position);
+ULONG RawValueAt(const GraphHistory& history, int graph, USHORT position);
 // A time in seconds since 1970 (UTC) on the local clock, with the local offset of this moment.
-ULONG LocalClockSeconds(ULONG utc);
+ULONG LocalClockSeconds(const GraphHistory& history, ULONG utc);
 
-void CreateHistory();
-void DeriveAverageWindow();
-void ResetHistory();
-void AdvanceHistory();
+void CreateHistory(GraphHistory& history);
+void DeriveAverageWindow(GraphHistory& history, const SettingsState& settings);
+void ResetHistory(GraphHistory& history);
+// A moving average above the report limit is reported in a box beside the window.
+void AdvanceHistory(GraphHistory& history, MessageState& messages, const WindowState& window,
+                    const WatchedSource& watchedSource);
 // Gives the point just appended the span of time it stands for.
-void StampNewestPoint(ULONG start, ULONG end);
+void StampNewestPoint(GraphHistory& history, ULONG start, ULONG end);
 // Appends the point as AdvanceHistory appends an interval's values, and stamps it with its span
 // on the local clock.
-void AppendPoint(const MeasuredPoint& point);
+void AppendPoint(GraphHistory& history, MessageState& messages, const WindowState& window,
+                 const WatchedSource& watchedSource, const MeasuredPoint& point);
 // Whether the point at position measured measured series m (a graph, or GRAPH_COUNT + a stall).
-inline bool PointMeasured(int m, LONG position) {
+inline bool PointMeasured(const GraphHistory& history, int m, LONG position) {
     return (history.unmeasured[position] & (1u << m)) == 0;
 }
 // Whether series m's counter was missing for some of the point's time.
-inline bool PointMissing(int m, LONG position) {
+inline bool PointMissing(const GraphHistory& history, int m, LONG position) {
     return (history.missing[position] & (1u << m)) != 0;
 }
 // The largest value of the points in view, of the graphs shown; 0 while there are none.
-ULONG LargestInView();
+ULONG LargestInView(const GraphHistory& history, const SettingsState& settings);
 // Draws the points' heights anew in units of unit pages per second (not 0).
-void SetCurveUnit(ULONG unit);
+void SetCurveUnit(GraphHistory& history, ULONG unit);

@@ -6,8 +6,6 @@
 #include "history/graph_history.h"
 #include "settings/options.h"
 
-IntervalState interval;
-
 namespace {
 
 // The curve from one point to a later one.
@@ -86,7 +84,7 @@ struct ClosedInterval {
 // stretch after the last boundary stays unwalked, so a new interval length can walk it again from
 // where the interval began.
 template <typename Close>
-void Walk(ULONG secondsPerPoint, Close close) {
+void Walk(const IntervalState& interval, ULONG secondsPerPoint, Close close) {
     CurveSpan have = interval.partial;
     SamplePublication at = interval.resume;
     ULONG startUtc = interval.startUtc;
@@ -122,7 +120,7 @@ void Walk(ULONG secondsPerPoint, Close close) {
 }
 
 // The start publication has no time of day; the first one measured tells when it was.
-void DateTheResumePoint() {
+void DateTheResumePoint(IntervalState& interval) {
     if (interval.resume.measuredUntil == 0 && interval.gatheredCount > 0) {
         const SamplePublication& first = interval.gathered[0];
         interval.resume.measuredUntil =
@@ -135,15 +133,15 @@ void DateTheResumePoint() {
 
 }  // namespace
 
-void ResetIntervalState() {
+void ResetIntervalState(IntervalState& interval) {
     interval.resume = SamplePublication{};
     interval.partial = CurveSpan{};
     interval.startUtc = 0;
     interval.gatheredCount = 0;
 }
 
-void SyncElapsedSeconds() {
-    interval.resume = LatestPublication();
+void SyncElapsedSeconds(IntervalState& interval, SampleExchange& exchange) {
+    interval.resume = LatestPublication(exchange);
     interval.gatheredCount = 0;
     // An interval set aside keeps its start; otherwise it starts here.
     if (interval.partial.seconds == 0) {
@@ -151,18 +149,22 @@ void SyncElapsedSeconds() {
     }
 }
 
-ULONG GatherPublications() {
-    interval.gatheredCount = CopyPublicationsAfter(interval.resume.sequence, interval.gathered);
+ULONG GatherPublications(IntervalState& interval, SampleExchange& exchange,
+                         const SettingsState& settings) {
+    interval.gatheredCount =
+        CopyPublicationsAfter(exchange, interval.resume.sequence, interval.gathered);
     ULONG due = 0;
-    Walk(settings.options.secondsPerPoint, [&due](const ClosedInterval&) { ++due; });
+    Walk(interval, settings.options.secondsPerPoint, [&due](const ClosedInterval&) { ++due; });
     return due;
 }
 
-void CloseGatheredIntervals() {
-    DateTheResumePoint();
+void CloseGatheredIntervals(IntervalState& interval, GraphHistory& history,
+                            const SettingsState& settings, MessageState& messages,
+                            const WindowState& window, const WatchedSource& watchedSource) {
+    DateTheResumePoint(interval);
     const ULONG secondsPerPoint = settings.options.secondsPerPoint;
     ULONG due = 0;
-    Walk(secondsPerPoint, [&due](const ClosedInterval&) { ++due; });
+    Walk(interval, secondsPerPoint, [&due](const ClosedInterval&) { ++due; });
     // Intervals that would scroll out of the history at once are only walked past: the history
     // and the moving average's ring hold the newest HISTORY_POINTS values.
     ULONG skip = due > ULONG(HISTORY_POINTS) ? due - ULONG(HISTORY_POINTS) : 0;
@@ -170,7 +172,7 @@ void CloseGatheredIntervals() {
     ULONG startUtc = interval.startUtc;
     SamplePublication resume = interval.resume;
     CurveSpan partial = interval.partial;
-    Walk(secondsPerPoint, [&](const ClosedInterval& closed) {
+    Walk(interval, secondsPerPoint, [&](const ClosedInterval& closed) {
         startUtc = closed.endUtc;
         resume = closed.resume;
         partial = closed.partial;
@@ -196,30 +198,33 @@ void CloseGatheredIntervals() {
         }
         point.startUtc = closed.startUtc;
         point.endUtc = closed.endUtc;
-        AppendPoint(point);
+        AppendPoint(history, messages, window, watchedSource, point);
     });
     interval.startUtc = startUtc;
     interval.resume = resume;
     interval.partial = partial;
 }
 
-void SetIntervalAside() {
+void SetIntervalAside(IntervalState& interval) {
     if (interval.gatheredCount == 0) {
         return;
     }
-    DateTheResumePoint();
+    DateTheResumePoint(interval);
     const SamplePublication& newest = interval.gathered[interval.gatheredCount - 1];
     Add(interval.partial, Between(interval.resume, newest));
     interval.resume = newest;
     interval.gatheredCount = 0;
 }
 
-void RequestIntervalWake() {
-    RequestWakeAt(interval.resume.elapsedSeconds + settings.options.secondsPerPoint -
-                  std::min(interval.partial.seconds, ULONG(settings.options.secondsPerPoint)));
+void RequestIntervalWake(const IntervalState& interval, SampleExchange& exchange,
+                         const SettingsState& settings) {
+    RequestWakeAt(exchange,
+                  interval.resume.elapsedSeconds + settings.options.secondsPerPoint -
+                      std::min(interval.partial.seconds, ULONG(settings.options.secondsPerPoint)));
 }
 
-void RestartInterval() {
-    ResetHistory();
-    RequestIntervalWake();
+void RestartInterval(IntervalState& interval, GraphHistory& history, SampleExchange& exchange,
+                     const SettingsState& settings) {
+    ResetHistory(history);
+    RequestIntervalWake(interval, exchange, settings);
 }

@@ -8,10 +8,15 @@
 
 #include <cstdint>
 
+#include "history/graph_history.h"
 #include "history/rates.h"
 #include "platform/pmtypes.h"
 #include "sampler/sample_exchange.h"
 #include "series/series_catalogue.h"
+#include "settings/options.h"
+#include "shell/message.h"
+#include "shell/watched_source.h"
+#include "shell/window_state.h"
 
 // A stretch of the curve: its whole seconds, its UTC seconds, and per measured series what it
 // counted and the nanoseconds that was measured over.
@@ -38,26 +43,29 @@ struct IntervalState {
     ULONG gatheredCount;
 };
 
-extern IntervalState interval;
-
-void ResetIntervalState();
+void ResetIntervalState(IntervalState& interval);
 
 // The interval in progress goes on from the newest publication: the seconds since the walk last
 // stood there add no points. Used when the user starts the display again, and at start-up.
-void SyncElapsedSeconds();
+void SyncElapsedSeconds(IntervalState& interval, SampleExchange& exchange);
 // Finds the publications waiting after resume; answers how many intervals they close.
-ULONG GatherPublications();
+ULONG GatherPublications(IntervalState& interval, SampleExchange& exchange,
+                         const SettingsState& settings);
 // Closes the intervals the gathered publications complete, in order: each one's values (pages per
 // second, and the stall's share of the time) stand in history.intervalValue and intervalStall
 // while AdvanceHistory appends them, and its span is stamped on the new point. Of more intervals
 // than the history holds only the newest are appended.
-void CloseGatheredIntervals();
+void CloseGatheredIntervals(IntervalState& interval, GraphHistory& history,
+                            const SettingsState& settings, MessageState& messages,
+                            const WindowState& window, const WatchedSource& watchedSource);
 // Sets what the gathered publications measured of the interval in progress aside, and moves
 // resume to the newest of them: used when the user stops the display, whose restart drops the
 // stopped time.
-void SetIntervalAside();
+void SetIntervalAside(IntervalState& interval);
 // Asks the sampler for a wake once the interval in progress has its seconds.
-void RequestIntervalWake();
+void RequestIntervalWake(const IntervalState& interval, SampleExchange& exchange,
+                         const SettingsState& settings);
 // A new interval length: the graphs start again from position 0, and the interval in progress
 // goes on from where it began, now to the new length. No measured second is lost.
-void RestartInterval();
+void RestartInterval(IntervalState& interval, GraphHistory& history, SampleExchange& exchange,
+                     const SettingsState& settings);

@@ -63,8 +63,8 @@ USHORT DosPutMessage(USHORT handle, USHORT length, const char* text);
 void DosLogError(const char* text);
 
 USHORT DosSleep(ULONG milliseconds);
-// Starts entry on a new thread; stackTop is the end of the caller's stack block.
-USHORT DosCreateThread(void (*entry)(), TID* tid, void* stackTop);
+// Starts entry(argument) on a new thread; stackTop is the end of the caller's stack block.
+USHORT DosCreateThread(void (*entry)(void*), void* argument, TID* tid, void* stackTop);
 // Ends the sleep of a thread DosCreateThread started, now and from now on: a thread being
 // stopped finds its stop at once instead of after its cycle. Non-zero for a thread not running.
 USHORT DosInterruptSleep(TID tid);

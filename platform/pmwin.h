@@ -16,11 +16,17 @@ BOOL WinDestroyMsgQueue(HMQ hmq);
 
 BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG classStyle,
                       USHORT windowDataBytes);
-// Builds the frame with menu and accelerators from resource resourceId, sends WM_CREATE to the
-// client before it returns, then fills *clientOut.
+// Builds the frame with menu and accelerators from resource resourceId, gives the client
+// clientUserPointer as its user pointer, sends WM_CREATE to the client before it returns, then
+// fills *clientOut.
 HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const char* clientClass,
                         const char* title, ULONG clientStyle, HMODULE module, USHORT resourceId,
-                        HWND* clientOut);
+                        HWND* clientOut, void* clientUserPointer = nullptr);
+// A pointer the program keeps with one window (a client, a dialog), so that the procedure called
+// for the window finds the state it belongs to; nullptr until set, and for a handle that names
+// no window. The layer never follows it.
+BOOL SetWindowUserPointer(HWND hwnd, void* pointer);
+void* WindowUserPointer(HWND hwnd);
 BOOL WinDestroyWindow(HWND hwnd);
 
 // Runs event processing; returns FALSE once WM_QUIT has been posted.

@@ -5,12 +5,9 @@
 
 #include "platform/doscalls.h"
 
-SampleExchange exchange;
-StoredScrapes storedScrapes;
-
 namespace {
 
-const SamplePublication& Slot(ULONG sequence) {
+const SamplePublication& Slot(const SampleExchange& exchange, ULONG sequence) {
     return exchange.ring[sequence % PUBLICATION_RING];
 }
 
@@ -22,7 +19,7 @@ void CopyText(char* into, size_t size, const char* text) {
 
 }  // namespace
 
-void ResetSampleExchange() {
+void ResetSampleExchange(SampleExchange& exchange, StoredScrapes& storedScrapes) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     for (SamplePublication& publication : exchange.ring) {
         publication = SamplePublication{};
@@ -46,20 +43,20 @@ void ResetSampleExchange() {
     }
 }
 
-HEV SampleWake() {
+HEV SampleWake(SampleExchange& exchange) {
     if (exchange.wake == 0) {
         DosCreateEventSem(nullptr, &exchange.wake, 0, FALSE);
     }
     return exchange.wake;
 }
 
-void WakeWindow() {
+void WakeWindow(SampleExchange& exchange) {
     if (exchange.wake != 0) {
         DosPostEventSem(exchange.wake);
     }
 }
 
-void PublishSample(const SamplePublication& publication) {
+void PublishSample(SampleExchange& exchange, const SamplePublication& publication) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> hold(exchange.lock);
@@ -71,60 +68,60 @@ void PublishSample(const SamplePublication& publication) {
         }
     }
     if (wake) {
-        WakeWindow();
+        WakeWindow(exchange);
     }
 }
 
-void SetOutageReason(const char* reason) {
+void SetOutageReason(SampleExchange& exchange, const char* reason) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     CopyText(exchange.outageReason, REASON_SIZE, reason);
 }
 
-void SetMissingReason(int measured, const char* reason) {
+void SetMissingReason(SampleExchange& exchange, int measured, const char* reason) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     CopyText(exchange.missingReason[measured], REASON_SIZE, reason);
 }
 
-ULONG CopyPublicationsAfter(ULONG sequence, SamplePublication* out) {
+ULONG CopyPublicationsAfter(SampleExchange& exchange, ULONG sequence, SamplePublication* out) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     const ULONG newest = exchange.published;
     // The oldest the ring still holds; the start (sequence 0) while it has not yet wrapped.
     const ULONG oldest = newest >= PUBLICATION_RING ? newest - PUBLICATION_RING + 1 : 0;
     ULONG count = 0;
     for (ULONG s = sequence >= oldest ? sequence + 1 : oldest; s <= newest && s > sequence; ++s) {
-        out[count++] = Slot(s);
+        out[count++] = Slot(exchange, s);
     }
     return count;
 }
 
-SamplePublication LatestPublication() {
+SamplePublication LatestPublication(SampleExchange& exchange) {
     std::lock_guard<std::mutex> hold(exchange.lock);
-    return Slot(exchange.published);
+    return Slot(exchange, exchange.published);
 }
 
-void RequestWakeAt(ULONG seconds) {
+void RequestWakeAt(SampleExchange& exchange, ULONG seconds) {
     bool wake = false;
     {
         std::lock_guard<std::mutex> hold(exchange.lock);
-        wake = Slot(exchange.published).elapsedSeconds >= seconds;
+        wake = Slot(exchange, exchange.published).elapsedSeconds >= seconds;
         exchange.wakeAtSeconds = wake ? 0 : seconds;
     }
     if (wake) {
-        WakeWindow();
+        WakeWindow(exchange);
     }
 }
 
-void CancelWake() {
+void CancelWake(SampleExchange& exchange) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     exchange.wakeAtSeconds = 0;
 }
 
-void QueryOutageReason(char* text, size_t size) {
+void QueryOutageReason(SampleExchange& exchange, char* text, size_t size) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     CopyText(text, size, exchange.outageReason);
 }
 
-void QueryMissingReason(int measured, char* text, size_t size) {
+void QueryMissingReason(SampleExchange& exchange, int measured, char* text, size_t size) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     CopyText(text, size, exchange.missingReason[measured]);
 }

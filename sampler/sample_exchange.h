@@ -62,8 +62,6 @@ struct SampleExchange {
 inline constexpr uint16_t COUNTERS_UNAVAILABLE = 1;
 inline constexpr uint16_t COUNTERS_UNAVAILABLE_REPORTED = 2;
 
-extern SampleExchange exchange;
-
 // The scrapes of a node that its Prometheus server holds, for the first plot: as many as 101
 // intervals of 60 seconds take at one scrape a second.
 inline constexpr ULONG STORED_SCRAPES = 101 * 60 + 1;
@@ -84,27 +82,25 @@ struct StoredScrapes {
     std::atomic<uint16_t> state;
 };
 
-extern StoredScrapes storedScrapes;
-
 // Back to the program-start values: no publication but the start, awaitingFirstSample set, no
 // stored scrapes, and no wake semaphore yet.
-void ResetSampleExchange();
+void ResetSampleExchange(SampleExchange& exchange, StoredScrapes& storedScrapes);
 // The semaphore the window is woken by, made on first use.
-HEV SampleWake();
+HEV SampleWake(SampleExchange& exchange);
 
 // Sampler side. The publication goes into the ring; a wake asked for is posted once its seconds
 // are measured.
-void PublishSample(const SamplePublication& publication);
-void WakeWindow();
-void SetOutageReason(const char* reason);
-void SetMissingReason(int measured, const char* reason);
+void PublishSample(SampleExchange& exchange, const SamplePublication& publication);
+void WakeWindow(SampleExchange& exchange);
+void SetOutageReason(SampleExchange& exchange, const char* reason);
+void SetMissingReason(SampleExchange& exchange, int measured, const char* reason);
 
 // Window side. Copies the publications after sequence that the ring still holds, oldest first,
 // into out (room for PUBLICATION_RING); answers how many.
-ULONG CopyPublicationsAfter(ULONG sequence, SamplePublication* out);
-SamplePublication LatestPublication();
+ULONG CopyPublicationsAfter(SampleExchange& exchange, ULONG sequence, SamplePublication* out);
+SamplePublication LatestPublication(SampleExchange& exchange);
 // Asks for a wake once elapsedSeconds reaches seconds, posted at once if it has.
-void RequestWakeAt(ULONG seconds);
-void CancelWake();
-void QueryOutageReason(char* text, size_t size);
-void QueryMissingReason(int measured, char* text, size_t size);
+void RequestWakeAt(SampleExchange& exchange, ULONG seconds);
+void CancelWake(SampleExchange& exchange);
+void QueryOutageReason(SampleExchange& exchange, char* text, size_t size);
+void QueryMissingReason(SampleExchange& exchange, int measured, char* text, size_t size);

@@ -11,40 +11,35 @@ namespace {
 inline constexpr ULONG CYCLE_MILLISECONDS = 1000;
 inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
 
-const char* samplerSource = nullptr;
-const char* samplerInstance = nullptr;
-const char* historyServer = nullptr;
-ULONG historySeconds = 0;
-
 // The window is told once per outage, with the source's reason.
-void CountersLost(SamplerState& state, HCOUNTERS reasonOf) {
+void CountersLost(SamplerState& state, SampleExchange& exchange, HCOUNTERS reasonOf) {
     state.haveRead = false;
     if (state.unavailable) {
         return;
     }
     char reason[REASON_SIZE];
     DosQueryCounterError(reasonOf, reason, sizeof reason);
-    SetOutageReason(reason);
+    SetOutageReason(exchange, reason);
     state.unavailable = true;
     // Release: the reason is in place for a window that sees the flag.
     exchange.countersUnavailable.store(COUNTERS_UNAVAILABLE, std::memory_order_release);
-    WakeWindow();
+    WakeWindow(exchange);
 }
 
-bool OpenSource(SamplerState& state) {
+bool OpenSource(SamplerState& state, const SamplerSetup& setup, SampleExchange& exchange) {
     if (state.source != 0) {
         return true;
     }
-    if (DosOpenCounters(samplerSource, MeasuredCounters.data(), MEASURED_COUNT, &state.source) !=
+    if (DosOpenCounters(setup.source, MeasuredCounters.data(), MEASURED_COUNT, &state.source) !=
         0) {
-        CountersLost(state, 0);
+        CountersLost(state, exchange, 0);
         return false;
     }
     return true;
 }
 
 // A counter newly missing is told once, until it is back.
-void NoteMissing(SamplerState& state, const COUNTERREAD& read) {
+void NoteMissing(SamplerState& state, SampleExchange& exchange, const COUNTERREAD& read) {
     uint16_t missing = 0;
     for (int m = 0; m < MEASURED_COUNT; ++m) {
         if (read.counters[m].state != COUNTER_MISSING) {
@@ -54,34 +49,35 @@ void NoteMissing(SamplerState& state, const COUNTERREAD& read) {
         if ((state.missing & (1u << m)) == 0) {
             char reason[REASON_SIZE];
             DosQueryCounterMissing(state.source, ULONG(m), reason, sizeof reason);
-            SetMissingReason(m, reason);
+            SetMissingReason(exchange, m, reason);
         }
     }
     const bool newlyMissing = (missing & ~state.missing) != 0;
     state.missing = missing;
     exchange.missingCounters.store(missing, std::memory_order_release);
     if (newlyMissing) {
-        WakeWindow();
+        WakeWindow(exchange);
     }
 }
 
 // Asked once, before the first read, so that the node's past ends before its first live second.
 // The window is told either way: a refusal is one message.
-void HandOverStoredScrapes(const SamplerState& state) {
-    if (historyServer == nullptr) {
+void HandOverStoredScrapes(const SamplerState& state, const SamplerSetup& setup,
+                           StoredScrapes& storedScrapes, SampleExchange& exchange) {
+    if (setup.historyServer == nullptr) {
         return;
     }
     char name[COUNTER_SOURCE_NAME_SIZE];
     DosQueryCounterSourceName(state.source, name, sizeof name);
     const COUNTERHISTORYQUERY query{
-        historyServer,  name, samplerInstance, MeasuredCounters.data(), MEASURED_COUNT,
-        historySeconds, 0};
+        setup.historyServer,  name, setup.instance, MeasuredCounters.data(), MEASURED_COUNT,
+        setup.historySeconds, 0};
     const USHORT result =
         DosQueryCounterHistory(&query, storedScrapes.scrapes, STORED_SCRAPES, &storedScrapes.count,
                                storedScrapes.reason, REASON_SIZE);
     storedScrapes.state.store(result == 0 ? STORED_READY : STORED_REFUSED,
                               std::memory_order_release);
-    WakeWindow();
+    WakeWindow(exchange);
 }
 
 void TakeBases(SamplerState& state, const COUNTERREAD& read) {
@@ -112,7 +108,7 @@ void Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cyc
     track = CounterTrack{value.value, value.origin, true};
 }
 
-void Publish(SamplerState& state, const COUNTERREAD& read) {
+void Publish(SamplerState& state, SampleExchange& exchange, const COUNTERREAD& read) {
     const uint64_t cycleNs = uint64_t(read.monotonicNs - state.lastReadNs);
     for (int m = 0; m < MEASURED_COUNT; ++m) {
         Account(state, m, read.counters[m], cycleNs);
@@ -127,7 +123,7 @@ void Publish(SamplerState& state, const COUNTERREAD& read) {
     SEL localSeg = 0;
     DosGetInfoSeg(&globalSeg, &localSeg);
     DosReadInfoSegULong(globalSeg, INFOSEG_TIME_SECONDS, &state.totals.measuredUntil);
-    PublishSample(state.totals);
+    PublishSample(exchange, state.totals);
 
     if (state.unavailable) {
         state.unavailable = false;
@@ -135,55 +131,57 @@ void Publish(SamplerState& state, const COUNTERREAD& read) {
     }
     // Release: a window that sees the flag clear finds this publication in the ring.
     if (exchange.awaitingFirstSample.exchange(0, std::memory_order_release) != 0) {
-        WakeWindow();
+        WakeWindow(exchange);
     }
 }
 
 }  // namespace
 
-void SetSamplerSource(const char* source, const char* instance) {
-    samplerSource = source;
-    samplerInstance = instance;
+void SetSamplerSource(SamplerSetup& setup, const char* source, const char* instance) {
+    setup.source = source;
+    setup.instance = instance;
 }
 
-void SetSamplerHistory(const char* server, ULONG seconds) {
-    historyServer = server;
-    historySeconds = seconds;
+void SetSamplerHistory(SamplerSetup& setup, const char* server, ULONG seconds) {
+    setup.historyServer = server;
+    setup.historySeconds = seconds;
 }
 
-bool SamplerStart(SamplerState& state) {
+bool SamplerStart(SamplerLink& link, SamplerState& state) {
+    SampleExchange& exchange = link.exchange;
     state = SamplerState{};
-    if (!OpenSource(state)) {
+    if (!OpenSource(state, link.setup, exchange)) {
         return false;
     }
-    HandOverStoredScrapes(state);
+    HandOverStoredScrapes(state, link.setup, link.storedScrapes, exchange);
     COUNTERREAD read{};
     if (DosReadCounters(state.source, &read) != 0) {
-        CountersLost(state, state.source);
+        CountersLost(state, exchange, state.source);
         return false;
     }
     TakeBases(state, read);
-    NoteMissing(state, read);
+    NoteMissing(state, exchange, read);
     return true;
 }
 
-void SamplerCycle(SamplerState& state) {
+void SamplerCycle(SamplerLink& link, SamplerState& state) {
+    SampleExchange& exchange = link.exchange;
     DosSleep(CYCLE_MILLISECONDS);
-    if (!OpenSource(state)) {
+    if (!OpenSource(state, link.setup, exchange)) {
         return;
     }
     COUNTERREAD read{};
     if (DosReadCounters(state.source, &read) != 0) {
-        CountersLost(state, state.source);
+        CountersLost(state, exchange, state.source);
         return;
     }
-    NoteMissing(state, read);
+    NoteMissing(state, exchange, read);
     // A clock that did not move gives no time to count over; the read only takes the bases.
     if (!state.haveRead || read.monotonicNs <= state.lastReadNs) {
         TakeBases(state, read);
         return;
     }
-    Publish(state, read);
+    Publish(state, exchange, read);
 }
 
 void SamplerEnd(SamplerState& state) {
@@ -193,11 +191,12 @@ void SamplerEnd(SamplerState& state) {
     }
 }
 
-void SamplerThread() {
+void SamplerThread(void* link) {
+    SamplerLink& own = *static_cast<SamplerLink*>(link);
     SamplerState state{};
-    SamplerStart(state);
-    while (exchange.samplerStop.load(std::memory_order_acquire) == 0) {
-        SamplerCycle(state);
+    SamplerStart(own, state);
+    while (own.exchange.samplerStop.load(std::memory_order_acquire) == 0) {
+        SamplerCycle(own, state);
     }
     SamplerEnd(state);
 }

@@ -35,21 +35,37 @@ struct SamplerState {
     uint16_t missing;
 };
 
-// The source the thread reads: nullptr or "" for this machine, else a node's URL; and the
-// instance label its Prometheus server gives the node, nullptr for the server's to be looked
-// for. Set before the thread starts.
-void SetSamplerSource(const char* source, const char* instance = nullptr);
-// The Prometheus server asked, at the start, for the last seconds of the node's counters, which
-// go to the window as storedScrapes; nullptr for none. Set before the thread starts.
-void SetSamplerHistory(const char* server, ULONG seconds);
+// What one sampler thread is to read, set before it starts: the source, nullptr or "" for this
+// machine, else a node's URL; the instance label its Prometheus server gives the node, nullptr
+// for the server's to be looked for; and the server asked, at the start, for the last
+// historySeconds of the node's counters, which go to the window as storedScrapes (nullptr for
+// none).
+struct SamplerSetup {
+    const char* source;
+    const char* instance;
+    const char* historyServer;
+    ULONG historySeconds;
+};
 
-// Thread entry: start, then cycles until samplerStop is found set.
-void SamplerThread();
+// Everything one sampler thread shares with its window; each watched machine has its own, so
+// two sampler threads never touch the same state.
+struct SamplerLink {
+    SamplerSetup setup;
+    SampleExchange exchange;
+    StoredScrapes storedScrapes;
+};
+
+void SetSamplerSource(SamplerSetup& setup, const char* source, const char* instance = nullptr);
+void SetSamplerHistory(SamplerSetup& setup, const char* server, ULONG seconds);
+
+// Thread entry, given the SamplerLink it serves: start, then cycles until its samplerStop is
+// found set.
+void SamplerThread(void* link);
 // Opens the source, hands the window the node's stored scrapes if a server is set, and takes the
 // first bases; false (and the exchange told) if the counters cannot be read now. The cycles go
 // on trying.
-bool SamplerStart(SamplerState& state);
+bool SamplerStart(SamplerLink& link, SamplerState& state);
 // One cycle: sleep, then read and publish, or only take bases after a failed read.
-void SamplerCycle(SamplerState& state);
+void SamplerCycle(SamplerLink& link, SamplerState& state);
 // Closes the source.
 void SamplerEnd(SamplerState& state);

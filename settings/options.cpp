@@ -12,8 +12,6 @@
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
 
-SettingsState settings;
-
 namespace {
 
 constexpr const char* COLORS_CORRUPTED = "Stored colors corrupted, using defaults";
@@ -33,11 +31,13 @@ constexpr UCHAR MAX_COLOR_INDEX = COLOR_COUNT - 1;
 constexpr USHORT DF_KNOWN_BITS = 0x01FF;
 
 // The message for a failed read or write; a very long path in the reason is cut to fit.
-char problemText[512];
+constexpr size_t PROBLEM_TEXT_SIZE = 512;
 
-void ShowProblem(const char* prefix, const char* reason) {
+void ShowProblem(const WindowState& window, SampleExchange& exchange, const char* prefix,
+                 const char* reason) {
+    char problemText[PROBLEM_TEXT_SIZE];
     std::snprintf(problemText, sizeof problemText, "%s%s", prefix, reason);
-    ShowMessage(problemText);
+    ShowMessage(window, exchange, problemText);
 }
 
 // The display flags of the series a first start shows.
@@ -51,7 +51,7 @@ constexpr USHORT DEFAULT_SERIES_FLAGS = [] {
     return flags;
 }();
 
-void ApplyDefaults(OptionsRecord& options) {
+void ApplyDefaults(SettingsState& settings, OptionsRecord& options) {
     settings.defaultsApplied = 1;
     options.yAxisMax = 100;
     options.secondsPerPoint = 5;
@@ -89,13 +89,14 @@ uint64_t NameHash(const char* name) {
     return hash;
 }
 
-void CurrentProfileKey(char* key) {
+void CurrentProfileKey(const WatchedSource& watchedSource, char* key) {
     FormatProfileKey(watchedSource.name, key, PROFILE_KEY_SIZE);
 }
 
-bool WriteOptions() {
+bool WriteOptions(const SettingsState& settings, const WindowState& window,
+                  const WatchedSource& watchedSource) {
     char key[PROFILE_KEY_SIZE];
-    CurrentProfileKey(key);
+    CurrentProfileKey(watchedSource, key);
     return WinWriteProfileData(window.hab, PROFILE_APP, key, &settings.options,
                                sizeof(OptionsRecord)) != FALSE;
 }
@@ -127,7 +128,7 @@ void ToggleSeriesShown(SettingsState& state, int s) {
     }
 }
 
-void ResetSettingsState() {
+void ResetSettingsState(SettingsState& settings) {
     settings = SettingsState{};
 }
 
@@ -164,7 +165,7 @@ void ResetColors(OptionsRecord& options) {
     options.titleColor = 3;
 }
 
-void ComputeColorValues() {
+void ComputeColorValues(SettingsState& settings) {
     settings.backgroundColorValue = ColorTable[settings.options.backgroundColor];
     settings.titleColorValue = ColorTable[settings.options.titleColor];
     for (int i = 0; i < GRAPH_COUNT; ++i) {
@@ -172,11 +173,12 @@ void ComputeColorValues() {
     }
 }
 
-void LoadOptions() {
+void LoadOptions(SettingsState& settings, const WindowState& window, SampleExchange& exchange,
+                 const WatchedSource& watchedSource) {
     OptionsRecord& options = settings.options;
     ULONG count = sizeof(OptionsRecord);
     char key[PROFILE_KEY_SIZE];
-    CurrentProfileKey(key);
+    CurrentProfileKey(watchedSource, key);
     if (!WinQueryProfileData(window.hab, PROFILE_APP, key, &options, &count) ||
         count != sizeof(OptionsRecord)) {
         // A file that is there but cannot be read may hold settings the user still wants: the
@@ -184,9 +186,9 @@ void LoadOptions() {
         const char* readError = WinQueryProfileReadError();
         if (readError[0] != '\0') {
             settings.keepStoredValue = 1;
-            ShowProblem(NOT_READ_PREFIX, readError);
+            ShowProblem(window, exchange, NOT_READ_PREFIX, readError);
         }
-        ApplyDefaults(options);
+        ApplyDefaults(settings, options);
         // A first start shows the level of whatever the machine does; a record stored earlier
         // keeps the maximum it chose.
         options.displayFlags |= DF_AUTO_YMAX;
@@ -197,44 +199,47 @@ void LoadOptions() {
     // Out-of-range values take the colours with them, so the colour tests below find nothing
     // and the user still sees at most one message per start.
     if (!InRange(options)) {
-        ShowMessage(SETTINGS_OUT_OF_RANGE);
-        ApplyDefaults(options);
+        ShowMessage(window, exchange, SETTINGS_OUT_OF_RANGE);
+        ApplyDefaults(settings, options);
     }
 
     if (options.backgroundColor > MAX_COLOR_INDEX || options.titleColor > MAX_COLOR_INDEX) {
-        ShowMessage(COLORS_CORRUPTED);
+        ShowMessage(window, exchange, COLORS_CORRUPTED);
         ResetColors(options);
     }
     for (int i = 0; i < GRAPH_COUNT; ++i) {
         if (options.graphColor[i] > MAX_COLOR_INDEX) {
-            ShowMessage(COLORS_CORRUPTED);
+            ShowMessage(window, exchange, COLORS_CORRUPTED);
             ResetColors(options);
             break;
         }
     }
 
-    ComputeColorValues();
+    ComputeColorValues(settings);
 }
 
-void SaveOptions() {
-    if (WriteOptions()) {
+void SaveOptions(SettingsState& settings, const WindowState& window, SampleExchange& exchange,
+                 const WatchedSource& watchedSource) {
+    if (WriteOptions(settings, window, watchedSource)) {
         settings.keepStoredValue = 0;
         // Saved as it stands, by the user's own choice: the exit save stores it too.
         settings.placeForThisRun = 0;
     } else {
-        ShowProblem(NOT_SAVED_PREFIX, WinQueryProfileWriteError());
+        ShowProblem(window, exchange, NOT_SAVED_PREFIX, WinQueryProfileWriteError());
     }
 }
 
-void SaveOptionsOnExit() {
+void SaveOptionsOnExit(SettingsState& settings, const WindowState& window,
+                       const WatchedSource& watchedSource) {
     if (settings.placeForThisRun) {
         settings.options.windowPos = settings.optionsSnapshot.windowPos;
     }
     if (settings.saveOnExit && !settings.keepStoredValue &&
         std::memcmp(&settings.options, &settings.optionsSnapshot, sizeof(OptionsRecord)) != 0 &&
-        !WriteOptions()) {
+        !WriteOptions(settings, window, watchedSource)) {
         // On the way out, at a logout perhaps, no box may wait for a click: the failure goes
         // where the session's messages are kept.
+        char problemText[PROBLEM_TEXT_SIZE];
         std::snprintf(problemText, sizeof problemText, "corvane: %s%s", NOT_SAVED_PREFIX,
                       WinQueryProfileWriteError());
         DosLogError(problemText);

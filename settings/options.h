@@ -6,7 +6,10 @@
 #include <cstddef>
 
 #include "platform/pmtypes.h"
+#include "sampler/sample_exchange.h"
 #include "series/series_catalogue.h"
+#include "shell/watched_source.h"
+#include "shell/window_state.h"
 
 // The record has colour slots for this many graphs.
 inline constexpr int MAX_GRAPHS = 5;
@@ -87,10 +90,8 @@ struct SettingsState {
     USHORT seriesShown = 0;
 };
 
-extern SettingsState settings;
-
 // Puts the settings back to their state at program start.
-void ResetSettingsState();
+void ResetSettingsState(SettingsState& settings);
 
 // Whether series s is shown: while the display flag its row names is set, while its bit of
 // seriesShown is set for a series the user switches otherwise, and always for the rest.
@@ -116,9 +117,13 @@ inline USHORT SmoothingModeOf(const OptionsRecord& options) {
 // its own that the store takes. size is at least PROFILE_KEY_SIZE.
 void FormatProfileKey(const char* node, char* key, size_t size);
 
-// Read from and written to the key of the source watched.
-void LoadOptions();
-void SaveOptions();
-void SaveOptionsOnExit();
+// Read from and written to the key of the source watched; a problem is told in a box of the
+// window, with the update wake of exchange stopped meanwhile.
+void LoadOptions(SettingsState& settings, const WindowState& window, SampleExchange& exchange,
+                 const WatchedSource& watchedSource);
+void SaveOptions(SettingsState& settings, const WindowState& window, SampleExchange& exchange,
+                 const WatchedSource& watchedSource);
+void SaveOptionsOnExit(SettingsState& settings, const WindowState& window,
+                       const WatchedSource& watchedSource);
 void ResetColors(OptionsRecord& options);
-void ComputeColorValues();
+void ComputeColorValues(SettingsState& settings);

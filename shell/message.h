@@ -5,6 +5,9 @@
 #pragma once
 
 #include "platform/pmtypes.h"
+#include "sampler/sample_exchange.h"
+#include "shell/watched_source.h"
+#include "shell/window_state.h"
 
 inline constexpr const char* MESSAGE_CAPTION = "List Message Box";
 
@@ -17,12 +20,12 @@ struct MessageState {
     USHORT reportStanding[REPORT_KINDS];
 };
 
-extern MessageState messages;
-
-void ResetMessageState();
-void ShowMessage(const char* text);
+void ResetMessageState(MessageState& messages);
+// The update wake stopped is the one of exchange.
+void ShowMessage(const WindowState& window, SampleExchange& exchange, const char* text);
 // Opens the report's box without waiting for it; while a box of its kind stands, the report is
 // absorbed by it. A node's report says which node it is of.
-void ShowReport(USHORT report, const char* text);
+void ShowReport(MessageState& messages, const WindowState& window,
+                const WatchedSource& watchedSource, USHORT report, const char* text);
 // The user closed the box of that report kind (WM_MSGBOXDISMISS).
-void ReportDismissed(USHORT report);
+void ReportDismissed(MessageState& messages, USHORT report);

@@ -6,24 +6,22 @@
 #include "platform/pmwin.h"
 #include "sampler/sample_exchange.h"
 
-PointerState pointer;
-
-void ResetPointerState() {
+void ResetPointerState(PointerState& pointer) {
     pointer = PointerState{};
 }
 
-void ShowWaitPointer() {
+void ShowWaitPointer(PointerState& pointer) {
     pointer.CurrentPointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
     WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
 }
 
-void ShowArrowPointer() {
+void ShowArrowPointer(PointerState& pointer) {
     pointer.CurrentPointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
     WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
     pointer.ArrowPointerSet = 1;
 }
 
-BOOL PointerGate() {
+BOOL PointerGate(PointerState& pointer, const SampleExchange& exchange) {
     if (pointer.ArrowPointerSet) {
         return TRUE;
     }
@@ -31,11 +29,11 @@ BOOL PointerGate() {
     if (exchange.awaitingFirstSample.load(std::memory_order_acquire)) {
         return FALSE;
     }
-    ShowArrowPointer();
+    ShowArrowPointer(pointer);
     return TRUE;
 }
 
-MRESULT PointerMouseMove() {
+MRESULT PointerMouseMove(const PointerState& pointer) {
     WinSetPointer(HWND_DESKTOP, pointer.CurrentPointer);
     return TRUE;
 }

@@ -4,19 +4,18 @@
 #pragma once
 
 #include "platform/pmtypes.h"
+#include "sampler/sample_exchange.h"
 
 struct PointerState {
     HPOINTER CurrentPointer;
     USHORT ArrowPointerSet;
 };
 
-extern PointerState pointer;
-
-void ResetPointerState();
-void ShowWaitPointer();
+void ResetPointerState(PointerState& pointer);
+void ShowWaitPointer(PointerState& pointer);
 // Replaces the wait pointer by the arrow for good; also used when no sample will ever come.
-void ShowArrowPointer();
+void ShowArrowPointer(PointerState& pointer);
 // TRUE if the tick may go on.
-BOOL PointerGate();
+BOOL PointerGate(PointerState& pointer, const SampleExchange& exchange);
 // WM_MOUSEMOVE: shows CurrentPointer again.
-MRESULT PointerMouseMove();
+MRESULT PointerMouseMove(const PointerState& pointer);

@@ -5,10 +5,10 @@
 #include "sampler/sample_exchange.h"
 #include "shell/window_state.h"
 
-void StartUpdateWake() {
-    WinAssociateEventSem(window.hwndClient, SampleWake(), WM_SEM1);
+void StartUpdateWake(const WindowState& window, SampleExchange& exchange) {
+    WinAssociateEventSem(window.hwndClient, SampleWake(exchange), WM_SEM1);
 }
 
-void StopUpdateWake() {
-    WinAssociateEventSem(window.hwndClient, SampleWake(), 0);
+void StopUpdateWake(const WindowState& window, SampleExchange& exchange) {
+    WinAssociateEventSem(window.hwndClient, SampleWake(exchange), 0);
 }

@@ -4,6 +4,9 @@
 // client as WM_SEM1. It stops while a message box waits and while the user stops the display.
 #pragma once
 
+#include "sampler/sample_exchange.h"
+#include "shell/window_state.h"
+
 // Posts that came while the wake was stopped are delivered once it starts again.
-void StartUpdateWake();
-void StopUpdateWake();
+void StartUpdateWake(const WindowState& window, SampleExchange& exchange);
+void StopUpdateWake(const WindowState& window, SampleExchange& exchange);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/watched_source.h"
 
-WatchedSource watchedSource;
-
-void ResetWatchedSource() {
+void ResetWatchedSource(WatchedSource& watchedSource) {
     watchedSource = WatchedSource{};
 }

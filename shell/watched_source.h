@@ -14,10 +14,8 @@ struct WatchedSource {
     USHORT noPageSize;
 };
 
-extern WatchedSource watchedSource;
+void ResetWatchedSource(WatchedSource& watchedSource);
 
-void ResetWatchedSource();
-
-inline bool WatchingNode() {
+inline bool WatchingNode(const WatchedSource& watchedSource) {
     return watchedSource.name[0] != '\0';
 }

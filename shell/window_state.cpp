@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/window_state.h"
 
-WindowState window;
-
-void ResetWindowState() {
+void ResetWindowState(WindowState& window) {
     window = WindowState{};
 }

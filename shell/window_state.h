@@ -18,6 +18,4 @@ struct WindowState {
     USHORT TitleLength;
 };
 
-extern WindowState window;
-
-void ResetWindowState();
+void ResetWindowState(WindowState& window);

@@ -29,10 +29,10 @@ std::mutex sleepLock;
 std::condition_variable sleepEnded;
 bool sleepInterrupted[THREAD_SLOTS];
 
-void RunInSlot(void (*entry)(), size_t slot) {
+void RunInSlot(void (*entry)(void*), void* argument, size_t slot) {
     startedByProgram = true;
     ownSlot = slot;
-    entry();
+    entry(argument);
     // Release: whoever learns from DosSetPrty that the thread has ended sees all it wrote.
     slotRunning[slot].store(false, std::memory_order_release);
 }
@@ -41,7 +41,7 @@ void RunInSlot(void (*entry)(), size_t slot) {
 
 // std::thread cannot run on a stack the caller provides, so stackTop goes unused and the thread
 // gets the system's default stack.
-USHORT DosCreateThread(void (*entry)(), TID* tid, void*) {
+USHORT DosCreateThread(void (*entry)(void*), void* argument, TID* tid, void*) {
     *tid = 0;
     for (size_t slot = 0; slot < THREAD_SLOTS; slot++) {
         bool running = false;
@@ -53,7 +53,7 @@ USHORT DosCreateThread(void (*entry)(), TID* tid, void*) {
             sleepInterrupted[slot] = false;
         }
         try {
-            std::thread(RunInSlot, entry, slot).detach();
+            std::thread(RunInSlot, entry, argument, slot).detach();
         } catch (const std::system_error&) {
             slotRunning[slot].store(false);
             return THREAD_NOT_STARTED;

@@ -199,7 +199,8 @@ QWidget* QtClientWidget(HWND hwnd) {
 }
 
 HWND WinCreateStdWindow(HWND, ULONG frameStyle, ULONG* createFlags, const char* clientClass,
-                        const char* title, ULONG, HMODULE, USHORT resourceId, HWND* clientOut) {
+                        const char* title, ULONG, HMODULE, USHORT resourceId, HWND* clientOut,
+                        void* clientUserPointer) {
     if (QGuiApplication::instance() == nullptr) {
         return 0;
     }
@@ -242,6 +243,7 @@ HWND WinCreateStdWindow(HWND, ULONG frameStyle, ULONG* createFlags, const char* 
     }
     const HWND client = windowClass != nullptr ? NewClient(*frame, *windowClass) : 0;
     QtLayoutFrame(*frame);
+    SetWindowUserPointer(client, clientUserPointer);
     if (client != 0 && WinSendMsg(client, WM_CREATE, 0, 0) != 0) {
         // The client refused its creation.
         if (FrameState* refused = QtFrameOf(hwnd)) {

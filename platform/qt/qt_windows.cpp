@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include "platform/pmwin.h"
 #include "platform/qt/qt_frame.h"
 
 namespace {
@@ -94,4 +95,18 @@ void ResetQtWindowTable() {
         }
         entry = WindowEntry{};
     }
+}
+
+BOOL SetWindowUserPointer(HWND hwnd, void* pointer) {
+    WindowEntry* entry = QtWindowAt(hwnd);
+    if (entry == nullptr) {
+        return FALSE;
+    }
+    entry->userPointer = pointer;
+    return TRUE;
+}
+
+void* WindowUserPointer(HWND hwnd) {
+    const WindowEntry* entry = QtWindowAt(hwnd);
+    return entry != nullptr ? entry->userPointer : nullptr;
 }

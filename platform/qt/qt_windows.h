@@ -23,6 +23,7 @@ struct WindowEntry {
     PFNWP proc;
     ULONG classStyle;
     QPointer<QWidget> widget;
+    void* userPointer;
 };
 
 // nullptr for 0, the well-known handles and anything not in use.

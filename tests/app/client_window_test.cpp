@@ -43,7 +43,7 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
         SamplePublication first{};
         first.sequence = 1;
         first.elapsedSeconds = 3;
-        PublishSample(first);
+        PublishSample(exchange, first);
     };
     CreateMainWindow();
     ExpectInOrder({
@@ -87,6 +87,8 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
     EXPECT_EQ(interval.resume.sequence, 1u);
     EXPECT_EQ(exchange.wakeAtSeconds, 3u + 5);
     EXPECT_EQ(fakeDos.threadEntry, &SamplerThread);
+    // The thread is given this monitor's link, and reads nothing else.
+    EXPECT_EQ(fakeDos.threadArgument, &sampler);
     EXPECT_EQ(fakeDos.threadStackTop, clientWindow.samplerStack + SAMPLER_STACK_SIZE);
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
 }
@@ -199,13 +201,13 @@ TEST_F(ClientWindowTest, ANodesMonitorNamesTheNodeFirstAndOpensWhereItWas) {
         Command(IDM_ABOUT);
         EXPECT_EQ(fakeWin.messageBoxes.back().caption, title);
 
-        SamplerState sampler{};
-        ASSERT_TRUE(SamplerStart(sampler));
+        SamplerState state{};
+        ASSERT_TRUE(SamplerStart(sampler, state));
         const std::vector<FakeHistoryQuery> queries = FakeHistoryQueries();
         ASSERT_EQ(queries.size(), 1u);
         EXPECT_EQ(queries[0].server, prometheus);
         EXPECT_EQ(queries[0].seconds, 101u * 10);
-        SamplerEnd(sampler);
+        SamplerEnd(state);
         DestroyMainWindow();
         EXPECT_EQ(StoredRecord().secondsPerPoint, 5) << "this machine's record is untouched";
     }
@@ -223,11 +225,11 @@ TEST_F(ClientWindowTest, ThePlotIsNamedAndDescribesItsNewestPoint) {
 
     for (ULONG swap : {17u, 1234u}) {
         SetIntervalValues(swap, 5);
-        AdvanceHistory();
+        AdvanceHistory(history, messages, window, watchedSource);
     }
     fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
     char newest[READOUT_TEXT_SIZE];
-    FormatReadout(newest, sizeof newest, NewestPosition());
+    FormatReadout(testMonitor, newest, sizeof newest, NewestPosition(history));
     EXPECT_STREQ(text, newest);
     EXPECT_NE(std::string(text).find("Swapping: 1,234 pages/s"), std::string::npos) << text;
 }
@@ -306,7 +308,7 @@ TEST_F(ClientWindowTest, AGeometryPlacesTheFirstWindowForThisRunAlone) {
     DestroyMainWindow();
     const SWP saved = StoredRecord().windowPos;
     EXPECT_EQ((FrameRect{saved.x, saved.y, saved.cx, saved.cy}), (FrameRect{100, 418, 600, 300}));
-    ResetCommandLine();
+    ResetCommandLine(commandLine);
 }
 
 struct StoredFlagsCase {
@@ -579,7 +581,7 @@ TEST_F(ClientWindowTest, PaintAndTheWakeGoThroughTheDrawingAndTheTick) {
 
     // The first wake after the sampler's first cycle switches to the arrow.
     exchange.awaitingFirstSample = 0;
-    WakeWindow();
+    WakeWindow(exchange);
     EXPECT_EQ(FakeDeliverEventSems(), 1);
     EXPECT_EQ(fakeWin.shownPointer, FAKE_SYS_POINTER_BASE + SPTR_ARROW);
     fakeLog.Clear();
@@ -600,11 +602,11 @@ TEST_F(ClientWindowTest, ReportBoxesStandUntilTheUserClosesThem) {
 
     // A moving average above its limit is reported once per run of such averages.
     settings.options.displayFlags = USHORT(SMOOTH_AVG15 << DF_SMOOTHING_SHIFT);
-    DeriveAverageWindow();
+    DeriveAverageWindow(history, settings);
     const auto newRun = [&feed] {
         history.averageReported[0] = 0;
         feed.Cycle(70000, 0);
-        WakeWindow();
+        WakeWindow(exchange);
         FakeDeliverEventSems();
     };
     feed.Cycle(70000, 0);

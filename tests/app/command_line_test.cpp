@@ -7,11 +7,11 @@
 
 #include "app/command_line.h"
 #include "app/program_entry.h"
-#include "app/program_state.h"
 #include "platform/doscalls.h"
 #include "sampler/sampler_thread.h"
 #include "shell/watched_source.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
@@ -249,7 +249,8 @@ TEST(CommandLineTest, ParsesTheOptionsAndHandsTheToolkitItsOwn) {
         SCOPED_TRACE(c.name);
         Arguments args(c.args);
         char text[2048];
-        EXPECT_EQ(ParseCommandLine(args.argc(), args.argv(), text, sizeof text), c.outcome);
+        EXPECT_EQ(ParseCommandLine(commandLine, args.argc(), args.argv(), text, sizeof text),
+                  c.outcome);
         EXPECT_EQ(std::string(text).rfind(c.text, 0), 0u) << text;
         if (c.outcome == CL_REFUSED) {
             // One line.
@@ -314,7 +315,7 @@ TEST(CommandLineTest, ReadsAnXGeometry) {
 TEST(CommandLineTest, HelpNamesEveryOption) {
     Arguments args({"--help"});
     char text[2048];
-    ASSERT_EQ(ParseCommandLine(args.argc(), args.argv(), text, sizeof text), CL_DONE);
+    ASSERT_EQ(ParseCommandLine(commandLine, args.argc(), args.argv(), text, sizeof text), CL_DONE);
     for (const char* option :
          {"--node URL", "--prometheus URL", "--instance NAME", "-geometry WxH+X+Y", "-h, --help",
           "--version", "-platform", "-display"}) {
@@ -341,7 +342,7 @@ TEST_F(CommandLineEntryTest, HelpVersionAndRefusalsEndBeforeTheWindowSystemStart
         SCOPED_TRACE(c.args[0]);
         ResetFake();
         Arguments args(c.args);
-        EXPECT_EQ(ProgramEntry(args.argc(), args.argv()), c.exitCode);
+        EXPECT_EQ(RunProgram(commandLine, testMonitor, args.argc(), args.argv()), c.exitCode);
         EXPECT_EQ(fakeLog.Count("WinInitialize"), 0u);
         ASSERT_EQ(fakeDos.putMessages.size(), 1u);
         EXPECT_EQ(fakeDos.putMessages[0].first, c.handle);
@@ -390,7 +391,7 @@ TEST_F(CommandLineEntryTest, SourcesAreCheckedBeforeTheWindowSystemStarts) {
         FakeSetCountersOpenFail(c.nodeRefusal[0] != '\0', c.nodeRefusal);
         FakeSetHistoryServerRefused(c.serverRefusal);
         Arguments args(c.args);
-        EXPECT_EQ(ProgramEntry(args.argc(), args.argv()), c.exitCode);
+        EXPECT_EQ(RunProgram(commandLine, testMonitor, args.argc(), args.argv()), c.exitCode);
         EXPECT_EQ(FakeOpenedSource(), c.nodeRefusal[0] != '\0' ? "" : "http://n:9100");
         if (c.line != nullptr) {
             EXPECT_EQ(fakeLog.Count("WinSetToolkitArguments"), 0u);
@@ -405,7 +406,7 @@ TEST_F(CommandLineEntryTest, SourcesAreCheckedBeforeTheWindowSystemStarts) {
         // The check closed its source again; the sampler opens the node for itself.
         ResetFakeCounters();
         SamplerState state{};
-        EXPECT_TRUE(SamplerStart(state));
+        EXPECT_TRUE(SamplerStart(sampler, state));
         EXPECT_EQ(FakeOpenedSource(), "http://n:9100");
         SamplerEnd(state);
     }
@@ -426,13 +427,13 @@ TEST_F(CommandLineEntryTest, TheInstanceGivenReachesTheHistoryQuery) {
             line.insert(line.end(), {"--instance", "localhost:9100"});
         }
         Arguments args(line);
-        EXPECT_EQ(ProgramEntry(args.argc(), args.argv()), 1);
+        EXPECT_EQ(RunProgram(commandLine, testMonitor, args.argc(), args.argv()), 1);
         ResetFakeCounters();
         FakeSetCounterSource("127.0.0.1:9100", 0);
         // As the window does when it starts the sampler.
-        SetSamplerHistory(commandLine.prometheus, 60);
+        SetSamplerHistory(sampler.setup, commandLine.prometheus, 60);
         SamplerState state{};
-        EXPECT_TRUE(SamplerStart(state));
+        EXPECT_TRUE(SamplerStart(sampler, state));
         const std::vector<FakeHistoryQuery> queries = FakeHistoryQueries();
         ASSERT_EQ(queries.size(), 1u);
         EXPECT_EQ(queries[0].server, "http://p:9090");
@@ -447,7 +448,7 @@ TEST_F(CommandLineEntryTest, TheInstanceGivenReachesTheHistoryQuery) {
 TEST_F(CommandLineEntryTest, TheToolkitGetsItsOptionsBeforeItStarts) {
     fakeWin.initializeFails = true;
     Arguments args({"-platform", "offscreen", "--node", "http://n:9100"});
-    EXPECT_EQ(ProgramEntry(args.argc(), args.argv()), 1);
+    EXPECT_EQ(RunProgram(commandLine, testMonitor, args.argc(), args.argv()), 1);
     EXPECT_EQ(fakeWin.toolkitArguments,
               (std::vector<std::string>{"corvane", "-platform", "offscreen"}));
     EXPECT_STREQ(commandLine.node, "http://n:9100");

@@ -126,7 +126,7 @@ TEST_F(CommandsTest, GridToggledTwiceIsBackAsBeforeWithTwoBuildsAndRepaints) {
     EXPECT_TRUE(settings.options.displayFlags & DF_HORZ_GRID);
     EXPECT_TRUE(FakeMenuChecked(IDM_HORZ_GRID));
     EXPECT_EQ(hGridPath[0].y, 100 / layout.hGridDivisions);
-    ResetGridPaths();
+    ResetGridPaths(hGridPath, vGridPath);
     Command(IDM_HORZ_GRID, CMDSRC_ACCELERATOR);
     EXPECT_FALSE(settings.options.displayFlags & DF_HORZ_GRID);
     EXPECT_FALSE(FakeMenuChecked(IDM_HORZ_GRID));
@@ -150,7 +150,7 @@ TEST_F(CommandsTest, VerticalGridSwitchedOnAgainReachesTheNewMaximum) {
 TEST_F(CommandsTest, TheAutomaticMaximumTogglesAndAFixedMaximumEndsIt) {
     CreateWith(0);
     history.intervalValue[0] = 1234;
-    AdvanceHistory();
+    AdvanceHistory(history, messages, window, watchedSource);
     Command(IDM_AUTO_YMAX, CMDSRC_ACCELERATOR);
     EXPECT_TRUE(settings.options.displayFlags & DF_AUTO_YMAX);
     EXPECT_TRUE(FakeMenuChecked(IDM_AUTO_YMAX));
@@ -226,7 +226,7 @@ TEST_F(CommandsTest, TheSwapInGraphShownOrHiddenMovesTheAutomaticScale) {
     CreateWith(DF_AUTO_YMAX);
     history.intervalValue[0] = 30;
     history.intervalValue[2] = 4321;
-    AdvanceHistory();
+    AdvanceHistory(history, messages, window, watchedSource);
     Command(IDM_AUTO_YMAX);
     Command(IDM_AUTO_YMAX);
     EXPECT_EQ(layout.axisMax, 50u) << "a hidden graph leaves the scale alone";

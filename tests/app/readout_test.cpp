@@ -41,7 +41,7 @@ class ReadoutTest : public ShellTest {
         CreateMainWindow();
         exchange.awaitingFirstSample = 0;
         settings.options.secondsPerPoint = 5;
-        SyncElapsedSeconds();
+        SyncElapsedSeconds(interval, exchange);
     }
 
     static POINTL Over(LONG k) { return PlotPointOver(k); }
@@ -58,14 +58,14 @@ class ReadoutTest : public ShellTest {
         published.total[1] += uint64_t(discard) * seconds;
         published.measuredNs[0] += seconds * FEED_SECOND_NS;
         published.measuredNs[1] += seconds * FEED_SECOND_NS;
-        PublishSample(published);
-        WakeWindow();
+        PublishSample(exchange, published);
+        WakeWindow(exchange);
         FakeDeliverEventSems();
     }
 
     static void Append(ULONG swap, ULONG discard) {
         SetIntervalValues(swap, discard);
-        AdvanceHistory();
+        AdvanceHistory(history, messages, window, watchedSource);
     }
 
     SamplePublication published{};
@@ -105,7 +105,7 @@ TEST_F(ReadoutTest, PointerColumnNamesTheNearestPointAtEverySize) {
             Command(IDM_TOGGLE_FRAME, CMDSRC_ACCELERATOR);
         }
         WinSetWindowPos(window.hwndFrame, HWND_TOP, 10, 10, c.cx, c.cy, SWP_SIZE | SWP_MOVE);
-        CreateHistory();
+        CreateHistory(history);
         for (ULONG k = 0; k < HISTORY_POINTS; ++k) {
             Append(1000 + k, k);
         }
@@ -184,7 +184,7 @@ TEST_F(ReadoutTest, EachPointSpansItsOwnMeasuredSeconds) {
 
     // A new interval length: ten seconds a point from then on.
     settings.options.secondsPerPoint = 10;
-    RestartInterval();
+    RestartInterval(interval, history, exchange, settings);
     Interval(50, 0, 10, T0 + 36);
     EXPECT_EQ(history.fillPos, 1);
     EXPECT_EQ(history.spanStart[0], local + 25);
@@ -237,20 +237,20 @@ TEST_F(ReadoutTest, TextGivesPagesAndBytesAndWithSmoothingTheRawValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CreateHistory();
+        CreateHistory(history);
         history.averageWindow = c.averageWindow;
         for (ULONG raw : c.raws) {
             Append(raw, 0);
-            StampNewestPoint(T0, T0 + 5);
+            StampNewestPoint(history, T0, T0 + 5);
         }
         char text[READOUT_TEXT_SIZE];
-        FormatReadout(text, sizeof text, 2);
+        FormatReadout(testMonitor, text, sizeof text, 2);
         EXPECT_EQ(FirstLines(text, 3),
                   std::string("10:00:00-10:00:05\n") + c.swapping + "\n" + c.discarding);
     }
     fakeDos.pageSize = 65536;
     char text[READOUT_TEXT_SIZE];
-    FormatReadout(text, sizeof text, 2);
+    FormatReadout(testMonitor, text, sizeof text, 2);
     EXPECT_NE(std::string(text).find("2,300,000,000 pages/s, 140380.9 GiB/s"), std::string::npos)
         << text;
 }
@@ -287,9 +287,9 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CreateHistory();
+        CreateHistory(history);
         settings.options.displayFlags = c.flags;
-        SetMissingReason(GRAPH_COUNT + STALL_SOME,
+        SetMissingReason(exchange, GRAPH_COUNT + STALL_SOME,
                          "Cannot read /proc/pressure/memory: No such file or directory");
         history.stallMissing[STALL_SOME] = (c.missing >> (GRAPH_COUNT + STALL_SOME)) & 1;
         history.stallMissing[STALL_FULL] = (c.missing >> (GRAPH_COUNT + STALL_FULL)) & 1;
@@ -297,9 +297,9 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
         history.intervalStall[STALL_SOME] = 6150;
         history.intervalStall[STALL_FULL] = 6149;
         Append(100, 200);
-        StampNewestPoint(T0, T0 + 5);
+        StampNewestPoint(history, T0, T0 + 5);
         char text[READOUT_TEXT_SIZE];
-        FormatReadout(text, sizeof text, 0);
+        FormatReadout(testMonitor, text, sizeof text, 0);
         const std::string all = text;
         EXPECT_EQ(all.substr(FirstLines(all, 3).size() + 1), c.lines);
     }
@@ -334,18 +334,18 @@ TEST_F(ReadoutTest, TheZswapLinesStandWhereTheSourceHasTheCounters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CreateHistory();
+        CreateHistory(history);
         settings.seriesShown = c.shown ? zswap : 0;
-        SetMissingReason(SERIES_ZSWPOUT, reason);
-        SetMissingReason(SERIES_ZSWPIN, "/proc/vmstat has no zswpin counter");
+        SetMissingReason(exchange, SERIES_ZSWPOUT, reason);
+        SetMissingReason(exchange, SERIES_ZSWPIN, "/proc/vmstat has no zswpin counter");
         history.intervalValue[SERIES_ZSWPOUT] = 3000;
         history.intervalValue[SERIES_ZSWPIN] = 40;
         history.intervalUnmeasured = c.unmeasured;
         history.intervalMissing = c.missing;
         Append(100, 200);
-        StampNewestPoint(T0, T0 + 5);
+        StampNewestPoint(history, T0, T0 + 5);
         char text[READOUT_TEXT_SIZE];
-        FormatReadout(text, sizeof text, 0);
+        FormatReadout(testMonitor, text, sizeof text, 0);
         const std::string all = text;
         const size_t from = all.find("Swapping in: ");
         const size_t to = all.find("Memory stall");
@@ -361,18 +361,18 @@ TEST_F(ReadoutTest, TheZswapLinesStandWhereTheSourceHasTheCounters) {
 TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
     std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "node1:9100");
     watchedSource.noPageSize = 1;
-    SetMissingReason(0,
+    SetMissingReason(exchange, 0,
                      "The node node1:9100 serves node_vmstat_pswpout as nan, which is not a "
                      "count.");
-    SetMissingReason(2, "");
+    SetMissingReason(exchange, 2, "");
     history.intervalValue[2] = 7;
     history.intervalStall[STALL_SOME] = 6150;
     history.intervalUnmeasured = USHORT((1u << 0) | (1u << 2) | (1u << (GRAPH_COUNT + STALL_FULL)));
     history.intervalMissing = USHORT(1u << 0);
     Append(0, 200);
-    StampNewestPoint(T0, T0 + 5);
+    StampNewestPoint(history, T0, T0 + 5);
     char text[READOUT_TEXT_SIZE];
-    FormatReadout(text, sizeof text, 0);
+    FormatReadout(testMonitor, text, sizeof text, 0);
     EXPECT_STREQ(text,
                  "node1:9100\n"
                  "10:00:00-10:00:05\n"
@@ -396,9 +396,9 @@ TEST_F(ReadoutTest, ANodesReadoutNamesItAndGivesPagesOnly) {
     history.intervalStall[STALL_FULL] = 6149;
     Append(100, 200);
     Append(300, 400);
-    StampNewestPoint(T0, T0 + 5);
+    StampNewestPoint(history, T0, T0 + 5);
     char text[READOUT_TEXT_SIZE];
-    FormatReadout(text, sizeof text, 1);
+    FormatReadout(testMonitor, text, sizeof text, 1);
     EXPECT_STREQ(text,
                  "[fd00::7]:9100\n"
                  "10:00:00-10:00:05\n"
@@ -449,11 +449,12 @@ TEST_F(ReadoutTest, NumbersRatesAndTimesFollowTheLocale) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fakeDos.country = c.country;
-        CreateHistory();
+        CreateHistory(history);
         Append(1234567, 39861);
-        StampNewestPoint(LocalClockSeconds(utc), LocalClockSeconds(utc + 5));
+        StampNewestPoint(history, LocalClockSeconds(history, utc),
+                         LocalClockSeconds(history, utc + 5));
         char text[READOUT_TEXT_SIZE];
-        FormatReadout(text, sizeof text, 0);
+        FormatReadout(testMonitor, text, sizeof text, 0);
         text[FirstLines(text, 3).size()] = '\0';
         EXPECT_EQ(std::string(text), c.text);
     }
@@ -471,12 +472,12 @@ TEST_F(ReadoutTest, AClockAroundMiddayAndMidnightOnTwelveHours) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.span);
-        CreateHistory();
+        CreateHistory(history);
         Append(1, 1);
         const ULONG day = 1797897600;  // 2026-12-22 00:00:00
-        StampNewestPoint(day + c.ofDay, day + c.ofDay + 5);
+        StampNewestPoint(history, day + c.ofDay, day + c.ofDay + 5);
         char text[READOUT_TEXT_SIZE];
-        FormatReadout(text, sizeof text, 0);
+        FormatReadout(testMonitor, text, sizeof text, 0);
         text[FirstLines(text, 3).size()] = '\0';
         EXPECT_EQ(std::string(text).substr(0, std::string(text).find('\n')), c.span);
     }
@@ -502,7 +503,7 @@ TEST_F(ReadoutTest, FollowsTheScrollingGraphAndGoesWhenItShould) {
     for (const std::string way : ways) {
         SCOPED_TRACE(way);
         Command(IDM_RESTORE, CMDSRC_ACCELERATOR);
-        CreateHistory();
+        CreateHistory(history);
         for (ULONG k = 0; k < HISTORY_POINTS; ++k) {
             Append(k, 0);
         }

@@ -7,7 +7,6 @@
 #include "app/commands.h"
 #include "app/frame_controls.h"
 #include "app/program_entry.h"
-#include "app/program_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
@@ -17,6 +16,7 @@
 #include "shell/message.h"
 #include "shell/pointer.h"
 #include "shell/window_state.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"
@@ -30,12 +30,12 @@ void ShellTest::SetUp() {
 }
 
 void ShellTest::TearDown() {
-    ResetClientWindowState();
+    ResetClientWindowState(clientWindow);
 }
 
 void ShellTest::CreateMainWindow() {
     window.hab = WinInitialize(0);
-    ::CreateMainWindow();
+    ::CreateMainWindow(testMonitor);
     ASSERT_EQ(window.hwndClient, FAKE_HWND_CLIENT);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/pmtypes.h"
 #include "platform/pmwin.h"
 #include "settings/options.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_win.h"
 
 class ShellTest : public ::testing::Test {

@@ -37,12 +37,13 @@ class TimerTickTest : public ::testing::Test {
         window.hwndFrame = FAKE_HWND_FRAME;
         fakeWin.windows[FAKE_HWND_CLIENT] =
             FakeWindow{FAKE_HWND_FRAME, FID_CLIENT, CLIENTWNDPROC, 0, "", true};
+        SetWindowUserPointer(FAKE_HWND_CLIENT, &testMonitor);
         exchange.awaitingFirstSample = 0;
         settings.options.secondsPerPoint = 5;
         // As creation leaves it.
-        SyncElapsedSeconds();
-        RequestIntervalWake();
-        StartUpdateWake();
+        SyncElapsedSeconds(interval, exchange);
+        RequestIntervalWake(interval, exchange, settings);
+        StartUpdateWake(window, exchange);
     }
 
     static size_t DrawingCalls() {
@@ -84,7 +85,8 @@ class TimerTickTest : public ::testing::Test {
         return picture;
     }
     static std::vector<ULONG> Values(int graph) {
-        return std::vector<ULONG>(history.values[graph], history.values[graph] + CurvePointCount());
+        return std::vector<ULONG>(history.values[graph],
+                                  history.values[graph] + CurvePointCount(history));
     }
 
     PublicationFeed feed;
@@ -122,18 +124,18 @@ TEST_F(TimerTickTest, AnIntervalThatChangesTheAutomaticScaleLaysThePlotOutAgain)
     settings.options.displayFlags |= DF_AUTO_YMAX;
     window.hab = FAKE_HAB;
     feed.Cycle(5, 5);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(layout.axisMax, 10u);
     fakeLog.Clear();
     feed.Cycle(8, 9);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 0u);
     EXPECT_GT(fakeLog.Count("GpiPolyLine"), 2u);
 
     const LogPicture stood = CurvesAsTheyStand();
     fakeLog.Clear();
     feed.Cycle(4000, 9);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(layout.axisMax, 5000u);
     EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 1u);
     EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 1u);
@@ -146,9 +148,9 @@ TEST_F(TimerTickTest, AnIntervalThatChangesTheAutomaticScaleLaysThePlotOutAgain)
 TEST_F(TimerTickTest, AWakeWithoutACompleteIntervalDrawsNothing) {
     feed.Seconds(3, 10, 20);
     fakeLog.Clear();
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(DrawingCalls(), 0u);
-    EXPECT_EQ(CurvePointCount(), 0);
+    EXPECT_EQ(CurvePointCount(history), 0);
     EXPECT_EQ(fakeLog.Count("WinAccessibleChanged"), 0u);
 }
 
@@ -166,14 +168,14 @@ TEST_F(TimerTickTest, AnIntervalNobodySeesKeepsTheHistoryAndLeavesThePictureToTh
         feed = PublicationFeed{};
         settings.options.secondsPerPoint = 1;
         feed.Seconds(1, 5, 6);
-        TimerTick();
+        TimerTick(testMonitor);
         fakeWin.frame.minimized = c.minimized;
         fakeWin.covered = c.covered;
         fakeLog.Clear();
 
         for (ULONG t = 2; t <= 4; ++t) {
             feed.Cycle(10 * t, t);
-            TimerTick();
+            TimerTick(testMonitor);
         }
         EXPECT_EQ(DrawingCalls(), 0u);
         ASSERT_EQ(fakeLog.Count("WinInvalidateRect"), 3u);
@@ -184,7 +186,7 @@ TEST_F(TimerTickTest, AnIntervalNobodySeesKeepsTheHistoryAndLeavesThePictureToTh
         const LogPicture stood = CurvesAsTheyStand();
         fakeLog.Clear();
         feed.Cycle(50, 5);
-        TimerTick();
+        TimerTick(testMonitor);
         EXPECT_TRUE(SamePicture(Replayed(stood), ErasedAndDrawn(stood)));
         EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 0u);
     }
@@ -194,15 +196,15 @@ TEST_F(TimerTickTest, TicksBeforeTheFirstSampleChangeNothing) {
     settings.options.secondsPerPoint = 1;
     exchange.awaitingFirstSample = 1;
     for (int t = 0; t < 3; ++t) {
-        TimerTick();
+        TimerTick(testMonitor);
     }
-    EXPECT_EQ(CurvePointCount(), 0);
+    EXPECT_EQ(CurvePointCount(history), 0);
     EXPECT_EQ(pointer.ArrowPointerSet, 0);
     EXPECT_EQ(DrawingCalls(), 0u);
 
     feed.Seconds(1, 5, 6);
     exchange.awaitingFirstSample = 0;
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(fakeWin.shownPointer, ARROW);
     EXPECT_EQ(Values(0), (std::vector<ULONG>{5}));
     EXPECT_EQ(Values(1), (std::vector<ULONG>{6}));
@@ -214,7 +216,7 @@ TEST_F(TimerTickTest, ABurstAboveTheScaleOpensNoBox) {
     settings.options.secondsPerPoint = 1;
     for (int t = 1; t <= 3; ++t) {
         feed.Cycle(80501, 1230000);
-        TimerTick();
+        TimerTick(testMonitor);
     }
     EXPECT_TRUE(MessageBoxTexts().empty());
     EXPECT_EQ(Values(0), (std::vector<ULONG>{80501, 80501, 80501}));
@@ -235,19 +237,19 @@ TEST_F(TimerTickTest, AnOutageIsToldOnceAndAddsNoPoints) {
         settings.options.secondsPerPoint = 1;
         exchange.awaitingFirstSample = c.secondsBefore == 0 ? 1 : 0;
         feed.Seconds(c.secondsBefore, 5, 5);
-        TimerTick();
-        SetOutageReason("no counters here");
+        TimerTick(testMonitor);
+        SetOutageReason(exchange, "no counters here");
         exchange.countersUnavailable = COUNTERS_UNAVAILABLE;
         fakeLog.Clear();
         for (int t = 0; t < 3; ++t) {
-            TimerTick();
+            TimerTick(testMonitor);
         }
         EXPECT_EQ(MessageBoxTexts(),
                   std::vector<std::string>{"Paging counters unavailable: no counters here"});
         EXPECT_EQ(exchange.countersUnavailable, COUNTERS_UNAVAILABLE_REPORTED);
         EXPECT_EQ(fakeWin.shownPointer, ARROW);
         EXPECT_EQ(DrawingCalls(), 0u);
-        EXPECT_EQ(CurvePointCount(), c.secondsBefore);
+        EXPECT_EQ(CurvePointCount(history), c.secondsBefore);
         // The box waited with the wake stopped; it goes on afterwards.
         EXPECT_FALSE(fakeWin.messageBoxes[0].updateWakeRunning);
         EXPECT_TRUE(FakeWakeAssociated(FAKE_HWND_CLIENT));
@@ -257,12 +259,12 @@ TEST_F(TimerTickTest, AnOutageIsToldOnceAndAddsNoPoints) {
 // A counter the source lacks is told once; its graph reads 0 and the other goes on.
 TEST_F(TimerTickTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
     settings.options.secondsPerPoint = 1;
-    SetMissingReason(1, "/proc/vmstat has no pgsteal_file counter");
+    SetMissingReason(exchange, 1, "/proc/vmstat has no pgsteal_file counter");
     exchange.missingCounters = 2;
     feed.Cycle(40, 0, FEED_SECOND_NS, true, false);
-    TimerTick();
+    TimerTick(testMonitor);
     feed.Cycle(50, 0, FEED_SECOND_NS, true, false);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Paging counters unavailable: "
                                                           "/proc/vmstat has no pgsteal_file "
                                                           "counter"});
@@ -270,9 +272,9 @@ TEST_F(TimerTickTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
     EXPECT_EQ(Values(1), (std::vector<ULONG>{0, 0}));
     // Back, and gone again: told again.
     exchange.missingCounters = 0;
-    TimerTick();
+    TimerTick(testMonitor);
     exchange.missingCounters = 2;
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
 }
 
@@ -280,26 +282,26 @@ TEST_F(TimerTickTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
 // graphs go on. Switched on, the curve's absence is told as any missing counter is, once.
 TEST_F(TimerTickTest, AMissingZswapCounterIsQuietWhileItsCurveIsOff) {
     settings.options.secondsPerPoint = 1;
-    SetMissingReason(SERIES_ZSWPOUT, "/proc/vmstat has no zswpout counter");
+    SetMissingReason(exchange, SERIES_ZSWPOUT, "/proc/vmstat has no zswpout counter");
     exchange.missingCounters = USHORT(1u << SERIES_ZSWPOUT);
     feed.Cycle(40, 0, FEED_SECOND_NS, true, false);
-    TimerTick();
+    TimerTick(testMonitor);
     feed.Cycle(50, 0, FEED_SECOND_NS, true, false);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
     EXPECT_EQ(Values(0), (std::vector<ULONG>{40, 50}));
 
     ToggleSeriesShown(settings, SERIES_ZSWPOUT);
-    TimerTick();
-    TimerTick();
+    TimerTick(testMonitor);
+    TimerTick(testMonitor);
     EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Paging counters unavailable: "
                                                           "/proc/vmstat has no zswpout counter"});
     // Off again and on again while still missing: told again, as a counter gone again is.
     ToggleSeriesShown(settings, SERIES_ZSWPOUT);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
     ToggleSeriesShown(settings, SERIES_ZSWPOUT);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(fakeWin.messageBoxes.size(), 2u);
 }
 
@@ -316,19 +318,19 @@ TEST_F(TimerTickTest, MissingStallInformationDisablesTheStripsItemWithoutABox) {
     constexpr uint16_t STALL_BITS = (1u << GRAPH_COUNT) | (1u << (GRAPH_COUNT + 1));
     exchange.missingCounters = STALL_BITS;
     feed.Cycle(40, 30);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_TRUE(disabled());
     EXPECT_TRUE(history.stallMissing[STALL_SOME]);
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
     EXPECT_EQ(Values(0), std::vector<ULONG>{40});
     const size_t menuCalls = fakeLog.Count("WinSendMsg");
     feed.Cycle(50, 30);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(fakeLog.Count("WinSendMsg"), menuCalls);
 
     exchange.missingCounters = 0;
     feed.Cycle(60, 30);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_FALSE(disabled());
     EXPECT_FALSE(history.stallMissing[STALL_SOME]);
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
@@ -339,7 +341,7 @@ TEST_F(TimerTickTest, MissingStallInformationDisablesTheStripsItemWithoutABox) {
 TEST_F(TimerTickTest, ABoxHeldOpenLosesNoSecondAndCopiesNone) {
     settings.options.secondsPerPoint = 1;
     feed.Seconds(1, 1600, 0);
-    TimerTick();
+    TimerTick(testMonitor);
     fakeWin.onMessageBox = [this](const FakeMessageBox&) {
         EXPECT_FALSE(FakeWakeAssociated(FAKE_HWND_CLIENT));
         for (ULONG s = 1; s <= 20; ++s) {
@@ -347,7 +349,7 @@ TEST_F(TimerTickTest, ABoxHeldOpenLosesNoSecondAndCopiesNone) {
         }
         EXPECT_EQ(FakeDeliverEventSems(), 0);
     };
-    ShowMessage("Help Not Yet Available");
+    ShowMessage(window, exchange, "Help Not Yet Available");
     fakeWin.onMessageBox = nullptr;
     EXPECT_EQ(FakeDeliverEventSems(), 1);
     std::vector<ULONG> expected = {1600};
@@ -362,21 +364,21 @@ TEST_F(TimerTickTest, ABoxHeldOpenLosesNoSecondAndCopiesNone) {
 // spreads it over the ten points, which add up to the change.
 TEST_F(TimerTickTest, ALongCycleThroughTheSamplerAndTheTickIsSpreadOverItsSeconds) {
     settings.options.secondsPerPoint = 1;
-    RequestIntervalWake();
-    SamplerState sampler{};
-    ASSERT_TRUE(SamplerStart(sampler));
-    const auto cycle = [&sampler](int64_t milliseconds, uint64_t pages) {
+    RequestIntervalWake(interval, exchange, settings);
+    SamplerState samplerState{};
+    ASSERT_TRUE(SamplerStart(sampler, samplerState));
+    const auto cycle = [&samplerState](int64_t milliseconds, uint64_t pages) {
         fakeDos.onSleep = [=](ULONG) {
             FakeAdvanceClock(milliseconds * 1000000);
             FakeAddCounter(COUNTER_PSWPOUT, pages);
         };
-        SamplerCycle(sampler);
+        SamplerCycle(sampler, samplerState);
     };
     cycle(1000, 6000);
     EXPECT_EQ(FakeDeliverEventSems(), 1);
     cycle(10000, 48000);
     EXPECT_EQ(FakeDeliverEventSems(), 1);
-    SamplerEnd(sampler);
+    SamplerEnd(samplerState);
 
     const std::vector<ULONG> values = Values(0);
     EXPECT_EQ(values, (std::vector<ULONG>{6000, 4800, 4800, 4800, 4800, 4800, 4800, 4800, 4800,
@@ -417,10 +419,10 @@ TEST_F(TimerTickTest, TheNodesStoredPastStandsFirstAndARefusalIsToldOnce) {
         SetUp();
         FakeSetCounterSource("n:9100", 0);
         FakeSetCounterHistory(scrapes, c.refusal);
-        SetSamplerHistory("http://p:9090", 505);
-        SamplerState sampler{};
-        ASSERT_TRUE(SamplerStart(sampler));
-        SetSamplerHistory(nullptr, 0);
+        SetSamplerHistory(sampler.setup, "http://p:9090", 505);
+        SamplerState samplerState{};
+        ASSERT_TRUE(SamplerStart(sampler, samplerState));
+        SetSamplerHistory(sampler.setup, nullptr, 0);
         fakeLog.Clear();
         EXPECT_EQ(FakeDeliverEventSems(), 1);
         EXPECT_EQ(Values(0), c.stored);
@@ -436,10 +438,10 @@ TEST_F(TimerTickTest, TheNodesStoredPastStandsFirstAndARefusalIsToldOnce) {
                 FakeAdvanceClock(1000000000);
                 FakeAddCounter(COUNTER_PSWPOUT, 50);
             };
-            SamplerCycle(sampler);
+            SamplerCycle(sampler, samplerState);
             FakeDeliverEventSems();
         }
-        SamplerEnd(sampler);
+        SamplerEnd(samplerState);
         std::vector<ULONG> all = c.stored;
         all.push_back(50);
         EXPECT_EQ(Values(0), all);
@@ -452,9 +454,9 @@ TEST_F(TimerTickTest, ANodesReportNamesTheNode) {
     std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "n:9100");
     settings.options.secondsPerPoint = 1;
     settings.options.displayFlags = USHORT(SMOOTH_AVG15 << DF_SMOOTHING_SHIFT);
-    DeriveAverageWindow();
+    DeriveAverageWindow(history, settings);
     feed.Seconds(2, 80501, 8);
-    TimerTick();
+    TimerTick(testMonitor);
     EXPECT_EQ(MessageBoxTexts(),
               std::vector<std::string>{"Moving Average measured value 10,733 on the node n:9100"});
 }

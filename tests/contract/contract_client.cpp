@@ -46,7 +46,7 @@ void ContractTest::TearDown() {
 void ContractTest::CreateFrame() {
     ULONG flags = MAIN_FRAME_FLAGS;
     frame = WinCreateStdWindow(HWND_DESKTOP, MAIN_FRAME_STYLE, &flags, CONTRACT_CLASS, nullptr, 0,
-                               0, IDR_MAIN, &client);
+                               0, IDR_MAIN, &client, clientUserPointer);
     ASSERT_NE(frame, 0u);
     ASSERT_NE(client, 0u);
 }

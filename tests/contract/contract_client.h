@@ -45,6 +45,8 @@ class ContractTest : public ::testing::Test {
     HAB hab = 0;
     HWND frame = 0;
     HWND client = 0;
+    // What CreateFrame gives the client as its user pointer.
+    void* clientUserPointer = nullptr;
 };
 
 inline constexpr FrameRect NORMAL_PLACE = {40, 60, 350, 200};

@@ -62,6 +62,28 @@ TEST_F(FrameContract, CreationSendsWmCreateFirstAndThePlacementInsideTellsTheSiz
     EXPECT_EQ(RectOf(Pos()), NORMAL_PLACE) << "the record's size includes the decorations";
 }
 
+// The procedure of a client finds what the creation gave it from WM_CREATE on, and each window
+// keeps its own pointer.
+TEST_F(FrameContract, TheClientsUserPointerStandsFromWmCreateOnAndIsKeptPerWindow) {
+    int own = 0;
+    int other = 0;
+    clientUserPointer = &own;
+    void* seenInCreate = nullptr;
+    onClientMessage = [&](const Message& message) {
+        if (message.msg == WM_CREATE) {
+            seenInCreate = WindowUserPointer(message.hwnd);
+        }
+    };
+    CreateFrame();
+    EXPECT_EQ(seenInCreate, &own);
+    EXPECT_EQ(WindowUserPointer(client), &own);
+    EXPECT_EQ(WindowUserPointer(frame), nullptr) << "the frame was given none";
+    EXPECT_EQ(SetWindowUserPointer(frame, &other), TRUE);
+    EXPECT_EQ(WindowUserPointer(frame), &other);
+    EXPECT_EQ(WindowUserPointer(client), &own);
+    EXPECT_EQ(WindowUserPointer(0), nullptr);
+}
+
 TEST_F(FrameContract, NothingIsToldBeforeTheFirstPlacementOrShowing) {
     int toldBeforePlacement = -1;
     onClientMessage = [&](const Message& message) {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "app/option_dialogs.h"
-#include "app/program_state.h"
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "settings/options.h"
 #include "shell/window_state.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_dialogs.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_win.h"
@@ -60,8 +60,8 @@ class OptionDialogs : public testing::Test {
     // Opens the dialog as the commands do and plays the user's steps; the dialog record.
     static const FakeDialog& Run(const DialogCase& dialog, std::vector<FakeDlgStep> steps) {
         fakeDialogs.script = std::move(steps);
-        const USHORT result =
-            WinDlgBox(HWND_DESKTOP, FAKE_HWND_CLIENT, dialog.proc, 0, dialog.dialogId, nullptr);
+        const USHORT result = WinDlgBox(HWND_DESKTOP, FAKE_HWND_CLIENT, dialog.proc, 0,
+                                        dialog.dialogId, &testMonitor);
         EXPECT_EQ(result, FakeLastDialog().dismissed ? 1 : 0);
         EXPECT_TRUE(fakeDialogs.faults.empty()) << fakeDialogs.faults.front();
         return FakeLastDialog();

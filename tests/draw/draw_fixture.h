@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
 #include "draw/grid_path.h"
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "platform/pmwin.h"
 #include "settings/options.h"
 #include "shell/window_state.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_log.h"
 
@@ -82,7 +82,7 @@ class DrawTest : public ::testing::Test {
         layout.clientRect = {0, 0, width, height};
         layout.screenCharWidth = charWidth;
         layout.screenCharHeight = charHeight;
-        LayoutPlot(ClipRegion);
+        LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     }
 
     static void SetFlag(USHORT flag, bool on) {

@@ -72,7 +72,7 @@ void ExpectConsistentLayout(LONG width, LONG height, LONG charHeight) {
 // the page's top edge; labels are whole fields.
 void ExpectSanePaint() {
     fakeLog.Clear();
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     const std::vector<FakeCall> strings = CallsOf("GpiCharStringAt");
     for (size_t i = 0; i < strings.size(); ++i) {
         const FakeCall& c = strings[i];

@@ -19,6 +19,7 @@
 #include "platform/pmgpi.h"
 #include "platform/pmtypes.h"
 #include "settings/options.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_log.h"
 
 struct PictureText {
@@ -181,14 +182,14 @@ struct LogPicture {
 // The shown curves as they stand in the history, in model coordinates shifted by the plot's
 // corner, each broken where its graph measured no point, in the graph's colour.
 inline void TraceHistoryCurves(LogPicture& picture, POINTL corner) {
-    const LONG count = CurvePointCount();
+    const LONG count = CurvePointCount(history);
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         if (!SeriesShown(settings, g)) {
             continue;
         }
         std::vector<POINTL> run;
         for (LONG i = 0; i <= count; ++i) {
-            if (i < count && PointMeasured(g, i)) {
+            if (i < count && PointMeasured(history, g, i)) {
                 run.push_back(history.points[g][i]);
                 continue;
             }

@@ -84,7 +84,7 @@ TEST_F(PaintTest, RepaintOfTheFirstExampleDrawsEverythingInOrder) {
     ASSERT_EQ(layout.graphCharHeight, 12);
     fakeLog.Clear();
 
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 
     // Background, then title and labels, box and grids in the title colour, and each curve in
     // its own over them.
@@ -156,7 +156,7 @@ TEST_P(LabelCases, LabelsStepByTheDivisionsAndCentreOnTheirValues) {
     Layout(350, c.height);
     SetFlag(DF_HORZ_GRID, c.gridAtPaint);
     fakeLog.Clear();
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 
     std::vector<std::string> texts;
     const LONG baselineOfZero = LONG(layout.plotBottom) - layout.graphCharHeight / 2;
@@ -185,10 +185,10 @@ TEST_P(AutoLabelCases, LabelsAreRoundAndFitTheirColumn) {
     SetFlag(DF_AUTO_YMAX, true);
     SetFlag(DF_HORZ_GRID, true);
     history.intervalValue[0] = c.largest;
-    AdvanceHistory();
+    AdvanceHistory(history, messages, window, watchedSource);
     Layout(350, 300);
     fakeLog.Clear();
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 
     std::vector<std::string> texts;
     const LONG baselineOfZero = LONG(layout.plotBottom) - layout.graphCharHeight / 2;
@@ -246,7 +246,7 @@ TEST_P(TitleCases, TitleCentresAboveThePlotAndNeverLeavesThePageLeftward) {
     layout.graphCharWidth = c.charWidth;
     layout.graphCharHeight = c.charHeight;
     fakeLog.Clear();
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     const std::vector<FakeCall> strings = CallsOf("GpiCharStringAt");
     ASSERT_FALSE(strings.empty());
     EXPECT_EQ(strings[0].args, (std::vector<LONG>{c.x, c.y, 27}));
@@ -267,7 +267,7 @@ TEST_F(PaintTest, HiddenOrSuppressedLabelsLeaveBoxGridsAndCurves) {
         SetFlag(DF_HIDE_LABELS, hidden);
         Layout(350, hidden ? 200 : 90);
         fakeLog.Clear();
-        PaintClient(ClipRegion);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         EXPECT_TRUE(SamePicture(Shown(), WholePlot())) << "hidden " << hidden;
     }
 }
@@ -306,7 +306,7 @@ TEST_P(UpdateCases, AnIntervalErasesTheOldCurvesAndDrawsOnlyWhatItMust) {
     history.fillPos = c.fillPos;
     history.historyFull = c.historyFull;
     fakeLog.Clear();
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     LogPicture shown = Shown();
     const POINTL corner{layout.plotLeft, layout.plotBottom};
 
@@ -315,13 +315,13 @@ TEST_P(UpdateCases, AnIntervalErasesTheOldCurvesAndDrawsOnlyWhatItMust) {
     LogPicture erased = shown;
     erased.Cover(oldCurves, BACKGROUND);
     fakeLog.Clear();
-    EraseGraphs();
+    EraseGraphs(GraphPS, history, settings);
     shown.Replay(fakeLog.calls);
     ASSERT_TRUE(SamePicture(shown, erased));
 
     history.intervalValue[0] = 50;
     history.intervalValue[1] = 60;
-    AdvanceHistory();
+    AdvanceHistory(history, messages, window, watchedSource);
     settings.titleColorValue = CLR_BLUE;
     settings.backgroundColorValue = CLR_YELLOW;
     LogPicture expected = erased;
@@ -332,7 +332,7 @@ TEST_P(UpdateCases, AnIntervalErasesTheOldCurvesAndDrawsOnlyWhatItMust) {
     }
     TraceHistoryCurves(expected, corner);
     fakeLog.Clear();
-    DrawGraphs();
+    DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
     shown.Replay(fakeLog.calls);
     EXPECT_TRUE(SamePicture(shown, expected));
     EXPECT_TRUE(fakeGpi.faults.empty());
@@ -346,14 +346,14 @@ INSTANTIATE_TEST_SUITE_P(Intervals, UpdateCases, ::testing::ValuesIn(UPDATE_CASE
 TEST_F(PaintTest, EraseCoversExactlyTheUnitsTheDrawPainted) {
     Layout(350, 200);
     history.unmeasured[1] = 1u << 1;
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     fakeLog.Clear();
-    DrawGraphs();
+    DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
     LogPicture drawn = PagePicture();
     drawn.Replay(fakeLog.calls);
     ASSERT_FALSE(drawn.units.empty());
     fakeLog.Clear();
-    EraseGraphs();
+    EraseGraphs(GraphPS, history, settings);
     LogPicture erased = PagePicture();
     erased.Replay(fakeLog.calls);
     LogPicture expected = PagePicture();

@@ -224,7 +224,8 @@ TEST_F(LayoutTest, ManyLayoutsAndPaintsLeaveOneSpaceAndOneRegion) {
         settings.options.yAxisMax = USHORT(1 + i * 1601);
         Layout(100 + 37 * i, 50 + 23 * i);
         if (i % 2) {
-            PaintClient(ClipRegion);
+            PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window,
+                        ClipRegion);
         }
         ASSERT_EQ(fakeGpi.spaces.size(), 1u) << "layout " << i;
         ASSERT_EQ(fakeGpi.spaces.count(GraphPS), 1u);
@@ -237,14 +238,14 @@ TEST_F(LayoutTest, ManyLayoutsAndPaintsLeaveOneSpaceAndOneRegion) {
 // Start-up reads the metrics and builds the region once more after its first layout, which may
 // not have happened when the frame placement changed no size.
 TEST_F(LayoutTest, StartUpStepsDoNothingWithoutAPresentationSpace) {
-    QueryGraphFontMetrics();
-    BuildClipRegion(ClipRegion);
+    QueryGraphFontMetrics(layout, GraphPS);
+    BuildClipRegion(layout, GraphPS, ClipRegion);
     EXPECT_TRUE(fakeLog.calls.empty());
     EXPECT_EQ(ClipRegion, 0u);
 
     Layout(350, 200);
     const HRGN first = ClipRegion;
-    BuildClipRegion(ClipRegion);
+    BuildClipRegion(layout, GraphPS, ClipRegion);
     EXPECT_NE(ClipRegion, first);
     EXPECT_EQ(fakeGpi.regions.size(), 1u);
     EXPECT_TRUE(fakeGpi.faults.empty());
@@ -273,7 +274,7 @@ TEST_P(AutomaticScaleCases, FollowTheLargestPointInView) {
     SetFlag(DF_HORZ_GRID, true);
     for (const ULONG value : c.view) {
         history.intervalValue[0] = value;
-        AdvanceHistory();
+        AdvanceHistory(history, messages, window, watchedSource);
     }
     Layout(350, 300);
     EXPECT_EQ(layout.axisMax, c.axisMax);
@@ -286,7 +287,7 @@ TEST_P(AutomaticScaleCases, FollowTheLargestPointInView) {
     for (size_t k = 0; k < c.view.size(); ++k) {
         EXPECT_EQ(history.points[0][k].y, LONG(c.view[k] / c.valueUnit)) << k;
     }
-    EXPECT_FALSE(ScaleOutOfDate());
+    EXPECT_FALSE(ScaleOutOfDate(layout, history, settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,16 +303,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LayoutTest, ASpikeThatScrollsOutTakesTheAutomaticScaleDown) {
     SetFlag(DF_AUTO_YMAX, true);
     history.intervalValue[0] = 4000;
-    AdvanceHistory();
+    AdvanceHistory(history, messages, window, watchedSource);
     Layout(350, 200);
     EXPECT_EQ(layout.axisMax, 5000u);
     history.intervalValue[0] = 30;
     for (int i = 0; i < HISTORY_POINTS - 1; ++i) {
-        AdvanceHistory();
-        ASSERT_FALSE(ScaleOutOfDate()) << i;
+        AdvanceHistory(history, messages, window, watchedSource);
+        ASSERT_FALSE(ScaleOutOfDate(layout, history, settings)) << i;
     }
-    AdvanceHistory();
-    EXPECT_TRUE(ScaleOutOfDate());
+    AdvanceHistory(history, messages, window, watchedSource);
+    EXPECT_TRUE(ScaleOutOfDate(layout, history, settings));
     Layout(350, 200);
     EXPECT_EQ(layout.axisMax, 50u);
 
@@ -319,7 +320,7 @@ TEST_F(LayoutTest, ASpikeThatScrollsOutTakesTheAutomaticScaleDown) {
     settings.options.yAxisMax = 20;
     Layout(350, 200);
     EXPECT_EQ(layout.axisMax, 20u);
-    EXPECT_FALSE(ScaleOutOfDate());
+    EXPECT_FALSE(ScaleOutOfDate(layout, history, settings));
 }
 
 }  // namespace

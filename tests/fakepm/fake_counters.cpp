@@ -15,8 +15,20 @@ struct FakeCounter {
     std::string missingReason;
 };
 
+using FakeCounterSet = std::map<std::string, FakeCounter>;
+
+// What one open handle reads: the counters of its address, in the order it asked for them.
+struct FakeOpenSource {
+    std::string address;
+    std::vector<std::string> names;
+};
+
 struct FakeCountersState {
-    std::map<std::string, FakeCounter> counters;
+    FakeCounterSet counters;
+    // The addresses with counters of their own.
+    std::map<std::string, FakeCounterSet> ownCounters;
+    // By handle; a closed handle is given to the next open again.
+    std::map<HCOUNTERS, FakeOpenSource> opened;
     bool readFails = false;
     std::string readError;
     bool openFails = false;
@@ -25,7 +37,6 @@ struct FakeCountersState {
     int reads = 0;
     std::string openedSource;
     std::vector<std::string> openedNames;
-    bool open = false;
     std::string sourceName;
     ULONG pageBytes = 4096;
     std::vector<COUNTERSAMPLE> history;
@@ -41,6 +52,25 @@ constexpr const char* KNOWN[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEA
 std::mutex lock;
 FakeCountersState state;
 
+FakeCounterSet KnownCounters() {
+    FakeCounterSet counters;
+    for (const char* name : KNOWN) {
+        counters[name] = FakeCounter{};
+    }
+    return counters;
+}
+
+// The open source of handle, or nullptr.
+FakeOpenSource* OpenAt(HCOUNTERS handle) {
+    const auto found = state.opened.find(handle);
+    return found != state.opened.end() ? &found->second : nullptr;
+}
+
+FakeCounterSet& CountersOf(const FakeOpenSource& source) {
+    const auto own = state.ownCounters.find(source.address);
+    return own != state.ownCounters.end() ? own->second : state.counters;
+}
+
 void Copy(char* text, ULONG size, const std::string& from) {
     if (size != 0) {
         std::snprintf(text, size, "%s", from.c_str());
@@ -52,9 +82,7 @@ void Copy(char* text, ULONG size, const std::string& from) {
 void ResetFakeCounters() {
     std::lock_guard<std::mutex> hold(lock);
     state = FakeCountersState{};
-    for (const char* name : KNOWN) {
-        state.counters[name] = FakeCounter{};
-    }
+    state.counters = KnownCounters();
 }
 
 void FakeSetCounter(const char* name, uint64_t value, USHORT origin) {
@@ -65,6 +93,17 @@ void FakeSetCounter(const char* name, uint64_t value, USHORT origin) {
 void FakeAddCounter(const char* name, uint64_t delta) {
     std::lock_guard<std::mutex> hold(lock);
     FakeCounter& counter = state.counters[name];
+    counter.value += delta;
+    counter.state = COUNTER_PRESENT;
+}
+
+void FakeAddSourceCounter(const char* address, const char* name, uint64_t delta) {
+    std::lock_guard<std::mutex> hold(lock);
+    auto own = state.ownCounters.find(address);
+    if (own == state.ownCounters.end()) {
+        own = state.ownCounters.emplace(address, KnownCounters()).first;
+    }
+    FakeCounter& counter = own->second[name];
     counter.value += delta;
     counter.state = COUNTER_PRESENT;
 }
@@ -149,14 +188,19 @@ USHORT DosOpenCounters(const char* source, const char* const* names, ULONG count
     }
     state.openedSource = source != nullptr ? source : "";
     state.openedNames.assign(names, names + count);
-    state.open = true;
-    *handle = FAKE_SOURCE;
+    HCOUNTERS free = FAKE_SOURCE;
+    while (state.opened.count(free) != 0) {
+        ++free;
+    }
+    state.opened[free] = FakeOpenSource{state.openedSource, state.openedNames};
+    *handle = free;
     return 0;
 }
 
 USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
     std::lock_guard<std::mutex> hold(lock);
-    if (handle != FAKE_SOURCE || !state.open) {
+    const FakeOpenSource* source = OpenAt(handle);
+    if (source == nullptr) {
         return 1;
     }
     state.reads++;
@@ -164,8 +208,9 @@ USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
         return 1;
     }
     read->monotonicNs = state.clockNs;
-    for (size_t i = 0; i < state.openedNames.size(); ++i) {
-        const FakeCounter& counter = state.counters[state.openedNames[i]];
+    FakeCounterSet& counters = CountersOf(*source);
+    for (size_t i = 0; i < source->names.size(); ++i) {
+        const FakeCounter& counter = counters[source->names[i]];
         read->counters[i] = COUNTERVALUE{counter.value, counter.state, counter.origin};
     }
     return 0;
@@ -179,19 +224,16 @@ void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size) {
                            : std::string());
 }
 
-void DosQueryCounterMissing(HCOUNTERS, ULONG index, char* text, ULONG size) {
+void DosQueryCounterMissing(HCOUNTERS handle, ULONG index, char* text, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
-    const bool named = index < state.openedNames.size();
-    Copy(text, size, named ? state.counters[state.openedNames[index]].missingReason : "");
+    const FakeOpenSource* source = OpenAt(handle);
+    const bool named = source != nullptr && index < source->names.size();
+    Copy(text, size, named ? CountersOf(*source)[source->names[index]].missingReason : "");
 }
 
 USHORT DosCloseCounters(HCOUNTERS handle) {
     std::lock_guard<std::mutex> hold(lock);
-    if (handle != FAKE_SOURCE || !state.open) {
-        return 1;
-    }
-    state.open = false;
-    return 0;
+    return state.opened.erase(handle) != 0 ? 0 : 1;
 }
 
 void DosQueryCounterSourceName(HCOUNTERS, char* text, ULONG size) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fake counter sources: counters a test sets by name (values, origins, missing ones), reads
 // that fail on a switch, and the monotonic clock every read is stamped with, which only the test
-// moves. Safe to use from the sampler's thread while the test thread sets counters.
+// moves; a source address given counters of its own keeps them apart from every other source's.
+// Safe to use from the sampler's thread while the test thread sets counters.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,10 @@ void FakeSetCounter(const char* name, uint64_t value, USHORT origin = 0);
 // Adds delta to the counter and makes it present, modulo 2^64.
 void FakeAddCounter(const char* name, uint64_t delta);
 uint64_t FakeCounterValue(const char* name);
+// Adds delta to the counter of the source opened at address alone (present, modulo 2^64); from
+// the first such call on, that address reads its own counters, all present from 0, and every
+// other address the common ones above.
+void FakeAddSourceCounter(const char* address, const char* name, uint64_t delta);
 // The counter is missing from reads until it is set again; reason is what the source says.
 void FakeSetCounterMissing(const char* name, const char* reason);
 // Every read fails with reason until called with fails false.

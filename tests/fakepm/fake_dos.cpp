@@ -113,6 +113,7 @@ void ResetFakeDos() {
     fakeDos.createThreadFails = false;
     fakeDos.threadsCreated = 0;
     fakeDos.threadEntry = nullptr;
+    fakeDos.threadArgument = nullptr;
     fakeDos.threadStackTop = nullptr;
     fakeDos.prtyScript.clear();
     fakeDos.prtyAfterScript = 1;
@@ -218,13 +219,14 @@ USHORT DosSleep(ULONG milliseconds) {
     return 0;
 }
 
-USHORT DosCreateThread(void (*entry)(), TID* tid, void* stackTop) {
+USHORT DosCreateThread(void (*entry)(void*), void* argument, TID* tid, void* stackTop) {
     fakeLog.Add("DosCreateThread");
     if (fakeDos.createThreadFails) {
         *tid = 0;
         return 1;
     }
     fakeDos.threadEntry = entry;
+    fakeDos.threadArgument = argument;
     fakeDos.threadStackTop = stackTop;
     fakeDos.threadsCreated++;
     *tid = TID(fakeDos.threadsCreated);

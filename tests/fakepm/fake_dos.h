@@ -36,7 +36,8 @@ struct FakeDosState {
 
     bool createThreadFails;
     int threadsCreated;
-    void (*threadEntry)();  // the last entry DosCreateThread was given; never run by the fake
+    void (*threadEntry)(void*);  // the last entry DosCreateThread was given; never run by the fake
+    void* threadArgument;        // and the argument it was to be given
     void* threadStackTop;
 
     // DosSetPrty answers prtyScript[n] on its call n, and prtyAfterScript once the script is

@@ -183,8 +183,33 @@ void LayerShowFrame(HWND frame, bool show) {
 
 void LayerRaiseFrame(HWND) {}
 
+namespace {
+
+// A window of the frame, or a dialog or its item.
+bool NamesWindow(HWND hwnd) {
+    return hwnd != 0 && (fakeWin.windows.count(hwnd) != 0 || FakeIsDialogHandle(hwnd));
+}
+
+}  // namespace
+
 void ResetFakeWin() {
     fakeWin = FakeWinState{};
+}
+
+BOOL SetWindowUserPointer(HWND hwnd, void* pointer) {
+    if (!NamesWindow(hwnd)) {
+        return FALSE;
+    }
+    fakeWin.userPointers[hwnd] = pointer;
+    return TRUE;
+}
+
+void* WindowUserPointer(HWND hwnd) {
+    if (!NamesWindow(hwnd)) {
+        return nullptr;
+    }
+    const auto kept = fakeWin.userPointers.find(hwnd);
+    return kept != fakeWin.userPointers.end() ? kept->second : nullptr;
 }
 
 void FakePostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
@@ -253,7 +278,7 @@ BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG cl
 
 HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const char* clientClass,
                         const char* title, ULONG clientStyle, HMODULE module, USHORT resourceId,
-                        HWND* clientOut) {
+                        HWND* clientOut, void* clientUserPointer) {
     fakeLog.Add("WinCreateStdWindow",
                 {LONG(parent), LONG(frameStyle), createFlags ? LONG(*createFlags) : 0,
                  LONG(clientStyle), LONG(module), resourceId},
@@ -280,9 +305,11 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
     fakeWin.frame =
         NewFrameModel(FAKE_HWND_FRAME, FAKE_HWND_CLIENT, (cls->second.second & CS_MOVENOTIFY) != 0);
     fakeWin.normalRect = fakeWin.shellPosition;
+    fakeWin.userPointers[FAKE_HWND_CLIENT] = clientUserPointer;
     // A non-zero answer to WM_CREATE stops the creation.
     if (WinSendMsg(FAKE_HWND_CLIENT, WM_CREATE, 0, 0) != 0) {
         fakeWin.windows.clear();
+        fakeWin.userPointers.clear();
         fakeWin.frameExists = false;
         fakeWin.frame = FrameModel{};
         return 0;
@@ -304,6 +331,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     }
     WinSendMsg(FAKE_HWND_CLIENT, WM_DESTROY, 0, 0);
     fakeWin.windows.clear();
+    fakeWin.userPointers.clear();
     fakeWin.frameExists = false;
     fakeWin.frameDestroyed = true;
     fakeWin.frame = FrameModel{};

@@ -90,6 +90,8 @@ struct FakeHelpWindow {
 
 struct FakeWinState {
     std::vector<FakeMessageBox> messageBoxes;
+    // What SetWindowUserPointer kept, by window.
+    std::map<HWND, void*> userPointers;
     FakeReadout readout{};
     FakeHelpWindow help{};
     // Runs while a box is open, before it is answered.

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/program_state.h"
 #include "draw/grid_path.h"
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
@@ -16,6 +15,7 @@
 #include "platform/pmwin.h"
 #include "settings/options.h"
 #include "shell/window_state.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.plotMatrix = {MAKEFIXED_ONE, 0, 0, 0, MAKEFIXED_ONE, 0, 0, 0, 1};
     FakeStoreOptions(std::string(reinterpret_cast<const char*>(data), size));
 
-    LoadOptions();
+    LoadOptions(settings, window, exchange, watchedSource);
     const OptionsRecord& options = settings.options;
     Require(options.secondsPerPoint >= 1 && options.secondsPerPoint <= 60);
     Require(options.yAxisMax >= 1 && options.yAxisMax <= 65000);
@@ -50,20 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(options.graphColor[g] < COLOR_COUNT);
     }
 
-    DeriveAverageWindow();
+    DeriveAverageWindow(history, settings);
     for (int i = 0; i < HISTORY_POINTS + 3; ++i) {
         for (int g = 0; g < GRAPH_COUNT; ++g) {
             history.intervalValue[g] = ULONG(i) * 977u * ULONG(g + 1);
         }
-        AdvanceHistory();
+        AdvanceHistory(history, messages, window, watchedSource);
     }
     layout.clientRect = {0, 0, options.windowPos.cx, options.windowPos.cy};
     layout.screenCharWidth = 8;
     layout.screenCharHeight = 16;
-    LayoutPlot(ClipRegion);
-    PaintClient(ClipRegion);
-    EraseGraphs();
-    DrawGraphs();
+    LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+    EraseGraphs(GraphPS, history, settings);
+    DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
     for (const std::string& fault : fakeGpi.faults) {
         std::fprintf(stderr, "%s\n", fault.c_str());
     }

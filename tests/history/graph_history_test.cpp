@@ -22,7 +22,7 @@ class GraphHistoryTest : public ::testing::Test {
 
     static void Advance(ULONG graph0, ULONG graph1) {
         SetIntervalValues(graph0, graph1);
-        AdvanceHistory();
+        AdvanceHistory(history, messages, window, watchedSource);
     }
 };
 
@@ -32,12 +32,12 @@ TEST_F(GraphHistoryTest, FillsToOneHundredAndOneThenScrolls) {
     }
     EXPECT_EQ(history.fillPos, 100);
     EXPECT_EQ(history.historyFull, 0);
-    EXPECT_EQ(CurvePointCount(), 100);
+    EXPECT_EQ(CurvePointCount(history), 100);
 
     Advance(100, 1100);
     EXPECT_EQ(history.fillPos, 100);
     EXPECT_EQ(history.historyFull, 1);
-    EXPECT_EQ(CurvePointCount(), HISTORY_POINTS);
+    EXPECT_EQ(CurvePointCount(history), HISTORY_POINTS);
     EXPECT_EQ(history.points[0][100].x, 100);
     EXPECT_EQ(history.points[0][100].y, 100);
     // The 101st raw value lands in the ring's last slot and the ring wraps.
@@ -133,9 +133,10 @@ struct RestartCase {
 
 TEST_F(GraphHistoryTest, FirstPointAfterARestartIsRawAndTheSecondSeesTheOldRing) {
     const RestartCase cases[] = {
-        {"create", CreateHistory, (30 + 30 + 0) / 3},
-        {"reset", ResetHistory, (30 + 30 + 90) / 3},
-        {"restart interval", RestartInterval, (30 + 30 + 90) / 3},
+        {"create", [] { CreateHistory(history); }, (30 + 30 + 0) / 3},
+        {"reset", [] { ResetHistory(history); }, (30 + 30 + 90) / 3},
+        {"restart interval", [] { RestartInterval(interval, history, exchange, settings); },
+         (30 + 30 + 90) / 3},
     };
     for (const RestartCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +165,9 @@ TEST_F(GraphHistoryTest, ARestartFillsFromZeroAndKeepsTheRing) {
     const struct {
         const char* name;
         void (*restart)();
-    } cases[] = {{"reset", ResetHistory}, {"restart interval", RestartInterval}};
+    } cases[] = {
+        {"reset", [] { ResetHistory(history); }},
+        {"restart interval", [] { RestartInterval(interval, history, exchange, settings); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetHistoryTestState();
@@ -177,7 +180,7 @@ TEST_F(GraphHistoryTest, ARestartFillsFromZeroAndKeepsTheRing) {
 
         EXPECT_EQ(history.fillPos, 0);
         EXPECT_EQ(history.historyFull, 0);
-        EXPECT_EQ(CurvePointCount(), 0);
+        EXPECT_EQ(CurvePointCount(history), 0);
         EXPECT_EQ(history.ringPos, 3);
         EXPECT_EQ(history.rawRing[0][2], HISTORY_POINTS + 2);
         EXPECT_EQ(history.points[0][100].y, HISTORY_POINTS + 2);
@@ -287,7 +290,7 @@ TEST_F(GraphHistoryTest, DeriveAverageWindowDividesSecondsByTheInterval) {
         // Flags outside the smoothing bits must not leak into the mode.
         settings.options.displayFlags = USHORT(0xFE1F | (c.mode << DF_SMOOTHING_SHIFT));
         settings.options.secondsPerPoint = c.secondsPerPoint;
-        DeriveAverageWindow();
+        DeriveAverageWindow(history, settings);
         EXPECT_EQ(history.averageWindow, c.expected);
     }
 }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
 #include "history/graph_history.h"
 #include "sampler/sample_exchange.h"
 #include "settings/options.h"
 #include "shell/message.h"
 #include "shell/pointer.h"
 #include "shell/window_state.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_win.h"
 
@@ -29,7 +29,7 @@ inline void SetIntervalValues(ULONG graph0, ULONG graph1) {
 // The user closes report box number index; the client hears of it as its procedure would.
 inline void CloseReportBox(size_t index) {
     FakeDismissMessageBox(index);
-    ReportDismissed(fakeWin.messageBoxes.at(index).windowId);
+    ReportDismissed(messages, fakeWin.messageBoxes.at(index).windowId);
 }
 
 inline std::vector<std::string> MessageBoxTexts() {

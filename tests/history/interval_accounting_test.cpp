@@ -20,17 +20,18 @@ class IntervalAccountingTest : public ::testing::Test {
     void SetUp() override {
         ResetHistoryTestState();
         settings.options.secondsPerPoint = 5;
-        SyncElapsedSeconds();
+        SyncElapsedSeconds(interval, exchange);
     }
 
     // What the window does when it is woken: everything waiting is taken in.
     static ULONG TakeIn() {
-        const ULONG due = GatherPublications();
-        CloseGatheredIntervals();
+        const ULONG due = GatherPublications(interval, exchange, settings);
+        CloseGatheredIntervals(interval, history, settings, messages, window, watchedSource);
         return due;
     }
     static std::vector<ULONG> Values(int graph) {
-        return std::vector<ULONG>(history.values[graph], history.values[graph] + CurvePointCount());
+        return std::vector<ULONG>(history.values[graph],
+                                  history.values[graph] + CurvePointCount(history));
     }
 
     PublicationFeed feed;
@@ -158,7 +159,7 @@ TEST_F(IntervalAccountingTest, TheStallIsItsMicrosecondsOverTheTimeMeasured) {
             }
         }
         TakeIn();
-        ASSERT_EQ(CurvePointCount(), 1);
+        ASSERT_EQ(CurvePointCount(history), 1);
         EXPECT_EQ(history.stall[STALL_SOME][0], c.some);
         EXPECT_EQ(history.stall[STALL_FULL][0], c.full);
     }
@@ -173,8 +174,8 @@ TEST_F(IntervalAccountingTest, ASecondNotMeasuredCountsNeitherPagesNorTime) {
     TakeIn();
     EXPECT_EQ(Values(0), (std::vector<ULONG>{80}));
     EXPECT_EQ(Values(1), (std::vector<ULONG>{100}));
-    EXPECT_TRUE(PointMeasured(0, 0));
-    EXPECT_TRUE(PointMeasured(1, 0));
+    EXPECT_TRUE(PointMeasured(history, 0, 0));
+    EXPECT_TRUE(PointMeasured(history, 1, 0));
 }
 
 // An interval of which nothing was measured for a graph (its counter missing, or not a count)
@@ -190,16 +191,16 @@ TEST_F(IntervalAccountingTest, AnIntervalWithNothingMeasuredIsUnmeasured) {
     feed.Cycle(0, 7, FEED_SECOND_NS, false, true);
     TakeIn();
     EXPECT_EQ(Values(1), (std::vector<ULONG>{7, 7, 7}));
-    EXPECT_FALSE(PointMeasured(0, 0));
-    EXPECT_TRUE(PointMissing(0, 0));
-    EXPECT_TRUE(PointMeasured(1, 0));
-    EXPECT_FALSE(PointMissing(1, 0));
+    EXPECT_FALSE(PointMeasured(history, 0, 0));
+    EXPECT_TRUE(PointMissing(history, 0, 0));
+    EXPECT_TRUE(PointMeasured(history, 1, 0));
+    EXPECT_FALSE(PointMissing(history, 1, 0));
     // Half of the second interval was measured: its rate is over that half.
-    EXPECT_TRUE(PointMeasured(0, 1));
+    EXPECT_TRUE(PointMeasured(history, 0, 1));
     EXPECT_EQ(history.values[0][1], 4u);
     // A counter that started anew measured nothing, and was not missing: there is no reason.
-    EXPECT_FALSE(PointMeasured(0, 2));
-    EXPECT_FALSE(PointMissing(0, 2));
+    EXPECT_FALSE(PointMeasured(history, 0, 2));
+    EXPECT_FALSE(PointMissing(history, 0, 2));
 }
 
 // Days asleep at one second per point: only the newest points the history holds are appended,
@@ -210,13 +211,13 @@ TEST_F(IntervalAccountingTest, MoreIntervalsThanTheHistoryHoldsAppendOnlyTheNewe
     TakeIn();
     const ULONG ringBefore = history.ringPos;
     feed.Cycle(3 * 86400 * uint64_t(20), 0, 3 * 86400 * FEED_SECOND_NS);
-    EXPECT_EQ(GatherPublications(), 3u * 86400);
-    CloseGatheredIntervals();
+    EXPECT_EQ(GatherPublications(interval, exchange, settings), 3u * 86400);
+    CloseGatheredIntervals(interval, history, settings, messages, window, watchedSource);
     EXPECT_EQ(history.historyFull, 1);
     EXPECT_EQ(history.ringPos, (ringBefore + HISTORY_POINTS) % HISTORY_POINTS);
     EXPECT_EQ(Values(0), std::vector<ULONG>(HISTORY_POINTS, 20));
     EXPECT_EQ(interval.resume.sequence, 2u);
-    EXPECT_EQ(GatherPublications(), 0u);
+    EXPECT_EQ(GatherPublications(interval, exchange, settings), 0u);
 }
 
 // A window held up longer than the ring holds finds the oldest publication it still has: the
@@ -239,10 +240,10 @@ TEST_F(IntervalAccountingTest, PublicationsTheRingNoLongerHoldsAreSpread) {
 // seconds after the start.
 TEST_F(IntervalAccountingTest, AStopOfTheDisplayKeepsWhatWasMeasuredAndDropsTheStoppedTime) {
     feed.Seconds(3, 10, 10);
-    EXPECT_EQ(GatherPublications(), 0u);
-    SetIntervalAside();
+    EXPECT_EQ(GatherPublications(interval, exchange, settings), 0u);
+    SetIntervalAside(interval);
     feed.Seconds(30, 1000, 1000);
-    SyncElapsedSeconds();
+    SyncElapsedSeconds(interval, exchange);
     feed.Seconds(1, 40, 40);
     EXPECT_EQ(TakeIn(), 0u);
     feed.Seconds(1, 40, 40);
@@ -263,7 +264,7 @@ TEST_F(IntervalAccountingTest, ANewIntervalLengthWalksTheIntervalInProgressAgain
     }
     EXPECT_EQ(TakeIn(), 0u);
     settings.options.secondsPerPoint = 1;
-    RestartInterval();
+    RestartInterval(interval, history, exchange, settings);
     EXPECT_EQ(TakeIn(), 50u);
     std::vector<ULONG> expected(50);
     std::iota(expected.begin(), expected.end(), 1);
@@ -277,7 +278,7 @@ TEST_F(IntervalAccountingTest, AResetInMidIntervalKeepsTheIntervalsSeconds) {
     TakeIn();
     feed.Seconds(3, 12345, 0);
     TakeIn();
-    ResetHistory();
+    ResetHistory(history);
     feed.Seconds(2, 12345, 0);
     TakeIn();
     EXPECT_EQ(Values(0), (std::vector<ULONG>{12345}));
@@ -288,12 +289,12 @@ TEST_F(IntervalAccountingTest, AResetInMidIntervalKeepsTheIntervalsSeconds) {
 TEST_F(IntervalAccountingTest, TheWakeIsAskedForWhereTheIntervalEnds) {
     feed.Seconds(7, 1, 1);
     TakeIn();
-    RequestIntervalWake();
+    RequestIntervalWake(interval, exchange, settings);
     EXPECT_EQ(exchange.wakeAtSeconds, 10u);
-    SetIntervalAside();
+    SetIntervalAside(interval);
     feed.Seconds(20, 1, 1);
-    SyncElapsedSeconds();
-    RequestIntervalWake();
+    SyncElapsedSeconds(interval, exchange);
+    RequestIntervalWake(interval, exchange, settings);
     EXPECT_EQ(exchange.wakeAtSeconds, 27u + 3);
 }
 
@@ -302,7 +303,7 @@ TEST_F(IntervalAccountingTest, EachPointIsStampedWithItsSpan) {
     settings.options.secondsPerPoint = 2;
     feed.Seconds(4, 1, 1);
     TakeIn();
-    ASSERT_EQ(CurvePointCount(), 2);
+    ASSERT_EQ(CurvePointCount(history), 2);
     EXPECT_EQ(history.spanStart[0], FEED_START_UTC);
     EXPECT_EQ(history.spanEnd[0], FEED_START_UTC + 2);
     EXPECT_EQ(history.spanStart[1], FEED_START_UTC + 2);

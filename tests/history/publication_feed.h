@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sampler/sample_exchange.h"
+#include "tests/app/test_monitor.h"
 
 inline constexpr uint64_t FEED_SECOND_NS = 1000000000;
 inline constexpr ULONG FEED_START_UTC = 1767225600;  // 2026-01-01 00:00:00 UTC
@@ -33,7 +34,7 @@ struct PublicationFeed {
             last.total[1] += pages1;
             last.measuredNs[1] += ns;
         }
-        PublishSample(last);
+        PublishSample(exchange, last);
     }
     // Seconds at a steady rate each.
     void Seconds(int count, uint64_t pages0, uint64_t pages1) {

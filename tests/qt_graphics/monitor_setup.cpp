@@ -19,18 +19,18 @@
 void StartMonitor(QWidget* client, const MonitorSetup& setup) {
     ResetQtGraphics();
     ResetWindowStub();
-    ResetSettingsState();
-    ResetWindowState();
-    ResetPlotLayout();
-    ResetGridPaths();
-    CreateHistory();
+    ResetSettingsState(settings);
+    ResetWindowState(window);
+    ResetPlotLayout(layout, GraphPS, ClipRegion);
+    ResetGridPaths(hGridPath, vGridPath);
+    CreateHistory(history);
 
     OptionsRecord& options = settings.options;
     options.secondsPerPoint = 5;
     options.yAxisMax = setup.yAxisMax;
     options.displayFlags = setup.displayFlags;
     ResetColors(options);
-    ComputeColorValues();
+    ComputeColorValues(settings);
 
     window.hwndClient = STUB_CLIENT;
     std::snprintf(window.TitleText, sizeof window.TitleText, "%s Monitor", "Swapping/Discarding");
@@ -47,24 +47,24 @@ void StartMonitor(QWidget* client, const MonitorSetup& setup) {
 
     window.ClientDC = WinOpenWindowDC(STUB_CLIENT);
     ResizeMonitor(client, setup.width, setup.height);
-    QueryGraphFontMetrics();
-    BuildClipRegion(ClipRegion);
+    QueryGraphFontMetrics(layout, GraphPS);
+    BuildClipRegion(layout, GraphPS, ClipRegion);
     GpiSetMix(GraphPS, FM_OVERPAINT);
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 }
 
 void ResizeMonitor(QWidget* client, int width, int height) {
     client->resize(width, height);
     QtResizeSurface(window.ClientDC, QSize(width, height));
     layout.clientRect = RECTL{0, 0, width, height};
-    LayoutPlot(ClipRegion);
-    PaintClient(ClipRegion);
+    LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
 }
 
 void RunInterval(ULONG swap, ULONG discard) {
-    EraseGraphs();
+    EraseGraphs(GraphPS, history, settings);
     history.intervalValue[0] = swap;
     history.intervalValue[1] = discard;
-    AdvanceHistory();
-    DrawGraphs();
+    AdvanceHistory(history, messages, window, watchedSource);
+    DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
 }

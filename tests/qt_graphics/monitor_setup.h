@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/pmtypes.h"
+#include "tests/app/test_monitor.h"
 
 class QWidget;
 

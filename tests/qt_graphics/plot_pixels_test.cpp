@@ -143,8 +143,8 @@ TEST_F(PlotPixels, BackgroundFillsTheWholeClient) {
     for (const auto& background : backgrounds) {
         Start(350, 200, DF_HIDE_LABELS);
         settings.options.backgroundColor = background.index;
-        ComputeColorValues();
-        PaintClient(ClipRegion);
+        ComputeColorValues(settings);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         const Box box = PlotBox();
         const int outline = 2 * (box.right - box.left + 1) + 2 * (box.top - box.bottom - 1);
         EXPECT_EQ(CountColor(Surface(), RGB_BLUE), outline);
@@ -200,8 +200,8 @@ TEST_F(PlotPixels, CurvesAboveTheMaximumRunAlongThePlotsTopEdge) {
         SCOPED_TRACE(c.yAxisMax);
         Start(350, 200, BOTH_GRIDS, c.yAxisMax);
         settings.options.graphColor[1] = 2;
-        ComputeColorValues();
-        PaintClient(ClipRegion);
+        ComputeColorValues(settings);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         const Box box = PlotBox();
         const QImage titleMargin = SurfaceImage(Surface()).copy(0, 0, 350, 200 - box.top - 1);
         for (int i = 0; i < 30; ++i) {
@@ -215,14 +215,14 @@ TEST_F(PlotPixels, CurvesAboveTheMaximumRunAlongThePlotsTopEdge) {
         // a plot that cuts them at the edge draws them.
         const QImage alongTheTop = SurfaceImage(Surface()).copy();
         GpiSetClipCeiling(GraphPS, FALSE);
-        PaintClient(ClipRegion);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         const QImage cut = SurfaceImage(Surface()).copy();
         GpiSetClipCeiling(GraphPS, TRUE);
         const int topRow = 199 - box.top;
         EXPECT_EQ(alongTheTop.copy(0, topRow + 1, 350, 200 - topRow - 1),
                   cut.copy(0, topRow + 1, 350, 200 - topRow - 1));
         EXPECT_NE(alongTheTop.copy(0, topRow, 350, 1), cut.copy(0, topRow, 350, 1));
-        PaintClient(ClipRegion);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         EXPECT_EQ(SurfaceImage(Surface()), alongTheTop);
     }
 }
@@ -232,7 +232,7 @@ TEST_F(PlotPixels, CurvesAboveTheMaximumRunAlongThePlotsTopEdge) {
 // else.
 TEST_F(PlotPixels, ARunAboveTheMaximumStandsOnTheTopRowForItsSpan) {
     Start(700, 300, 0, 100);
-    PaintClient(ClipRegion);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     const ULONG values[] = {0, 50, 300, 9000, 250, 90, 0, 1000, 0, 0, 101, 0, 40};
     for (const ULONG value : values) {
         RunInterval(value, 0);
@@ -318,8 +318,8 @@ TEST_F(PlotPixels, TheSwapInCurveIsDrawnInItsColourOnlyWhileShown) {
         SCOPED_TRACE(flags);
         Start(350, 200, flags, 100);
         settings.options.graphColor[1] = 2;
-        ComputeColorValues();
-        PaintClient(ClipRegion);
+        ComputeColorValues(settings);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         for (int i = 0; i < 30; ++i) {
             history.intervalValue[2] = 60;
             RunInterval(20, 40);
@@ -339,8 +339,8 @@ TEST_F(PlotPixels, TheSwapInCurveIsDrawnInItsColourOnlyWhileShown) {
 TEST_F(PlotPixels, APointNotMeasuredBreaksTheCurveAndLeavesItsCell) {
     Start(700, 300, DF_STALL_STRIP, 100);
     settings.options.graphColor[1] = 2;
-    ComputeColorValues();
-    PaintClient(ClipRegion);
+    ComputeColorValues(settings);
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
     for (int i = 0; i < 40; ++i) {
         history.intervalStall[STALL_SOME] = STALL_WHOLE;
         history.intervalUnmeasured =
@@ -388,8 +388,8 @@ TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
         Start(c.size.width(), c.size.height(), c.flags, c.yAxisMax);
         settings.options.graphColor[1] = 1;
         settings.options.graphColor[2] = 2;
-        ComputeColorValues();
-        PaintClient(ClipRegion);
+        ComputeColorValues(settings);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         for (int i = 0; i < 130; ++i) {
             history.intervalValue[2] = WaveValue(i, 2);
             history.intervalStall[STALL_SOME] = USHORT(i * 739 % (STALL_WHOLE + 1));
@@ -400,7 +400,8 @@ TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
                                                               : 0);
             RunInterval(WaveValue(i, 0), WaveValue(i, 1));
             const QImage incremental = SurfaceImage(Surface()).copy();
-            PaintClient(ClipRegion);
+            PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window,
+                        ClipRegion);
             ASSERT_EQ(incremental, SurfaceImage(Surface()))
                 << c.size.width() << "x" << c.size.height() << " flags " << c.flags << " interval "
                 << i << (history.historyFull ? " scrolling" : " filling");
@@ -414,7 +415,7 @@ PublicationFeed tickFeed;
 // The sampler measured one more second at these pages per second, and woke the window.
 void Tick(ULONG swap, ULONG discard) {
     tickFeed.Cycle(swap, discard);
-    TimerTick();
+    TimerTick(testMonitor);
 }
 
 // While nobody sees the window the intervals draw nothing and leave the picture as it stood;
@@ -436,11 +437,11 @@ TEST_F(PlotPixels, AWindowSeenAgainShowsWhatDrawingAllAlongWouldHave) {
             RecordingClient shown;
             StartMonitor(&shown, MonitorSetup{350, 200, BOTH_GRIDS, 100});
             settings.options.secondsPerPoint = 1;
-            ResetSampleExchange();
+            ResetSampleExchange(exchange, storedScrapes);
             tickFeed = PublicationFeed{};
             exchange.awaitingFirstSample = 0;
-            ResetPointerState();
-            SyncElapsedSeconds();
+            ResetPointerState(pointer);
+            SyncElapsedSeconds(interval, exchange);
             QImage lastSeen;
             int invalidations = 0;
             for (int t = 0; t < c.end; ++t) {
@@ -591,7 +592,7 @@ TEST_F(PlotPixels, HiddenOrSuppressedLabelsLeaveOnlyTheBoxAndGrids) {
 
 QRect CurveBounds() {
     int left = INT32_MAX, right = INT32_MIN, bottom = INT32_MAX, top = INT32_MIN;
-    const LONG count = CurvePointCount();
+    const LONG count = CurvePointCount(history);
     for (int g = 0; g < GRAPH_COUNT; ++g) {
         for (LONG i = 0; i < count; ++i) {
             const POINTL& p = history.points[g][i];
@@ -723,8 +724,8 @@ TEST_F(PlotPixels, PicturesOfTypicalStates) {
     for (const auto& state : states) {
         Start(state.size.width(), state.size.height(), state.flags, state.yAxisMax);
         settings.options.graphColor[1] = 2;
-        ComputeColorValues();
-        PaintClient(ClipRegion);
+        ComputeColorValues(settings);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         for (int i = 0; i < state.intervals; ++i) {
             const int top = state.yAxisMax;
             RunInterval(USHORT(top / 2 + (top / 3) * ((i * 7) % 11 - 5) / 5),
@@ -773,8 +774,8 @@ TEST_F(PlotPixels, AnIntervalsEraseLeavesTheBackgroundExactlyWhereTheCurvesWere)
         SCOPED_TRACE(c.name);
         Start(350, 200, c.flags);
         settings.options.graphColor[2] = 2;
-        ComputeColorValues();
-        PaintClient(ClipRegion);
+        ComputeColorValues(settings);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         for (int i = 0; i < c.intervals; ++i) {
             history.intervalValue[2] = WaveValue(i, 2);
             history.intervalStall[STALL_SOME] = USHORT(i * 739 % (STALL_WHOLE + 1));
@@ -788,7 +789,7 @@ TEST_F(PlotPixels, AnIntervalsEraseLeavesTheBackgroundExactlyWhereTheCurvesWere)
             }
         }
         const QImage before = SurfaceImage(Surface()).copy();
-        EraseGraphs();
+        EraseGraphs(GraphPS, history, settings);
         const QImage& after = SurfaceImage(Surface());
         int erased = 0, wrong = 0;
         for (int y = 0; y < 200; ++y) {
@@ -807,7 +808,8 @@ TEST_F(PlotPixels, AnIntervalsEraseLeavesTheBackgroundExactlyWhereTheCurvesWere)
             const GraphHistory kept = history;
             history.fillPos = 0;
             history.historyFull = 0;
-            PaintClient(ClipRegion);
+            PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window,
+                        ClipRegion);
             history = kept;
             int mended = 0;
             for (int y = 0; y < 200; ++y) {
@@ -850,16 +852,16 @@ TEST_F(PlotPixels, AnIntervalsDrawAddsOnlyTheCurvesAndWhileScrollingTheGridsAndB
         QCoreApplication::processEvents();
         shown.blitted = QRect();
 
-        EraseGraphs();
+        EraseGraphs(GraphPS, history, settings);
         history.intervalValue[0] = 0;
         history.intervalValue[1] = 70;
-        AdvanceHistory();
+        AdvanceHistory(history, messages, window, watchedSource);
         ASSERT_EQ(bool(history.historyFull), c.scrolling);
         const LONG title = settings.titleColorValue;
         const LONG background = settings.backgroundColorValue;
         settings.titleColorValue = CLR_GREEN;
         settings.backgroundColorValue = CLR_WHITE;
-        DrawGraphs();
+        DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
         const QImage drawn = SurfaceImage(Surface()).copy();
         QCoreApplication::processEvents();
         const Box box = PlotBox();
@@ -870,7 +872,7 @@ TEST_F(PlotPixels, AnIntervalsDrawAddsOnlyTheCurvesAndWhileScrollingTheGridsAndB
 
         settings.titleColorValue = title;
         settings.backgroundColorValue = background;
-        PaintClient(ClipRegion);
+        PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         const QImage& whole = SurfaceImage(Surface());
         int wrong = 0, redrawn = 0;
         for (int y = 0; y < 200; ++y) {

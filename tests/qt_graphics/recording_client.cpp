@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/qt_graphics/recording_client.h"
+#include "tests/app/test_monitor.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,7 +12,8 @@
 
 void RecordingClient::paintEvent(QPaintEvent* event) {
     if (!StubWholePictureHeld(this)) {
-        PaintClient(ClipRegion);
+        PaintClient(::layout, GraphPS, hGridPath, vGridPath, history, settings, ::window,
+                    ClipRegion);
         StubPaintedWhole();
     }
     ++paints;

@@ -25,6 +25,7 @@
 #include "platform/qt/qt_frame.h"
 #include "platform/qt/qt_surface.h"
 #include "platform/qt/qt_windows.h"
+#include "tests/app/test_monitor.h"
 #include "tests/qt_window/window_test_support.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/qt/qt_help_window.h"
 #include "platform/qt/qt_windows.h"
 #include "resources/ids.h"
+#include "tests/app/test_monitor.h"
 #include "tests/qt_window/window_test_support.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/qt/qt_windows.h"
 #include "resources/ids.h"
 #include "shell/window_state.h"
+#include "tests/app/test_monitor.h"
 #include "tests/draw/plot_point.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
     ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
                   FCF_MAXBUTTON | FCF_SHELLPOSITION;
     WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | FS_ACCELTABLE, &flags, CLIENT_CLASS, nullptr, 0,
-                       0, IDR_MAIN, &window.hwndClient);
+                       0, IDR_MAIN, &window.hwndClient, &testMonitor);
     QWidget* client = QtClientWidget(window.hwndClient);
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(client->window()));
@@ -54,8 +55,8 @@ TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
     for (ULONG k = 0; k < 40; ++k) {
         history.intervalValue[0] = 100000 + k;
         history.intervalValue[1] = 3000000000u;
-        AdvanceHistory();
-        StampNewestPoint(7200 + 5 * k, 7205 + 5 * k);
+        AdvanceHistory(history, messages, window, watchedSource);
+        StampNewestPoint(history, 7200 + 5 * k, 7205 + 5 * k);
     }
 
     QTest::mouseMove(client, Over(*client, 12));

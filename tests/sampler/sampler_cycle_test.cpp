@@ -18,6 +18,11 @@ namespace {
 constexpr int64_t MS = 1000000;
 constexpr uint64_t SECOND_NS = 1000000000;
 
+// Large (the stored scrapes): in static storage.
+SamplerLink sampler;
+SampleExchange& exchange = sampler.exchange;
+StoredScrapes& storedScrapes = sampler.storedScrapes;
+
 // What one cycle does to the counters and the clock: they move while the sampler sleeps.
 struct Step {
     int64_t milliseconds;
@@ -29,24 +34,24 @@ class SamplerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetFake();
-        ResetSampleExchange();
-        wake = SampleWake();
+        ResetSampleExchange(exchange, storedScrapes);
+        wake = SampleWake(exchange);
         FakeSetCounter(COUNTER_PSWPOUT, 5000);
         FakeSetCounter(COUNTER_PGSTEAL_FILE, 9000);
     }
     void TearDown() override {
         SamplerEnd(state);
-        SetSamplerHistory(nullptr, 0);
+        SetSamplerHistory(sampler.setup, nullptr, 0);
     }
 
-    void Start() { ASSERT_TRUE(SamplerStart(state)); }
+    void Start() { ASSERT_TRUE(SamplerStart(sampler, state)); }
     void Cycle(const Step& step) {
         fakeDos.onSleep = [step](ULONG) {
             FakeAdvanceClock(step.milliseconds * MS);
             FakeAddCounter(COUNTER_PSWPOUT, step.swap);
             FakeAddCounter(COUNTER_PGSTEAL_FILE, step.discard);
         };
-        SamplerCycle(state);
+        SamplerCycle(sampler, state);
     }
     // Takes the wake's posts, as the window's message loop would.
     ULONG Wakes() {
@@ -77,7 +82,7 @@ TEST_P(SamplerTotalsTest, PublishesRunningTotalsOverTheTimeMeasured) {
     for (const Step& step : c.steps) {
         Cycle(step);
     }
-    const SamplePublication latest = LatestPublication();
+    const SamplePublication latest = LatestPublication(exchange);
     EXPECT_EQ(latest.sequence, c.steps.size());
     EXPECT_EQ(latest.total[0], c.swapTotal);
     EXPECT_EQ(latest.total[1], c.discardTotal);
@@ -125,8 +130,8 @@ TEST_F(SamplerTest, ACounterThatStepsBackOrChangesItsReadingStartsANewSeries) {
         FakeAddCounter(COUNTER_PSWPOUT, 10);
         FakeSetCounter(COUNTER_PGSTEAL_FILE, 50);
     };
-    SamplerCycle(state);
-    SamplePublication latest = LatestPublication();
+    SamplerCycle(sampler, state);
+    SamplePublication latest = LatestPublication(exchange);
     EXPECT_EQ(latest.total[0], 110u);
     EXPECT_EQ(latest.total[1], 200u);
     EXPECT_EQ(latest.measuredNs[0], 2 * SECOND_NS);
@@ -137,8 +142,8 @@ TEST_F(SamplerTest, ACounterThatStepsBackOrChangesItsReadingStartsANewSeries) {
         FakeAdvanceClock(1000 * MS);
         FakeAddCounter(COUNTER_PSWPOUT, uint64_t(1) << 40);
     };
-    SamplerCycle(state);
-    latest = LatestPublication();
+    SamplerCycle(sampler, state);
+    latest = LatestPublication(exchange);
     EXPECT_EQ(latest.total[0], 110u);
     EXPECT_EQ(latest.measuredNs[0], 2 * SECOND_NS);
     EXPECT_EQ(latest.measuredNs[1], 2 * SECOND_NS);
@@ -147,9 +152,9 @@ TEST_F(SamplerTest, ACounterThatStepsBackOrChangesItsReadingStartsANewSeries) {
         FakeAdvanceClock(1000 * MS);
         FakeSetCounter(COUNTER_PGSTEAL_FILE, 90000000, 1);
     };
-    SamplerCycle(state);
+    SamplerCycle(sampler, state);
     Cycle({1000, 0, 30});
-    latest = LatestPublication();
+    latest = LatestPublication(exchange);
     EXPECT_EQ(latest.total[1], 230u);
     EXPECT_EQ(latest.measuredNs[1], 3 * SECOND_NS);
     EXPECT_EQ(latest.measuredNs[0], 4 * SECOND_NS);
@@ -161,12 +166,12 @@ TEST_F(SamplerTest, ABurstIsCountedAndWakesNoOneEarly) {
     Start();
     Cycle({1000, 1, 1});
     Wakes();
-    RequestWakeAt(LatestPublication().elapsedSeconds + 10);
+    RequestWakeAt(exchange, LatestPublication(exchange).elapsedSeconds + 10);
     Cycle({1000, 70000, 1000000});
     Cycle({1000, 90000, 90000});
     EXPECT_EQ(Wakes(), 0u);
-    EXPECT_EQ(LatestPublication().total[0], 160001u);
-    EXPECT_EQ(LatestPublication().total[1], 1090001u);
+    EXPECT_EQ(LatestPublication(exchange).total[0], 160001u);
+    EXPECT_EQ(LatestPublication(exchange).total[1], 1090001u);
 }
 
 // The wait pointer goes once the first second is in the ring, and the window hears of it.
@@ -186,7 +191,7 @@ TEST_F(SamplerTest, AWakeAskedForComesOnceItsSecondsAreMeasured) {
     Start();
     Cycle({1000, 1, 1});
     Wakes();
-    RequestWakeAt(3);
+    RequestWakeAt(exchange, 3);
     Cycle({1000, 1, 1});
     EXPECT_EQ(Wakes(), 0u);
     Cycle({1000, 1, 1});
@@ -194,10 +199,10 @@ TEST_F(SamplerTest, AWakeAskedForComesOnceItsSecondsAreMeasured) {
     Cycle({1000, 1, 1});
     EXPECT_EQ(Wakes(), 0u);
     // Asked for seconds already measured: at once.
-    RequestWakeAt(2);
+    RequestWakeAt(exchange, 2);
     EXPECT_EQ(Wakes(), 1u);
-    RequestWakeAt(9);
-    CancelWake();
+    RequestWakeAt(exchange, 9);
+    CancelWake(exchange);
     for (int i = 0; i < 6; ++i) {
         Cycle({1000, 1, 1});
     }
@@ -215,7 +220,7 @@ TEST_F(SamplerTest, AnOutageIsToldOnceAndMeasuresNothing) {
     Cycle({1000, 500, 500});
     EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE);
     char reason[REASON_SIZE];
-    QueryOutageReason(reason, sizeof reason);
+    QueryOutageReason(exchange, reason, sizeof reason);
     EXPECT_STREQ(reason, "Cannot read /proc/vmstat: No such file or directory");
     EXPECT_EQ(Wakes(), 1u);
     exchange.countersUnavailable = COUNTERS_UNAVAILABLE_REPORTED;
@@ -226,9 +231,9 @@ TEST_F(SamplerTest, AnOutageIsToldOnceAndMeasuresNothing) {
 
     FakeSetCountersFail(false);
     Cycle({1000, 500, 500});
-    EXPECT_EQ(LatestPublication().sequence, 1u);
+    EXPECT_EQ(LatestPublication(exchange).sequence, 1u);
     Cycle({1000, 20, 30});
-    const SamplePublication latest = LatestPublication();
+    const SamplePublication latest = LatestPublication(exchange);
     EXPECT_EQ(latest.sequence, 2u);
     EXPECT_EQ(latest.elapsedSeconds, 2u);
     EXPECT_EQ(latest.total[0], 30u);
@@ -244,18 +249,18 @@ TEST_F(SamplerTest, AnOutageIsToldOnceAndMeasuresNothing) {
 // A source that cannot be opened at all is an outage like any other, tried again each cycle.
 TEST_F(SamplerTest, ASourceThatCannotBeOpenedIsAnOutageTriedEachCycle) {
     FakeSetCountersOpenFail(true, "No counter source is known at ftp://x");
-    SetSamplerSource("ftp://x");
-    EXPECT_FALSE(SamplerStart(state));
-    SetSamplerSource(nullptr);
+    SetSamplerSource(sampler.setup, "ftp://x");
+    EXPECT_FALSE(SamplerStart(sampler, state));
+    SetSamplerSource(sampler.setup, nullptr);
     EXPECT_EQ(exchange.countersUnavailable.load(), COUNTERS_UNAVAILABLE);
     char reason[REASON_SIZE];
-    QueryOutageReason(reason, sizeof reason);
+    QueryOutageReason(exchange, reason, sizeof reason);
     EXPECT_STREQ(reason, "No counter source is known at ftp://x");
 
     FakeSetCountersOpenFail(false);
     Cycle({1000, 1, 1});
     Cycle({1000, 7, 8});
-    EXPECT_EQ(LatestPublication().total[0], 7u);
+    EXPECT_EQ(LatestPublication(exchange).total[0], 7u);
     EXPECT_EQ(FakeOpenedNames(),
               std::vector<std::string>(MeasuredCounters.begin(), MeasuredCounters.end()));
 }
@@ -290,8 +295,8 @@ TEST_F(SamplerTest, TheStartHandsTheWindowTheNodesStoredScrapesBeforeItsFirstRea
         SetUp();
         FakeSetCounterSource("node:9100", 0);
         FakeSetCounterHistory(served, c.refusal);
-        SetSamplerHistory(c.server, 505);
-        SetSamplerSource(nullptr, c.instance);
+        SetSamplerHistory(sampler.setup, c.server, 505);
+        SetSamplerSource(sampler.setup, nullptr, c.instance);
         Start();
         const std::vector<FakeHistoryQuery> queries = FakeHistoryQueries();
         EXPECT_EQ(storedScrapes.state.load(), c.state);
@@ -329,15 +334,15 @@ TEST_F(SamplerTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
     EXPECT_EQ(exchange.missingCounters.load(), 2);
     EXPECT_EQ(Wakes(), 1u);
     char reason[REASON_SIZE];
-    QueryMissingReason(1, reason, sizeof reason);
+    QueryMissingReason(exchange, 1, reason, sizeof reason);
     EXPECT_STREQ(reason, "/proc/vmstat has no pgsteal_file counter");
     fakeDos.onSleep = [](ULONG) {
         FakeAdvanceClock(1000 * MS);
         FakeAddCounter(COUNTER_PSWPOUT, 40);
     };
-    SamplerCycle(state);
-    SamplerCycle(state);
-    SamplePublication latest = LatestPublication();
+    SamplerCycle(sampler, state);
+    SamplerCycle(sampler, state);
+    SamplePublication latest = LatestPublication(exchange);
     EXPECT_EQ(latest.total[0], 80u);
     EXPECT_EQ(latest.measuredNs[1], 0u);
     // The missing time is kept apart, so the window can tell it from a counter starting anew.
@@ -349,7 +354,7 @@ TEST_F(SamplerTest, AMissingCounterIsToldOnceAndTheOtherGraphGoesOn) {
     Cycle({1000, 0, 0});
     EXPECT_EQ(exchange.missingCounters.load(), 0);
     Cycle({1000, 0, 9});
-    latest = LatestPublication();
+    latest = LatestPublication(exchange);
     EXPECT_EQ(latest.total[1], 9u);
     EXPECT_EQ(latest.measuredNs[1], SECOND_NS);
     EXPECT_EQ(latest.missingNs[1], 2 * SECOND_NS);
@@ -365,9 +370,9 @@ TEST_F(SamplerTest, TheThreadRunsCyclesUntilStopIsFoundSet) {
             exchange.samplerStop = 1;
         }
     };
-    SamplerThread();
+    SamplerThread(&sampler);
     EXPECT_EQ(cycles, 3);
-    EXPECT_EQ(LatestPublication().sequence, 3u);
+    EXPECT_EQ(LatestPublication(exchange).sequence, 3u);
 }
 
 // The ring holds the newest publications; a window that fell further behind finds the oldest
@@ -378,12 +383,12 @@ TEST_F(SamplerTest, TheRingGivesThePublicationsAfterOneOldestFirst) {
         Cycle({1000, 1, 1});
     }
     SamplePublication copies[PUBLICATION_RING];
-    EXPECT_EQ(CopyPublicationsAfter(PUBLICATION_RING + 2, copies), 4u);
+    EXPECT_EQ(CopyPublicationsAfter(exchange, PUBLICATION_RING + 2, copies), 4u);
     EXPECT_EQ(copies[0].sequence, PUBLICATION_RING + 3);
     EXPECT_EQ(copies[3].sequence, PUBLICATION_RING + 6);
-    EXPECT_EQ(CopyPublicationsAfter(0, copies), PUBLICATION_RING);
+    EXPECT_EQ(CopyPublicationsAfter(exchange, 0, copies), PUBLICATION_RING);
     EXPECT_EQ(copies[0].sequence, 7u);
-    EXPECT_EQ(CopyPublicationsAfter(PUBLICATION_RING + 6, copies), 0u);
+    EXPECT_EQ(CopyPublicationsAfter(exchange, PUBLICATION_RING + 6, copies), 0u);
 }
 
 }  // namespace

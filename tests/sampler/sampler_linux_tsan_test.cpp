@@ -20,27 +20,32 @@ using std::chrono::steady_clock;
 constexpr auto FIRST_SAMPLE_LIMIT = std::chrono::seconds(10);
 constexpr ULONG POLL_MS = 5;
 
+// Large (the stored scrapes): in static storage.
+SamplerLink sampler;
+SampleExchange& exchange = sampler.exchange;
+StoredScrapes& storedScrapes = sampler.storedScrapes;
+
 bool ThreadRuns(TID tid) {
     return DosSetPrty(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, tid) == 0;
 }
 
 TEST(SamplerLinuxRaceTest, RealCountersWhileTheWindowReadsAndThenAwaitsTheEnd) {
-    ResetSampleExchange();
+    ResetSampleExchange(exchange, storedScrapes);
     TID tid = 0;
-    ASSERT_EQ(DosCreateThread(SamplerThread, &tid, nullptr), 0);
+    ASSERT_EQ(DosCreateThread(SamplerThread, &sampler, &tid, nullptr), 0);
     const auto deadline = steady_clock::now() + FIRST_SAMPLE_LIMIT;
     while (exchange.awaitingFirstSample.load(std::memory_order_acquire) != 0 &&
            exchange.countersUnavailable.load(std::memory_order_acquire) == 0) {
         ASSERT_LT(steady_clock::now(), deadline) << "no first sample";
         // Read as the window reads them, racing the sampler's publications.
-        [[maybe_unused]] const SamplePublication latest = LatestPublication();
+        [[maybe_unused]] const SamplePublication latest = LatestPublication(exchange);
         EXPECT_TRUE(ThreadRuns(tid));
         DosSleep(POLL_MS);
     }
     char reason[REASON_SIZE];
-    QueryOutageReason(reason, sizeof reason);
+    QueryOutageReason(exchange, reason, sizeof reason);
     ASSERT_EQ(exchange.countersUnavailable.load(std::memory_order_acquire), 0) << reason;
-    EXPECT_GE(LatestPublication().elapsedSeconds, 1u);
+    EXPECT_GE(LatestPublication(exchange).elapsedSeconds, 1u);
 
     exchange.samplerStop.store(1, std::memory_order_release);
     const auto stopDeadline = steady_clock::now() + FIRST_SAMPLE_LIMIT;

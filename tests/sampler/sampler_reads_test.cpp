@@ -10,14 +10,19 @@
 
 namespace {
 
+// Large (the stored scrapes): in static storage.
+SamplerLink sampler;
+SampleExchange& exchange = sampler.exchange;
+StoredScrapes& storedScrapes = sampler.storedScrapes;
+
 TEST(SamplerReads, OneCycleReadsTheCountersFileInOnePass) {
     ResetCounterSources();
-    ResetSampleExchange();
+    ResetSampleExchange(exchange, storedScrapes);
     SamplerState state{};
-    ASSERT_TRUE(SamplerStart(state));
+    ASSERT_TRUE(SamplerStart(sampler, state));
     const FileReadCounts before = CounterFileReads(state.source);
 
-    SamplerCycle(state);
+    SamplerCycle(sampler, state);
 
     const FileReadCounts after = CounterFileReads(state.source);
     EXPECT_EQ(after.passes - before.passes, 1u);
@@ -25,7 +30,7 @@ TEST(SamplerReads, OneCycleReadsTheCountersFileInOnePass) {
     // is repeated.
     EXPECT_LE(after.endReads - before.endReads, 1u);
     EXPECT_GE(after.preads - before.preads, 1u);
-    const SamplePublication latest = LatestPublication();
+    const SamplePublication latest = LatestPublication(exchange);
     EXPECT_EQ(latest.sequence, 1u);
     EXPECT_EQ(latest.elapsedSeconds, 1u);
     EXPECT_GE(latest.measuredNs[0], 1000000000u);

@@ -21,10 +21,15 @@ using std::chrono::steady_clock;
 
 inline constexpr ULONG CYCLES = 40;
 
+// Large (the stored scrapes): in static storage.
+SamplerLink sampler;
+SampleExchange& exchange = sampler.exchange;
+StoredScrapes& storedScrapes = sampler.storedScrapes;
+
 TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
     ResetFake();
-    ResetSampleExchange();
-    const HEV wake = SampleWake();
+    ResetSampleExchange(exchange, storedScrapes);
+    const HEV wake = SampleWake(exchange);
     // A cycle of about a millisecond of real time, a second of fake time; every fifth cycle
     // goes over the limit.
     fakeDos.onSleep = [](ULONG) {
@@ -34,7 +39,7 @@ TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
         FakeAddCounter(COUNTER_PGSTEAL_FILE, fakeDos.sleeps % 5 == 0 ? 70000 : 5);
     };
 
-    std::thread sampler(SamplerThread);
+    std::thread thread(SamplerThread, &sampler);
 
     const auto deadline = steady_clock::now() + std::chrono::seconds(20);
     SamplePublication seen{};
@@ -42,12 +47,12 @@ TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
     bool inOrder = true;
     int wakes = 0;
     while (seen.elapsedSeconds < CYCLES && steady_clock::now() < deadline) {
-        RequestWakeAt(seen.elapsedSeconds + 3);
+        RequestWakeAt(exchange, seen.elapsedSeconds + 3);
         ULONG posts = 0;
         if (DosResetEventSem(wake, &posts) == 0) {
             ++wakes;
         }
-        const ULONG count = CopyPublicationsAfter(seen.sequence, copies);
+        const ULONG count = CopyPublicationsAfter(exchange, seen.sequence, copies);
         for (ULONG i = 0; i < count; ++i) {
             inOrder = inOrder && copies[i].sequence == seen.sequence + 1 &&
                       copies[i].total[0] - seen.total[0] == 3;
@@ -56,7 +61,7 @@ TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
         std::this_thread::yield();
     }
     exchange.samplerStop = 1;
-    sampler.join();
+    thread.join();
 
     EXPECT_TRUE(inOrder);
     EXPECT_GE(seen.elapsedSeconds, CYCLES);
@@ -68,27 +73,27 @@ TEST(SamplerThreadRaceTest, WindowTakesPublicationsInWhileTheSamplerPublishes) {
 // sees any publication at all, they stand in the exchange as the server gave them.
 TEST(SamplerThreadRaceTest, StoredScrapesStandWholeBeforeAnyPublication) {
     ResetFake();
-    ResetSampleExchange();
-    SampleWake();
+    ResetSampleExchange(exchange, storedScrapes);
+    SampleWake(exchange);
     std::vector<COUNTERSAMPLE> served(500);
     for (size_t t = 0; t < served.size(); ++t) {
         served[t].utcMs = 1797933600000 + int64_t(t) * 1000;
         served[t].counters[0] = COUNTERVALUE{7 * t, COUNTER_PRESENT, 0};
     }
     FakeSetCounterHistory(served);
-    SetSamplerHistory("http://prometheus:9090", 505);
+    SetSamplerHistory(sampler.setup, "http://prometheus:9090", 505);
     fakeDos.onSleep = [](ULONG) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         FakeAdvanceClock(1000000000);
     };
 
-    std::thread sampler(SamplerThread);
+    std::thread thread(SamplerThread, &sampler);
     const auto deadline = steady_clock::now() + std::chrono::seconds(20);
     bool published = false;
     uint16_t state = STORED_NONE;
     SamplePublication copies[PUBLICATION_RING];
     while (state == STORED_NONE && steady_clock::now() < deadline) {
-        published = CopyPublicationsAfter(0, copies) > 0;
+        published = CopyPublicationsAfter(exchange, 0, copies) > 0;
         state = storedScrapes.state.load(std::memory_order_acquire);
         EXPECT_TRUE(state == STORED_READY || !published);
         std::this_thread::yield();
@@ -99,8 +104,8 @@ TEST(SamplerThreadRaceTest, StoredScrapesStandWholeBeforeAnyPublication) {
         EXPECT_EQ(storedScrapes.scrapes[t].counters[0].value, 7 * t);
     }
     exchange.samplerStop = 1;
-    sampler.join();
-    SetSamplerHistory(nullptr, 0);
+    thread.join();
+    SetSamplerHistory(sampler.setup, nullptr, 0);
 }
 
 }  // namespace

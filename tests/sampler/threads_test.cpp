@@ -19,7 +19,7 @@ using std::chrono::steady_clock;
 std::atomic<bool> entered;
 std::atomic<bool> mayReturn;
 
-void WaitForPermission() {
+void WaitForPermission(void*) {
     entered = true;
     while (!mayReturn) {
         std::this_thread::yield();
@@ -42,7 +42,7 @@ TEST(ThreadTableTest, PriorityCallAnswersZeroOnlyWhileTheThreadRuns) {
     entered = false;
     mayReturn = false;
     TID tid = 0;
-    ASSERT_EQ(DosCreateThread(WaitForPermission, &tid, nullptr), 0);
+    ASSERT_EQ(DosCreateThread(WaitForPermission, nullptr, &tid, nullptr), 0);
     ASSERT_NE(tid, 0);
 
     EXPECT_EQ(DosSetPrty(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, tid), 0);
@@ -63,7 +63,8 @@ TEST(ThreadTableTest, FullTableRefusesAndLeavesTheIdZero) {
     mayReturn = false;
     std::vector<TID> started;
     TID tid = 0;
-    while (started.size() < 100 && DosCreateThread(WaitForPermission, &tid, nullptr) == 0) {
+    while (started.size() < 100 &&
+           DosCreateThread(WaitForPermission, nullptr, &tid, nullptr) == 0) {
         started.push_back(tid);
     }
     EXPECT_EQ(tid, 0);
@@ -73,7 +74,7 @@ TEST(ThreadTableTest, FullTableRefusesAndLeavesTheIdZero) {
         EXPECT_TRUE(AwaitEnd(each));
     }
     // Ended threads give their slots back.
-    ASSERT_EQ(DosCreateThread(WaitForPermission, &tid, nullptr), 0);
+    ASSERT_EQ(DosCreateThread(WaitForPermission, nullptr, &tid, nullptr), 0);
     EXPECT_TRUE(AwaitEnd(tid));
 }
 
@@ -112,7 +113,7 @@ std::atomic<int64_t> firstSleepMs;
 std::atomic<int64_t> secondSleepMs;
 
 // Two long sleeps, each timed.
-void SleepTwiceForTenSeconds() {
+void SleepTwiceForTenSeconds(void*) {
     entered = true;
     auto start = steady_clock::now();
     DosSleep(10000);
@@ -125,7 +126,7 @@ void SleepTwiceForTenSeconds() {
     secondSleepMs = duration_cast<milliseconds>(end - between).count();
 }
 
-void SleepAFifthOfASecond() {
+void SleepAFifthOfASecond(void*) {
     auto start = steady_clock::now();
     DosSleep(200);
     firstSleepMs =
@@ -136,7 +137,7 @@ void SleepAFifthOfASecond() {
 TEST(DosSleepTest, AnInterruptedThreadSleepsNoMore) {
     entered = false;
     TID tid = 0;
-    ASSERT_EQ(DosCreateThread(SleepTwiceForTenSeconds, &tid, nullptr), 0);
+    ASSERT_EQ(DosCreateThread(SleepTwiceForTenSeconds, nullptr, &tid, nullptr), 0);
     while (!entered) {
         std::this_thread::yield();
     }
@@ -149,7 +150,7 @@ TEST(DosSleepTest, AnInterruptedThreadSleepsNoMore) {
     EXPECT_NE(DosInterruptSleep(0), 0);
 
     // The slot's next thread is not interrupted by what its last one was.
-    ASSERT_EQ(DosCreateThread(SleepAFifthOfASecond, &tid, nullptr), 0);
+    ASSERT_EQ(DosCreateThread(SleepAFifthOfASecond, nullptr, &tid, nullptr), 0);
     EXPECT_TRUE(AwaitEnd(tid));
     EXPECT_GE(firstSleepMs.load(), 200);
 }

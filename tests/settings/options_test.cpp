@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
+#include "tests/app/test_monitor.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"
@@ -200,7 +200,7 @@ TEST_F(OptionsTest, LoadValidatesAndRepairsTheStoredRecord) {
             FakeStoreOptions(*c.stored);
         }
 
-        LoadOptions();
+        LoadOptions(settings, window, exchange, watchedSource);
 
         ASSERT_EQ(fakeLog.Count("WinQueryProfileData"), 1u);
         EXPECT_EQ(fakeLog.calls[0].args, (std::vector<LONG>{LONG(FAKE_HAB), 32}));
@@ -219,7 +219,7 @@ TEST_F(OptionsTest, LoadValidatesAndRepairsTheStoredRecord) {
 
         // A repaired record differs from its snapshot and reaches the store at exit; an
         // untouched one is left alone.
-        SaveOptionsOnExit();
+        SaveOptionsOnExit(settings, window, watchedSource);
         const bool repaired = Bytes(c.record) != Bytes(c.snapshot);
         EXPECT_EQ(Writes(), repaired ? std::vector<std::string>{Bytes(c.record)}
                                      : std::vector<std::string>{});
@@ -271,14 +271,14 @@ TEST_F(OptionsTest, SaveConfigAndExitWriteOnlyWhatTheyShould) {
         SCOPED_TRACE(c.name);
         SetUp();
         FakeStoreOptions(Bytes(stored));
-        LoadOptions();
+        LoadOptions(settings, window, exchange, watchedSource);
 
         c.beforeSave();
         if (c.saveConfig) {
-            SaveOptions();
+            SaveOptions(settings, window, exchange, watchedSource);
         }
         c.afterSave();
-        SaveOptionsOnExit();
+        SaveOptionsOnExit(settings, window, watchedSource);
 
         EXPECT_EQ(Writes(), c.expectedWrites);
         const std::string last = c.expectedWrites.empty() ? Bytes(stored) : c.expectedWrites.back();
@@ -295,9 +295,9 @@ TEST_F(OptionsTest, SaveConfigWritesUntestedSlotsBackUnchanged) {
     const OptionsRecord unusedSlot =
         Stored([](OptionsRecord& r) { r.graphColor[MAX_GRAPHS - 1] = 255; });
     FakeStoreOptions(Bytes(unusedSlot));
-    LoadOptions();
+    LoadOptions(settings, window, exchange, watchedSource);
 
-    SaveOptions();
+    SaveOptions(settings, window, exchange, watchedSource);
 
     EXPECT_EQ(Writes(), std::vector<std::string>{Bytes(unusedSlot)});
 }
@@ -312,7 +312,7 @@ TEST_F(OptionsTest, EveryCurvesColourSlotIsChecked) {
             Stored([g](OptionsRecord& r) { r.graphColor[g] = UCHAR(COLOR_COUNT); });
         FakeStoreOptions(Bytes(stored));
 
-        LoadOptions();
+        LoadOptions(settings, window, exchange, watchedSource);
 
         EXPECT_EQ(Bytes(settings.options), Bytes(WithDefaultColors(stored)));
         EXPECT_EQ(MessageTexts(),
@@ -333,14 +333,20 @@ TEST_F(OptionsTest, FailedWriteNamesTheReasonAndKeepsTheStoredValue) {
         std::vector<std::string> logged;
     };
     const Saver savers[] = {
-        {"save config", SaveOptions, {reason}, {}},
-        {"exit", SaveOptionsOnExit, {}, {"corvane: " + reason}},
+        {"save config",
+         [] { SaveOptions(settings, window, exchange, watchedSource); },
+         {reason},
+         {}},
+        {"exit",
+         [] { SaveOptionsOnExit(settings, window, watchedSource); },
+         {},
+         {"corvane: " + reason}},
     };
     for (const Saver& saver : savers) {
         SCOPED_TRACE(saver.name);
         SetUp();
         FakeStoreOptions(stored);
-        LoadOptions();
+        LoadOptions(settings, window, exchange, watchedSource);
         settings.options.yAxisMax = 1000;
         fakeProfile.writeFails = true;
         fakeProfile.writeError = "/home/u/.config/Corvane/Options: No space left on device";
@@ -395,22 +401,22 @@ TEST_F(OptionsTest, UnreadableValueIsNamedOnceAndOnlySaveConfigReplacesIt) {
         FakeStoreOptions(kept);
         fakeProfile.readError = "/home/u/.config/Corvane/Options: Permission denied";
 
-        LoadOptions();
+        LoadOptions(settings, window, exchange, watchedSource);
         EXPECT_EQ(Bytes(settings.options), Bytes(NotRead(zero)));
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{unreadable});
 
         // Changed settings alone never replace the file at exit.
         settings.options.yAxisMax = 150;
-        SaveOptionsOnExit();
+        SaveOptionsOnExit(settings, window, watchedSource);
         EXPECT_TRUE(Writes().empty());
 
         settings.options.yAxisMax = 200;
         fakeProfile.writeFails = c.saveConfigFails;
         fakeProfile.writeError = "/home/u/.config/Corvane/Options: Read-only file system";
-        SaveOptions();
+        SaveOptions(settings, window, exchange, watchedSource);
         fakeProfile.writeFails = false;
         settings.options.yAxisMax = 300;
-        SaveOptionsOnExit();
+        SaveOptionsOnExit(settings, window, watchedSource);
 
         EXPECT_EQ(Writes(), c.writes);
         EXPECT_EQ(MessageTexts(), c.messages);
@@ -486,12 +492,12 @@ TEST_F(OptionsTest, ANodeKeepsItsOwnRecordBesideTheLocalOne) {
     fakeProfile.values[{PROFILE_APP, "Options@node:9100"}] = Bytes(node);
     std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "node:9100");
 
-    LoadOptions();
+    LoadOptions(settings, window, exchange, watchedSource);
     EXPECT_EQ(settings.options.secondsPerPoint, 30);
     settings.options.yAxisMax = 777;
-    SaveOptions();
+    SaveOptions(settings, window, exchange, watchedSource);
     settings.options.windowPos.cx = 555;
-    SaveOptionsOnExit();
+    SaveOptionsOnExit(settings, window, watchedSource);
 
     const std::string written = fakeProfile.values[{PROFILE_APP, "Options@node:9100"}];
     ASSERT_EQ(written.size(), sizeof(OptionsRecord));
@@ -505,7 +511,7 @@ TEST_F(OptionsTest, ANodeKeepsItsOwnRecordBesideTheLocalOne) {
     SetUp();
     FakeStoreOptions(Bytes(local));
     std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "other:9100");
-    LoadOptions();
+    LoadOptions(settings, window, exchange, watchedSource);
     EXPECT_EQ(settings.defaultsApplied, 1);
     EXPECT_EQ(settings.options.secondsPerPoint, 5);
 }
