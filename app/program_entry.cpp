@@ -6,7 +6,7 @@
 
 #include "app/client_window.h"
 #include "app/command_line.h"
-#include "platform/counters.h"
+#include "platform/counter_source.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
@@ -34,17 +34,17 @@ bool CheckSources(char* line) {
         return true;
     }
     char reason[REASON_SIZE];
-    HCOUNTERS source = 0;
-    if (DosOpenCounters(commandLine.node, MeasuredCounters.data(), MEASURED_COUNT, &source) != 0) {
-        DosQueryCounterError(0, reason, sizeof reason);
+    CounterHandle source{};
+    if (OpenCounterSource(commandLine.node, MeasuredSpecs, MEASURED_COUNT, &source, reason,
+                          sizeof reason) != 0) {
         return RefuseSource("--node", reason, line);
     }
-    DosQueryCounterSourceName(source, watchedSource.name, sizeof watchedSource.name);
+    CounterSourceName(source, watchedSource.name, sizeof watchedSource.name);
     ULONG pageBytes = 0;
-    watchedSource.noPageSize = DosQueryCounterPageSize(source, &pageBytes) != 0 ? 1 : 0;
-    DosCloseCounters(source);
+    watchedSource.noPageSize = CounterSourcePageSize(source, &pageBytes) != 0 ? 1 : 0;
+    CloseCounterSource(source);
     if (commandLine.prometheus != nullptr &&
-        DosCheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
+        CheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
         return RefuseSource("--prometheus", reason, line);
     }
     SetSamplerSource(commandLine.node, commandLine.instance);

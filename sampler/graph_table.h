@@ -5,8 +5,6 @@
 // the history, the drawing, the readout and the menus follow the table.
 #pragma once
 
-#include <array>
-
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
 
@@ -43,15 +41,16 @@ inline constexpr const char* StallCounters[STALL_COUNT] = {COUNTER_MEMORY_SOME,
 // Everything measured, in the exchange's order: the graphs, then the stall.
 inline constexpr int MEASURED_COUNT = GRAPH_COUNT + STALL_COUNT;
 
-constexpr const char* MeasuredCounter(int m) {
-    return m < GRAPH_COUNT ? GraphTable[m].counter : StallCounters[m - GRAPH_COUNT];
-}
-
-// Their counters' names, in that order, as a source is asked for them.
-inline constexpr std::array<const char*, MEASURED_COUNT> MeasuredCounters = [] {
-    std::array<const char*, MEASURED_COUNT> names{};
-    for (int m = 0; m < MEASURED_COUNT; ++m) {
-        names[size_t(m)] = MeasuredCounter(m);
-    }
-    return names;
-}();
+// How a source is asked for them, in that order. pgsteal_file's advice for a node also switches
+// on the scans and refaults the discards are judged beside, as the README's exporter flag does.
+inline constexpr const char* DISCARD_STAND_INS[] = {"pgsteal_kswapd", "pgsteal_direct"};
+inline constexpr CounterSpec MeasuredSpecs[MEASURED_COUNT] = {
+    {COUNTER_PSWPOUT, "node_vmstat_pswpout", "pswpout", CounterUnit::PAGES, nullptr, 0},
+    {COUNTER_PGSTEAL_FILE, "node_vmstat_pgsteal_file", "pgsteal_|pgscan_|workingset_",
+     CounterUnit::PAGES, DISCARD_STAND_INS, 2},
+    {COUNTER_PSWPIN, "node_vmstat_pswpin", "pswpin", CounterUnit::PAGES, nullptr, 0},
+    {COUNTER_MEMORY_SOME, "node_pressure_memory_waiting_seconds_total", "",
+     CounterUnit::STALL_MICROSECONDS, nullptr, 0},
+    {COUNTER_MEMORY_FULL, "node_pressure_memory_stalled_seconds_total", "",
+     CounterUnit::STALL_MICROSECONDS, nullptr, 0},
+};

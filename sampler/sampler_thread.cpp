@@ -17,13 +17,11 @@ const char* historyServer = nullptr;
 ULONG historySeconds = 0;
 
 // The window is told once per outage, with the source's reason.
-void CountersLost(SamplerState& state, HCOUNTERS reasonOf) {
+void CountersLost(SamplerState& state, const char* reason) {
     state.haveRead = false;
     if (state.unavailable) {
         return;
     }
-    char reason[REASON_SIZE];
-    DosQueryCounterError(reasonOf, reason, sizeof reason);
     SetOutageReason(reason);
     state.unavailable = true;
     // Release: the reason is in place for a window that sees the flag.
@@ -32,12 +30,13 @@ void CountersLost(SamplerState& state, HCOUNTERS reasonOf) {
 }
 
 bool OpenSource(SamplerState& state) {
-    if (state.source != 0) {
+    if (state.source.source != nullptr) {
         return true;
     }
-    if (DosOpenCounters(samplerSource, MeasuredCounters.data(), MEASURED_COUNT, &state.source) !=
-        0) {
-        CountersLost(state, 0);
+    char reason[REASON_SIZE];
+    if (OpenCounterSource(samplerSource, MeasuredSpecs, MEASURED_COUNT, &state.source, reason,
+                          sizeof reason) != 0) {
+        CountersLost(state, reason);
         return false;
     }
     return true;
@@ -53,7 +52,7 @@ void NoteMissing(SamplerState& state, const COUNTERREAD& read) {
         missing = uint16_t(missing | (1u << m));
         if ((state.missing & (1u << m)) == 0) {
             char reason[REASON_SIZE];
-            DosQueryCounterMissing(state.source, ULONG(m), reason, sizeof reason);
+            CounterSourceMissing(state.source, ULONG(m), reason, sizeof reason);
             SetMissingReason(m, reason);
         }
     }
@@ -72,13 +71,12 @@ void HandOverStoredScrapes(const SamplerState& state) {
         return;
     }
     char name[COUNTER_SOURCE_NAME_SIZE];
-    DosQueryCounterSourceName(state.source, name, sizeof name);
+    CounterSourceName(state.source, name, sizeof name);
     const COUNTERHISTORYQUERY query{
-        historyServer,  name, samplerInstance, MeasuredCounters.data(), MEASURED_COUNT,
-        historySeconds, 0};
+        historyServer, name, samplerInstance, MeasuredSpecs, MEASURED_COUNT, historySeconds, 0};
     const USHORT result =
-        DosQueryCounterHistory(&query, storedScrapes.scrapes, STORED_SCRAPES, &storedScrapes.count,
-                               storedScrapes.reason, REASON_SIZE);
+        ReadCounterHistory(&query, storedScrapes.scrapes, STORED_SCRAPES, &storedScrapes.count,
+                           storedScrapes.reason, REASON_SIZE);
     storedScrapes.state.store(result == 0 ? STORED_READY : STORED_REFUSED,
                               std::memory_order_release);
     WakeWindow();
@@ -158,8 +156,10 @@ bool SamplerStart(SamplerState& state) {
     }
     HandOverStoredScrapes(state);
     COUNTERREAD read{};
-    if (DosReadCounters(state.source, &read) != 0) {
-        CountersLost(state, state.source);
+    if (ReadCounterSource(state.source, &read) != 0) {
+        char reason[REASON_SIZE];
+        CounterSourceError(state.source, reason, sizeof reason);
+        CountersLost(state, reason);
         return false;
     }
     TakeBases(state, read);
@@ -173,8 +173,10 @@ void SamplerCycle(SamplerState& state) {
         return;
     }
     COUNTERREAD read{};
-    if (DosReadCounters(state.source, &read) != 0) {
-        CountersLost(state, state.source);
+    if (ReadCounterSource(state.source, &read) != 0) {
+        char reason[REASON_SIZE];
+        CounterSourceError(state.source, reason, sizeof reason);
+        CountersLost(state, reason);
         return;
     }
     NoteMissing(state, read);
@@ -187,9 +189,9 @@ void SamplerCycle(SamplerState& state) {
 }
 
 void SamplerEnd(SamplerState& state) {
-    if (state.source != 0) {
-        DosCloseCounters(state.source);
-        state.source = 0;
+    if (state.source.source != nullptr) {
+        CloseCounterSource(state.source);
+        state.source = CounterHandle{};
     }
 }
 

@@ -34,7 +34,6 @@ struct FakeCountersState {
     std::vector<FakeHistoryQuery> historyQueries;
 };
 
-constexpr HCOUNTERS FAKE_SOURCE = 1;
 constexpr const char* KNOWN[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
                                  COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
 
@@ -140,23 +139,29 @@ std::vector<std::string> FakeOpenedNames() {
     return state.openedNames;
 }
 
-USHORT DosOpenCounters(const char* source, const char* const* names, ULONG count,
-                       HCOUNTERS* handle) {
+namespace {
+
+USHORT FakeOpen(const char* source, const CounterSpec* specs, ULONG count, ULONG* slot,
+                char* reason, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
-    *handle = 0;
+    *slot = 0;
     if (state.openFails || count > MAX_COUNTERS) {
+        Copy(reason, size, state.openError);
         return 1;
     }
     state.openedSource = source != nullptr ? source : "";
-    state.openedNames.assign(names, names + count);
+    state.openedNames.clear();
+    for (ULONG i = 0; i < count; ++i) {
+        state.openedNames.emplace_back(specs[i].name);
+    }
     state.open = true;
-    *handle = FAKE_SOURCE;
+    Copy(reason, size, "");
     return 0;
 }
 
-USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
+USHORT FakeRead(ULONG, COUNTERREAD* read) {
     std::lock_guard<std::mutex> hold(lock);
-    if (handle != FAKE_SOURCE || !state.open) {
+    if (!state.open) {
         return 1;
     }
     state.reads++;
@@ -171,47 +176,70 @@ USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
     return 0;
 }
 
-void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size) {
+void FakeError(ULONG, char* text, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
-    Copy(text, size,
-         handle == 0       ? state.openError
-         : state.readFails ? state.readError
-                           : std::string());
+    Copy(text, size, state.readFails ? state.readError : std::string());
 }
 
-void DosQueryCounterMissing(HCOUNTERS, ULONG index, char* text, ULONG size) {
+void FakeMissing(ULONG, ULONG index, char* text, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
     const bool named = index < state.openedNames.size();
     Copy(text, size, named ? state.counters[state.openedNames[index]].missingReason : "");
 }
 
-USHORT DosCloseCounters(HCOUNTERS handle) {
+USHORT FakeClose(ULONG) {
     std::lock_guard<std::mutex> hold(lock);
-    if (handle != FAKE_SOURCE || !state.open) {
+    if (!state.open) {
         return 1;
     }
     state.open = false;
     return 0;
 }
 
-void DosQueryCounterSourceName(HCOUNTERS, char* text, ULONG size) {
+void FakeName(ULONG, char* text, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
     Copy(text, size, state.sourceName);
 }
 
-USHORT DosQueryCounterPageSize(HCOUNTERS, ULONG* bytes) {
+USHORT FakePageSize(ULONG, ULONG* bytes) {
     std::lock_guard<std::mutex> hold(lock);
     *bytes = state.pageBytes;
     return state.pageBytes == 0 ? 1 : 0;
 }
 
-USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
-                              ULONG capacity, ULONG* filled, char* error, ULONG errorSize) {
+// Every address names the one fake source.
+constexpr CounterSource FAKE_SOURCE = {FakeOpen, FakeRead,     FakeError, FakeMissing,
+                                       FakeName, FakePageSize, FakeClose};
+
+}  // namespace
+
+USHORT ParseCounterAddress(const char*, const CounterSource** source, char* reason, ULONG size) {
+    *source = &FAKE_SOURCE;
+    Copy(reason, size, "");
+    return 0;
+}
+
+USHORT OpenCounterSource(const char* address, const CounterSpec* specs, ULONG count,
+                         CounterHandle* handle, char* reason, ULONG size) {
+    *handle = CounterHandle{};
+    ULONG slot = 0;
+    if (FAKE_SOURCE.open(address, specs, count, &slot, reason, size) != 0) {
+        return 1;
+    }
+    *handle = CounterHandle{&FAKE_SOURCE, slot};
+    return 0;
+}
+
+USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples, ULONG capacity,
+                          ULONG* filled, char* error, ULONG errorSize) {
     std::lock_guard<std::mutex> hold(lock);
-    state.historyQueries.push_back(FakeHistoryQuery{
-        query->server, query->instance, query->label != nullptr ? query->label : "",
-        std::vector<std::string>(query->names, query->names + query->count), query->seconds,
-        capacity, state.reads});
+    std::vector<std::string> names;
+    for (ULONG i = 0; i < query->count; ++i) {
+        names.emplace_back(query->specs[i].name);
+    }
+    state.historyQueries.push_back(FakeHistoryQuery{query->server, query->instance,
+                                                    query->label != nullptr ? query->label : "",
+                                                    names, query->seconds, capacity, state.reads});
     *filled = 0;
     if (!state.historyRefusal.empty()) {
         Copy(error, errorSize, state.historyRefusal);
@@ -225,7 +253,7 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
     return 0;
 }
 
-USHORT DosCheckHistoryServer(const char*, char* reason, ULONG size) {
+USHORT CheckHistoryServer(const char*, char* reason, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
     Copy(reason, size, state.serverRefusal);
     return state.serverRefusal.empty() ? 0 : 1;

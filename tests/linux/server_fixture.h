@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/node_counters.h"
+#include "platform/linux/node_counter_source.h"
 #include "server_process.h"
 
 class ServerTest : public ::testing::Test {
