@@ -178,7 +178,7 @@ int64_t MonotonicNanoseconds() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The counters wanted of /proc/vmstat are all there, and pgsteal_file as itself: the rest of the
+// The counters wanted of /proc/vmstat are all there, each as itself: the rest of the
 // text need not be made. Each walk leaves its values in the source's.
 bool VmstatHolds(std::string_view lines, void* context) {
     Source& source = *static_cast<Source*>(context);
@@ -260,7 +260,7 @@ USHORT ReadLocal(ULONG slot, COUNTERREAD* read) {
     }
     read->monotonicNs = MonotonicNanoseconds();
     // Read to its end, the whole text is walked once more: what it lacks is missing, and the
-    // stand-in counts where pgsteal_file is not there.
+    // stand-ins count where a counter is not there.
     if (!source.valuesHeld) {
         ParseVmstatCounters(text, source.vmstatSpecs, source.vmstatCount, source.values);
     }
