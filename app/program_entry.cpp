@@ -9,7 +9,7 @@
 #include "app/command_line.h"
 #include "app/monitor.h"
 #include "app/program_state.h"
-#include "platform/counters.h"
+#include "platform/counter_source.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
@@ -39,17 +39,17 @@ bool CheckSources(Monitor& monitor, char* line) {
         return true;
     }
     char reason[REASON_SIZE];
-    HCOUNTERS source = 0;
-    if (DosOpenCounters(commandLine.node, MeasuredCounters.data(), MEASURED_COUNT, &source) != 0) {
-        DosQueryCounterError(0, reason, sizeof reason);
+    CounterHandle source{};
+    if (OpenCounterSource(commandLine.node, MeasuredSpecs.data(), MEASURED_COUNT, &source, reason,
+                          sizeof reason) != 0) {
         return RefuseSource("--node", reason, line);
     }
-    DosQueryCounterSourceName(source, watchedSource.name, sizeof watchedSource.name);
+    CounterSourceName(source, watchedSource.name, sizeof watchedSource.name);
     ULONG pageBytes = 0;
-    watchedSource.noPageSize = DosQueryCounterPageSize(source, &pageBytes) != 0 ? 1 : 0;
-    DosCloseCounters(source);
+    watchedSource.noPageSize = CounterSourcePageSize(source, &pageBytes) != 0 ? 1 : 0;
+    CloseCounterSource(source);
     if (commandLine.prometheus != nullptr &&
-        DosCheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
+        CheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
         return RefuseSource("--prometheus", reason, line);
     }
     SetSamplerSource(monitor.sampler.setup, commandLine.node, commandLine.instance);

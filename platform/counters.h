@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Counter sources of the platform layer: the kernel's running counters of paging and memory
-// pressure, asked for by name, read from this machine or from a node's exporter, each read
-// answered with the monotonic time it was made at.
+// What the platform layer's counter sources read: the kernel's running counters of paging and
+// memory pressure, each described once for every kind of source, the values a read gives, and a
+// node's history as a Prometheus server keeps it.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/pmtypes.h"
-
-using HCOUNTERS = uint32_t;
 
 // Counters one source can be asked for.
 inline constexpr ULONG MAX_COUNTERS = 8;
@@ -64,38 +62,15 @@ struct COUNTERVALUE {
 struct COUNTERREAD {
     // CLOCK_MONOTONIC, nanoseconds, when the read was made.
     int64_t monotonicNs;
-    // In the order the names were given when the source was opened.
+    // In the order the specs were given when the source was opened.
     COUNTERVALUE counters[MAX_COUNTERS];
 };
-
-// Opens a source of count named counters: source nullptr or "" is this machine, otherwise the
-// URL of a node's exporter. Nothing is read yet. Non-zero when the source cannot be used at all
-// (a bad URL, too many names), with the reason from DosQueryCounterError(0, ...).
-USHORT DosOpenCounters(const char* source, const char* const* names, ULONG count,
-                       HCOUNTERS* handle);
-// Reads every counter of the source once. 0 with read filled; a counter the source lacks is
-// COUNTER_MISSING, with its reason from DosQueryCounterMissing. Non-zero when nothing could be
-// read (the file is gone, the node does not answer), with the reason from DosQueryCounterError.
-// A later read tries again.
-USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read);
-// Why the last read of the source failed, in a sentence for the user naming the file or node,
-// cut to size - 1 characters; empty after a read that succeeded.
-void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size);
-// Why counter index was missing in the last read, likewise; empty when it was present.
-void DosQueryCounterMissing(HCOUNTERS handle, ULONG index, char* text, ULONG size);
-// The source's name for the user: host:port of a node (never the user name or password its URL
-// may hold), "" for this machine; cut to size - 1 characters.
-void DosQueryCounterSourceName(HCOUNTERS handle, char* text, ULONG size);
-// The bytes of a memory page where the source's counters are kept; non-zero when the source
-// does not tell (a node's exporter serves no page size), so its pages cannot be shown as bytes.
-USHORT DosQueryCounterPageSize(HCOUNTERS handle, ULONG* bytes);
-USHORT DosCloseCounters(HCOUNTERS handle);
 
 // One scrape of a node as a Prometheus server keeps it.
 struct COUNTERSAMPLE {
     // UTC, milliseconds since 1970, of the scrape.
     int64_t utcMs;
-    // In the order the names were given; COUNTER_MISSING where that counter's series has no
+    // In the order the specs were given; COUNTER_MISSING where that counter's series has no
     // sample at this time, or one that is not a count.
     COUNTERVALUE counters[MAX_COUNTERS];
 };
@@ -103,13 +78,14 @@ struct COUNTERSAMPLE {
 struct COUNTERHISTORYQUERY {
     // The Prometheus server's URL (http or https, with any path it is served under).
     const char* server;
-    // The node: host:port, as DosQueryCounterSourceName names it. The server's instance label of
+    // The node: host:port, as CounterSourceName names it. The server's instance label of
     // it is looked for among the names its host goes by (localhost:port for this machine, as
     // Debian's stock Prometheus scrapes it; its addresses), unless label gives it.
     const char* instance;
     // The instance label as the user gave it, taken as it is; nullptr or "" to look for it.
     const char* label;
-    const char* const* names;
+    // The counters, read by their nodeMetric names.
+    const CounterSpec* specs;
     ULONG count;
     // The seconds of history up to endUtcMs (UTC milliseconds; 0 for the server's now).
     ULONG seconds;
@@ -121,8 +97,8 @@ struct COUNTERHISTORYQUERY {
 // capacity of them when there are more, their number in *filled. Non-zero with a sentence
 // naming the server and the reason in error (cut to errorSize - 1) when the server does not
 // answer, refuses the query or holds no sample of the instance in that time.
-USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
-                              ULONG capacity, ULONG* filled, char* error, ULONG errorSize);
-// Whether server is an address DosQueryCounterHistory can ask, without asking it: 0, or
+USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples, ULONG capacity,
+                          ULONG* filled, char* error, ULONG errorSize);
+// Whether server is an address ReadCounterHistory can ask, without asking it: 0, or
 // non-zero with why in reason (a sentence that never quotes the URL, cut to size - 1).
-USHORT DosCheckHistoryServer(const char* server, char* reason, ULONG size);
+USHORT CheckHistoryServer(const char* server, char* reason, ULONG size);

@@ -12,13 +12,11 @@ inline constexpr ULONG CYCLE_MILLISECONDS = 1000;
 inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
 
 // The window is told once per outage, with the source's reason.
-void CountersLost(SamplerState& state, SampleExchange& exchange, HCOUNTERS reasonOf) {
+void CountersLost(SamplerState& state, SampleExchange& exchange, const char* reason) {
     state.haveRead = false;
     if (state.unavailable) {
         return;
     }
-    char reason[REASON_SIZE];
-    DosQueryCounterError(reasonOf, reason, sizeof reason);
     SetOutageReason(exchange, reason);
     state.unavailable = true;
     // Release: the reason is in place for a window that sees the flag.
@@ -27,12 +25,13 @@ void CountersLost(SamplerState& state, SampleExchange& exchange, HCOUNTERS reaso
 }
 
 bool OpenSource(SamplerState& state, const SamplerSetup& setup, SampleExchange& exchange) {
-    if (state.source != 0) {
+    if (state.source.source != nullptr) {
         return true;
     }
-    if (DosOpenCounters(setup.source, MeasuredCounters.data(), MEASURED_COUNT, &state.source) !=
-        0) {
-        CountersLost(state, exchange, 0);
+    char reason[REASON_SIZE];
+    if (OpenCounterSource(setup.source, MeasuredSpecs.data(), MEASURED_COUNT, &state.source, reason,
+                          sizeof reason) != 0) {
+        CountersLost(state, exchange, reason);
         return false;
     }
     return true;
@@ -48,7 +47,7 @@ void NoteMissing(SamplerState& state, SampleExchange& exchange, const COUNTERREA
         missing = uint16_t(missing | (1u << m));
         if ((state.missing & (1u << m)) == 0) {
             char reason[REASON_SIZE];
-            DosQueryCounterMissing(state.source, ULONG(m), reason, sizeof reason);
+            CounterSourceMissing(state.source, ULONG(m), reason, sizeof reason);
             SetMissingReason(exchange, m, reason);
         }
     }
@@ -68,13 +67,13 @@ void HandOverStoredScrapes(const SamplerState& state, const SamplerSetup& setup,
         return;
     }
     char name[COUNTER_SOURCE_NAME_SIZE];
-    DosQueryCounterSourceName(state.source, name, sizeof name);
+    CounterSourceName(state.source, name, sizeof name);
     const COUNTERHISTORYQUERY query{
-        setup.historyServer,  name, setup.instance, MeasuredCounters.data(), MEASURED_COUNT,
+        setup.historyServer,  name, setup.instance, MeasuredSpecs.data(), MEASURED_COUNT,
         setup.historySeconds, 0};
     const USHORT result =
-        DosQueryCounterHistory(&query, storedScrapes.scrapes, STORED_SCRAPES, &storedScrapes.count,
-                               storedScrapes.reason, REASON_SIZE);
+        ReadCounterHistory(&query, storedScrapes.scrapes, STORED_SCRAPES, &storedScrapes.count,
+                           storedScrapes.reason, REASON_SIZE);
     storedScrapes.state.store(result == 0 ? STORED_READY : STORED_REFUSED,
                               std::memory_order_release);
     WakeWindow(exchange);
@@ -155,8 +154,10 @@ bool SamplerStart(SamplerLink& link, SamplerState& state) {
     }
     HandOverStoredScrapes(state, link.setup, link.storedScrapes, exchange);
     COUNTERREAD read{};
-    if (DosReadCounters(state.source, &read) != 0) {
-        CountersLost(state, exchange, state.source);
+    if (ReadCounterSource(state.source, &read) != 0) {
+        char reason[REASON_SIZE];
+        CounterSourceError(state.source, reason, sizeof reason);
+        CountersLost(state, exchange, reason);
         return false;
     }
     TakeBases(state, read);
@@ -171,8 +172,10 @@ void SamplerCycle(SamplerLink& link, SamplerState& state) {
         return;
     }
     COUNTERREAD read{};
-    if (DosReadCounters(state.source, &read) != 0) {
-        CountersLost(state, exchange, state.source);
+    if (ReadCounterSource(state.source, &read) != 0) {
+        char reason[REASON_SIZE];
+        CounterSourceError(state.source, reason, sizeof reason);
+        CountersLost(state, exchange, reason);
         return;
     }
     NoteMissing(state, exchange, read);
@@ -185,9 +188,9 @@ void SamplerCycle(SamplerLink& link, SamplerState& state) {
 }
 
 void SamplerEnd(SamplerState& state) {
-    if (state.source != 0) {
-        DosCloseCounters(state.source);
-        state.source = 0;
+    if (state.source.source != nullptr) {
+        CloseCounterSource(state.source);
+        state.source = CounterHandle{};
     }
 }
 

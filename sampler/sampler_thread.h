@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/counters.h"
+#include "platform/counter_source.h"
 #include "platform/pmtypes.h"
 #include "sampler/sample_exchange.h"
 #include "series/series_catalogue.h"
@@ -19,7 +19,7 @@ struct CounterTrack {
 };
 
 struct SamplerState {
-    HCOUNTERS source;
+    CounterHandle source;
     // False until a read has given the bases, and again after a read that failed: the next
     // cycle then only takes new bases, so an outage never shows as one huge second.
     bool haveRead;

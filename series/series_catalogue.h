@@ -77,7 +77,7 @@ inline constexpr SeriesRow SeriesCatalogue[] = {
      "~Swapping", "Swapping", "pages written out to swap", 0, nullptr, 0, 0, nullptr, 0,
      FirstStartShown::ALWAYS, false},
     {"pgsteal_file",
-     {COUNTER_PGSTEAL_FILE, "node_vmstat_pgsteal_file", "pgsteal_file", CounterUnit::PAGES,
+     {COUNTER_PGSTEAL_FILE, "node_vmstat_pgsteal_file", "pgsteal_", CounterUnit::PAGES,
       PGSTEAL_FILE_STAND_INS, ULONG(std::size(PGSTEAL_FILE_STAND_INS))},
      SeriesPlace::CURVE,
      "~Discarding",
@@ -183,9 +183,13 @@ constexpr int SeriesOfId(const char* id) {
     return -1;
 }
 
+inline constexpr int SERIES_PSWPOUT = SeriesOfId("pswpout");
+inline constexpr int SERIES_PGSTEAL_FILE = SeriesOfId("pgsteal_file");
 inline constexpr int SERIES_PSWPIN = SeriesOfId("pswpin");
 inline constexpr int SERIES_ZSWPOUT = SeriesOfId("zswpout");
 inline constexpr int SERIES_ZSWPIN = SeriesOfId("zswpin");
+inline constexpr int SERIES_MEMORY_SOME = SeriesOfId("memory_some");
+inline constexpr int SERIES_MEMORY_FULL = SeriesOfId("memory_full");
 
 // The counters' names, in the catalogue's order, as a source is asked for them.
 inline constexpr std::array<const char*, MEASURED_COUNT> MeasuredCounters = [] {
@@ -194,6 +198,15 @@ inline constexpr std::array<const char*, MEASURED_COUNT> MeasuredCounters = [] {
         names[size_t(m)] = SeriesCatalogue[m].spec.name;
     }
     return names;
+}();
+
+// What a source is asked for, in the catalogue's order.
+inline constexpr std::array<CounterSpec, MEASURED_COUNT> MeasuredSpecs = [] {
+    std::array<CounterSpec, MEASURED_COUNT> specs{};
+    for (int m = 0; m < MEASURED_COUNT; ++m) {
+        specs[size_t(m)] = SeriesCatalogue[m].spec;
+    }
+    return specs;
 }();
 
 // The series the Display menu switches, and the keys and menu items that go with them.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,33 +39,76 @@ bool HoldsPrometheusOwnMetrics(std::string_view body) {
     return false;
 }
 
-}  // namespace
-
-bool MapNodeCounter(const char* name, NodeMetric* metric) {
-    const size_t length = std::strlen(name);
-    if (length == 0 || length > 60) {
+// Lower-case letters, digits and '_', shorter than size.
+bool IsMetricName(const char* name, size_t size) {
+    const size_t length = name != nullptr ? strnlen(name, size) : 0;
+    if (length == 0 || length >= size) {
         return false;
     }
-    for (size_t i = 0; i < length; ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
+    return std::all_of(name, name + length, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+}  // namespace
+
+bool NodeMetricOf(const CounterSpec& spec, NodeMetric* metric) {
+    *metric = NodeMetric{};
+    if (!IsMetricName(spec.nodeMetric, NODE_METRIC_SIZE) ||
+        spec.standInCount > NODE_MAX_STAND_INS ||
+        (spec.standInCount > 0 && spec.standIns == nullptr)) {
+        return false;
+    }
+    std::snprintf(metric->metric, sizeof metric->metric, "%s", spec.nodeMetric);
+    metric->seconds = spec.unit == CounterUnit::STALL_MICROSECONDS;
+    for (ULONG s = 0; s < spec.standInCount; ++s) {
+        char* standIn = metric->standIns[s];
+        // An empty stand-in would take in every vmstat metric.
+        if (spec.standIns[s] == nullptr || spec.standIns[s][0] == '\0') {
+            return false;
+        }
+        const int length =
+            std::snprintf(standIn, NODE_METRIC_SIZE, "%s%s", NODE_VMSTAT_PREFIX, spec.standIns[s]);
+        if (length <= 0 || ULONG(length) >= NODE_METRIC_SIZE ||
+            !IsMetricName(standIn, NODE_METRIC_SIZE)) {
             return false;
         }
     }
-    *metric = NodeMetric{};
-    if (std::strcmp(name, COUNTER_MEMORY_SOME) == 0) {
-        std::snprintf(metric->metric, sizeof metric->metric, "%s",
-                      "node_pressure_memory_waiting_seconds_total");
-        metric->seconds = true;
-    } else if (std::strcmp(name, COUNTER_MEMORY_FULL) == 0) {
-        std::snprintf(metric->metric, sizeof metric->metric, "%s",
-                      "node_pressure_memory_stalled_seconds_total");
-        metric->seconds = true;
-    } else {
-        std::snprintf(metric->metric, sizeof metric->metric, "node_vmstat_%s", name);
-        metric->standIn = std::strcmp(name, COUNTER_PGSTEAL_FILE) == 0;
-    }
+    metric->standInCount = spec.standInCount;
     return true;
+}
+
+void NodeVmstatFields(const CounterSpec* specs, ULONG count, char* fields, ULONG size) {
+    std::vector<std::string_view> chosen;
+    const auto add = [&chosen](std::string_view field) {
+        // A field may be alternatives of its own, "a|b".
+        while (!field.empty()) {
+            const size_t bar = std::min(field.find('|'), field.size());
+            const std::string_view one = field.substr(0, bar);
+            field.remove_prefix(std::min(bar + 1, field.size()));
+            const bool covered = std::any_of(chosen.begin(), chosen.end(), [one](auto earlier) {
+                return one.starts_with(earlier) &&
+                       earlier.find_first_of(".*+?[(\\") == std::string_view::npos;
+            });
+            if (!one.empty() && !covered) {
+                chosen.push_back(one);
+            }
+        }
+    };
+    add(NODE_STOCK_VMSTAT_FIELDS);
+    for (ULONG i = 0; i < count; ++i) {
+        add(specs[i].nodeField != nullptr ? specs[i].nodeField : "");
+        for (ULONG s = 0; s < specs[i].standInCount && specs[i].standIns != nullptr; ++s) {
+            add(specs[i].standIns[s] != nullptr ? specs[i].standIns[s] : "");
+        }
+    }
+    std::string text = "^(";
+    for (size_t c = 0; c < chosen.size(); ++c) {
+        text += c > 0 ? "|" : "";
+        text += chosen[c];
+    }
+    text += ").*";
+    std::snprintf(fields, size, "%s", text.c_str());
 }
 
 bool NodeCounterValue(double served, bool seconds, uint64_t* value) {
@@ -77,31 +122,39 @@ bool NodeCounterValue(double served, bool seconds, uint64_t* value) {
 
 NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG count,
                       COUNTERVALUE* values, NodeCounterFound* found, ExpositionScan* scan) {
-    // Each counter's own metric, then the stand-in's prefixes once.
-    ExpositionWant wants[MAX_COUNTERS + NODE_STAND_IN_COUNT];
-    ExpositionFound served[MAX_COUNTERS + NODE_STAND_IN_COUNT];
+    // Each counter's own metric, then its stand-ins' prefixes.
+    constexpr ULONG MOST = MAX_COUNTERS * (1 + NODE_MAX_STAND_INS);
+    ExpositionWant wants[MOST];
+    ExpositionFound served[MOST];
+    ULONG firstStandIn[MAX_COUNTERS + 1];
+    count = std::min(count, MAX_COUNTERS);
+    ULONG wanted = count;
     for (ULONG i = 0; i < count; ++i) {
         wants[i] = ExpositionWant{metrics[i].metric, false};
     }
-    for (ULONG i = 0; i < NODE_STAND_IN_COUNT; ++i) {
-        wants[count + i] = ExpositionWant{NODE_STAND_IN_PREFIXES[i], true};
+    for (ULONG i = 0; i < count; ++i) {
+        firstStandIn[i] = wanted;
+        for (ULONG s = 0; s < std::min(metrics[i].standInCount, NODE_MAX_STAND_INS); ++s) {
+            wants[wanted++] = ExpositionWant{metrics[i].standIns[s], true};
+        }
     }
-    if (!ScanExposition(body, wants, count + NODE_STAND_IN_COUNT, served, scan)) {
+    firstStandIn[count] = wanted;
+    if (!ScanExposition(body, wants, wanted, served, scan)) {
         return NodeBody::NOT_THE_FORMAT;
     }
     if (scan->samples == 0) {
         return scan->badLine != 0 ? NodeBody::NOT_THE_FORMAT : NodeBody::NO_SAMPLES;
     }
-    ULONG standInSamples = 0;
-    double standIn = 0;
-    for (ULONG i = 0; i < NODE_STAND_IN_COUNT; ++i) {
-        standInSamples += served[count + i].samples;
-        standIn += served[count + i].value;
-    }
+    ULONG standInSamples[MAX_COUNTERS] = {};
+    double standIn[MAX_COUNTERS] = {};
     // Only a body without any of the counters is looked through again.
-    bool anyServed = standInSamples > 0;
+    bool anyServed = false;
     for (ULONG i = 0; i < count; ++i) {
-        anyServed = anyServed || served[i].samples > 0;
+        for (ULONG w = firstStandIn[i]; w < firstStandIn[i + 1]; ++w) {
+            standInSamples[i] += served[w].samples;
+            standIn[i] += served[w].value;
+        }
+        anyServed = anyServed || served[i].samples > 0 || standInSamples[i] > 0;
     }
     const bool prometheus = !anyServed && HoldsPrometheusOwnMetrics(body);
     for (ULONG i = 0; i < count; ++i) {
@@ -114,10 +167,10 @@ NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG co
         double value = served[i].value;
         USHORT origin = 0;
         if (served[i].samples == 0) {
-            if (!metrics[i].standIn || standInSamples == 0) {
+            if (standInSamples[i] == 0) {
                 continue;
             }
-            value = standIn;
+            value = standIn[i];
             origin = 1;
         }
         found[i].served = value;
@@ -133,7 +186,7 @@ NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG co
 }
 
 void DescribeNodeMissing(const NodeMetric& metric, const NodeCounterFound& found, const char* node,
-                         char* text, ULONG size) {
+                         const char* fields, char* text, ULONG size) {
     switch (found.missing) {
         case NodeMissing::NONE:
             std::snprintf(text, size, "%s", "");
@@ -165,7 +218,7 @@ void DescribeNodeMissing(const NodeMetric& metric, const NodeCounterFound& found
                 std::snprintf(text, size,
                               "The node %s serves no %s. Start its node_exporter with this "
                               "flag:\n--collector.vmstat.fields='%s'",
-                              node, metric.metric, NODE_VMSTAT_FIELDS);
+                              node, metric.metric, fields);
             }
             return;
     }

@@ -13,23 +13,25 @@
 
 inline constexpr ULONG NODE_METRIC_SIZE = 80;
 
-// The exporter's fields for the kernel's vmstat file that the monitor's counters need; its
-// stock fields lack pgsteal_*.
-inline constexpr const char* NODE_VMSTAT_FIELDS =
-    "^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|pgscan_|workingset_).*";
-
-// On kernels before 5.8 there is no pgsteal_file; as on this machine, the sum of these stands
-// in for it, as a counter of another origin.
-inline constexpr std::string_view NODE_STAND_IN_PREFIXES[] = {"node_vmstat_pgsteal_kswapd",
-                                                              "node_vmstat_pgsteal_direct"};
-inline constexpr ULONG NODE_STAND_IN_COUNT = 2;
+// The fields node_exporter's vmstat collector reads unless told otherwise. A flag that names
+// fields replaces them, so the advice for a missing counter keeps them in front of its own.
+inline constexpr const char* NODE_STOCK_VMSTAT_FIELDS = "oom_kill|pgpg|pswp|pg.*fault";
+// The metrics of a node's vmstat collector: this prefix and the kernel's name.
+inline constexpr const char* NODE_VMSTAT_PREFIX = "node_vmstat_";
+// Stand-ins of one counter a node is read for at most.
+inline constexpr ULONG NODE_MAX_STAND_INS = 4;
+// The --collector.vmstat.fields value, "^(...).*": room for the stock fields and every spec's.
+inline constexpr ULONG NODE_FIELDS_SIZE = 512;
 
 struct NodeMetric {
-    // node_vmstat_<name>, or a pressure total.
+    // The spec's nodeMetric.
     char metric[NODE_METRIC_SIZE];
     // Served in seconds, counted in microseconds as the kernel keeps them.
     bool seconds;
-    bool standIn;
+    // The metrics whose sum stands in for it where it is not served: node_vmstat_ and each of the
+    // spec's stand-ins, as prefixes.
+    char standIns[NODE_MAX_STAND_INS][NODE_METRIC_SIZE];
+    ULONG standInCount;
 };
 
 // SERVED_TWICE: the metric is served more than once without labels, and nothing tells which
@@ -47,8 +49,14 @@ struct NodeCounterFound {
 
 enum class NodeBody { COUNTERS, NOT_THE_FORMAT, NO_SAMPLES };
 
-// False for a name no exporter can serve (anything but lower-case letters, digits and '_').
-bool MapNodeCounter(const char* name, NodeMetric* metric);
+// The metric a node serves spec's counter by. False for a metric name or stand-in no exporter
+// can serve (empty, too long, or anything but lower-case letters, digits and '_'), or more than
+// NODE_MAX_STAND_INS stand-ins.
+bool NodeMetricOf(const CounterSpec& spec, NodeMetric* metric);
+// The --collector.vmstat.fields value that switches on every field of specs and of their
+// stand-ins, behind the stock fields, each once; a field an earlier one already covers as a
+// prefix is left out. Cut to size - 1 characters.
+void NodeVmstatFields(const CounterSpec* specs, ULONG count, char* fields, ULONG size);
 // A served value as a count, rounded; false for NaN, an infinity, a negative value or one
 // beyond 64 bits.
 bool NodeCounterValue(double served, bool seconds, uint64_t* value);
@@ -60,6 +68,7 @@ bool NodeCounterValue(double served, bool seconds, uint64_t* value);
 NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG count,
                       COUNTERVALUE* values, NodeCounterFound* found, ExpositionScan* scan);
 // Why a counter is missing, as a sentence naming the node and what to change there. A flag to
-// give the node's exporter stands on a line of its own at the end, to be copied whole.
+// give the node's exporter stands on a line of its own at the end, to be copied whole; fields
+// is NodeVmstatFields' of the source's specs.
 void DescribeNodeMissing(const NodeMetric& metric, const NodeCounterFound& found, const char* node,
-                         char* text, ULONG size);
+                         const char* fields, char* text, ULONG size);

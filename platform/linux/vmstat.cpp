@@ -3,13 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-inline constexpr std::string_view DISCARD_NAME = "pgsteal_file";
 inline constexpr USHORT STAND_IN = 1;
 
 // The low 64 bits of the number after a counter's name: rest is blanks and then only digits.
@@ -30,19 +30,25 @@ bool LineValue(std::string_view rest, uint64_t* value) {
     return true;
 }
 
-bool IsReclaimLine(std::string_view name) {
-    return name.starts_with("pgsteal_kswapd") || name.starts_with("pgsteal_direct");
+bool IsStandInLine(std::string_view name, const CounterSpec& spec) {
+    for (ULONG s = 0; s < spec.standInCount; ++s) {
+        if (name.starts_with(spec.standIns[s])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
-void ParseVmstatCounters(std::string_view text, const char* const* names, size_t count,
+void ParseVmstatCounters(std::string_view text, const CounterSpec* specs, size_t count,
                          COUNTERVALUE* values) {
+    bool standInFound[MAX_COUNTERS] = {};
+    uint64_t standInSum[MAX_COUNTERS] = {};
+    count = std::min(count, size_t(MAX_COUNTERS));
     for (size_t i = 0; i < count; ++i) {
         values[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
     }
-    bool reclaimFound = false;
-    uint64_t reclaimSum = 0;
     size_t start = 0;
     while (start < text.size()) {
         const size_t newline = text.find('\n', start);
@@ -57,21 +63,20 @@ void ParseVmstatCounters(std::string_view text, const char* const* names, size_t
         const std::string_view rest = line.substr(space);
         uint64_t value = 0;
         // Only the lines the caller wants have their digits looked at.
-        if (IsReclaimLine(name) && LineValue(rest, &value)) {
-            reclaimSum += value;
-            reclaimFound = true;
-            continue;
-        }
         for (size_t i = 0; i < count; ++i) {
-            if (name == names[i] && LineValue(rest, &value)) {
-                values[i] = COUNTERVALUE{value, COUNTER_PRESENT, 0};
-                break;
+            if (name == specs[i].name) {
+                if (LineValue(rest, &value)) {
+                    values[i] = COUNTERVALUE{value, COUNTER_PRESENT, 0};
+                }
+            } else if (IsStandInLine(name, specs[i]) && LineValue(rest, &value)) {
+                standInSum[i] += value;
+                standInFound[i] = true;
             }
         }
     }
     for (size_t i = 0; i < count; ++i) {
-        if (values[i].state == COUNTER_MISSING && names[i] == DISCARD_NAME && reclaimFound) {
-            values[i] = COUNTERVALUE{reclaimSum, COUNTER_PRESENT, STAND_IN};
+        if (values[i].state == COUNTER_MISSING && standInFound[i]) {
+            values[i] = COUNTERVALUE{standInSum[i], COUNTER_PRESENT, STAND_IN};
         }
     }
 }

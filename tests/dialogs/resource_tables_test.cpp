@@ -352,8 +352,8 @@ TEST(SeriesCatalogue, EachRowHoldsTheProgramsNamesKeysBitsAndCounters) {
     const Row expected[] = {
         {"pswpout", "pswpout", "node_vmstat_pswpout", "pswpout", PAGES, 0, CURVE, "~Swapping",
          "Swapping", 0, nullptr, 0, 0, 0, FirstStartShown::ALWAYS, false},
-        {"pgsteal_file", "pgsteal_file", "node_vmstat_pgsteal_file", "pgsteal_file", PAGES, 2,
-         CURVE, "~Discarding", "Discarding", 0, nullptr, 0, 0, 0, FirstStartShown::ALWAYS, false},
+        {"pgsteal_file", "pgsteal_file", "node_vmstat_pgsteal_file", "pgsteal_", PAGES, 2, CURVE,
+         "~Discarding", "Discarding", 0, nullptr, 0, 0, 0, FirstStartShown::ALWAYS, false},
         {"pswpin", "pswpin", "node_vmstat_pswpin", "pswpin", PAGES, 0, CURVE, "Swapping ~in",
          "Swapping in", 1, "S~wap-in Graph\tAlt+W", 28, 'w', 0x0400, FirstStartShown::NEVER, false},
         {"zswpout", "zswpout", "node_vmstat_zswpout", "zswpout", PAGES, 0, CURVE,

@@ -34,7 +34,7 @@ done
 # The flags that give the monitor every counter it reads; a test may set exporter_flags to
 # others (none: the stock exporter).
 exporter_flags=(--collector.disable-defaults --collector.vmstat --collector.pressure
-    '--collector.vmstat.fields=^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|pgscan_|workingset_).*')
+    '--collector.vmstat.fields=^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|zswpout|zswpin).*')
 
 # A port nothing listens on now, picked by the kernel.
 free_port() {

@@ -28,7 +28,7 @@ struct FakeCountersState {
     // The addresses with counters of their own.
     std::map<std::string, FakeCounterSet> ownCounters;
     // By handle; a closed handle is given to the next open again.
-    std::map<HCOUNTERS, FakeOpenSource> opened;
+    std::map<ULONG, FakeOpenSource> opened;
     bool readFails = false;
     std::string readError;
     bool openFails = false;
@@ -45,7 +45,6 @@ struct FakeCountersState {
     std::vector<FakeHistoryQuery> historyQueries;
 };
 
-constexpr HCOUNTERS FAKE_SOURCE = 1;
 constexpr const char* KNOWN[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
                                  COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
 
@@ -61,8 +60,8 @@ FakeCounterSet KnownCounters() {
 }
 
 // The open source of handle, or nullptr.
-FakeOpenSource* OpenAt(HCOUNTERS handle) {
-    const auto found = state.opened.find(handle);
+FakeOpenSource* OpenAt(ULONG slot) {
+    const auto found = state.opened.find(slot);
     return found != state.opened.end() ? &found->second : nullptr;
 }
 
@@ -179,27 +178,34 @@ std::vector<std::string> FakeOpenedNames() {
     return state.openedNames;
 }
 
-USHORT DosOpenCounters(const char* source, const char* const* names, ULONG count,
-                       HCOUNTERS* handle) {
+namespace {
+
+USHORT FakeOpen(const char* source, const CounterSpec* specs, ULONG count, ULONG* slot,
+                char* reason, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
-    *handle = 0;
+    *slot = 0;
     if (state.openFails || count > MAX_COUNTERS) {
+        Copy(reason, size, state.openError);
         return 1;
     }
     state.openedSource = source != nullptr ? source : "";
-    state.openedNames.assign(names, names + count);
-    HCOUNTERS free = FAKE_SOURCE;
+    state.openedNames.clear();
+    for (ULONG i = 0; i < count; ++i) {
+        state.openedNames.emplace_back(specs[i].name);
+    }
+    ULONG free = 1;
     while (state.opened.count(free) != 0) {
         ++free;
     }
     state.opened[free] = FakeOpenSource{state.openedSource, state.openedNames};
-    *handle = free;
+    *slot = free;
+    Copy(reason, size, "");
     return 0;
 }
 
-USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
+USHORT FakeRead(ULONG slot, COUNTERREAD* read) {
     std::lock_guard<std::mutex> hold(lock);
-    const FakeOpenSource* source = OpenAt(handle);
+    const FakeOpenSource* source = OpenAt(slot);
     if (source == nullptr) {
         return 1;
     }
@@ -216,44 +222,67 @@ USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
     return 0;
 }
 
-void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size) {
+void FakeError(ULONG, char* text, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
-    Copy(text, size,
-         handle == 0       ? state.openError
-         : state.readFails ? state.readError
-                           : std::string());
+    Copy(text, size, state.readFails ? state.readError : std::string());
 }
 
-void DosQueryCounterMissing(HCOUNTERS handle, ULONG index, char* text, ULONG size) {
+void FakeMissing(ULONG slot, ULONG index, char* text, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
-    const FakeOpenSource* source = OpenAt(handle);
+    const FakeOpenSource* source = OpenAt(slot);
     const bool named = source != nullptr && index < source->names.size();
     Copy(text, size, named ? CountersOf(*source)[source->names[index]].missingReason : "");
 }
 
-USHORT DosCloseCounters(HCOUNTERS handle) {
+USHORT FakeClose(ULONG slot) {
     std::lock_guard<std::mutex> hold(lock);
-    return state.opened.erase(handle) != 0 ? 0 : 1;
+    return state.opened.erase(slot) != 0 ? 0 : 1;
 }
 
-void DosQueryCounterSourceName(HCOUNTERS, char* text, ULONG size) {
+void FakeName(ULONG, char* text, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
     Copy(text, size, state.sourceName);
 }
 
-USHORT DosQueryCounterPageSize(HCOUNTERS, ULONG* bytes) {
+USHORT FakePageSize(ULONG, ULONG* bytes) {
     std::lock_guard<std::mutex> hold(lock);
     *bytes = state.pageBytes;
     return state.pageBytes == 0 ? 1 : 0;
 }
 
-USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
-                              ULONG capacity, ULONG* filled, char* error, ULONG errorSize) {
+// Every address names the one fake source.
+constexpr CounterSource FAKE_SOURCE = {FakeOpen, FakeRead,     FakeError, FakeMissing,
+                                       FakeName, FakePageSize, FakeClose};
+
+}  // namespace
+
+USHORT ParseCounterAddress(const char*, const CounterSource** source, char* reason, ULONG size) {
+    *source = &FAKE_SOURCE;
+    Copy(reason, size, "");
+    return 0;
+}
+
+USHORT OpenCounterSource(const char* address, const CounterSpec* specs, ULONG count,
+                         CounterHandle* handle, char* reason, ULONG size) {
+    *handle = CounterHandle{};
+    ULONG slot = 0;
+    if (FAKE_SOURCE.open(address, specs, count, &slot, reason, size) != 0) {
+        return 1;
+    }
+    *handle = CounterHandle{&FAKE_SOURCE, slot};
+    return 0;
+}
+
+USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples, ULONG capacity,
+                          ULONG* filled, char* error, ULONG errorSize) {
     std::lock_guard<std::mutex> hold(lock);
-    state.historyQueries.push_back(FakeHistoryQuery{
-        query->server, query->instance, query->label != nullptr ? query->label : "",
-        std::vector<std::string>(query->names, query->names + query->count), query->seconds,
-        capacity, state.reads});
+    std::vector<std::string> names;
+    for (ULONG i = 0; i < query->count; ++i) {
+        names.emplace_back(query->specs[i].name);
+    }
+    state.historyQueries.push_back(FakeHistoryQuery{query->server, query->instance,
+                                                    query->label != nullptr ? query->label : "",
+                                                    names, query->seconds, capacity, state.reads});
     *filled = 0;
     if (!state.historyRefusal.empty()) {
         Copy(error, errorSize, state.historyRefusal);
@@ -267,7 +296,7 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
     return 0;
 }
 
-USHORT DosCheckHistoryServer(const char*, char* reason, ULONG size) {
+USHORT CheckHistoryServer(const char*, char* reason, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
     Copy(reason, size, state.serverRefusal);
     return state.serverRefusal.empty() ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/counter_source.h"
 #include "platform/counters.h"
 
 // Every counter the layer knows is present at 0 with origin 0; the clock stands at 1 s; reads
@@ -28,7 +29,7 @@ void FakeAddSourceCounter(const char* address, const char* name, uint64_t delta)
 void FakeSetCounterMissing(const char* name, const char* reason);
 // Every read fails with reason until called with fails false.
 void FakeSetCountersFail(bool fails, const char* reason = "");
-// DosOpenCounters refuses with reason until called with fails false.
+// OpenCounterSource refuses with reason until called with fails false.
 void FakeSetCountersOpenFail(bool fails, const char* reason = "");
 
 // What the open source tells of itself: its name, and its page size (0: it tells none).
@@ -37,7 +38,7 @@ void FakeSetCounterSource(const char* name, ULONG pageBytes);
 // What the history server answers: these scrapes (the latest capacity of them), or, with a
 // reason, a refusal.
 void FakeSetCounterHistory(const std::vector<COUNTERSAMPLE>& scrapes, const char* refusal = "");
-// DosCheckHistoryServer refuses with reason until called with an empty one.
+// CheckHistoryServer refuses with reason until called with an empty one.
 void FakeSetHistoryServerRefused(const char* reason);
 struct FakeHistoryQuery {
     std::string server;
@@ -56,7 +57,8 @@ std::vector<FakeHistoryQuery> FakeHistoryQueries();
 void FakeAdvanceClock(int64_t nanoseconds);
 int64_t FakeClockNs();
 
-// What the program asked for: the reads made, and the source and names of the last open.
+// What the program asked for: the reads made, and the source and the specs' names of the last
+// open.
 int FakeCounterReads();
 std::string FakeOpenedSource();
 std::vector<std::string> FakeOpenedNames();

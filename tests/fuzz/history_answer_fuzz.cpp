@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "history/scrape_history.h"
-#include "platform/linux/prometheus_history.h"
+#include "platform/linux/prometheus_counter_history.h"
 #include "sampler/sample_exchange.h"
 #include "series/series_catalogue.h"
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool mapped = [] {
         bool all = true;
         for (int m = 0; m < MEASURED_COUNT; ++m) {
-            all = MapNodeCounter(MeasuredCounters[size_t(m)], &metrics[m]) && all;
+            all = NodeMetricOf(MeasuredSpecs[m], &metrics[m]) && all;
         }
         return all;
     }();

@@ -10,11 +10,13 @@
 
 #include "platform/linux/exposition.h"
 #include "platform/linux/node_metrics.h"
+#include "series/series_catalogue.h"
 
 namespace {
 
-const char* const NAMES[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
-                             COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
+const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PSWPIN],
+                             MeasuredSpecs[SERIES_PGSTEAL_FILE], MeasuredSpecs[SERIES_MEMORY_SOME],
+                             MeasuredSpecs[SERIES_MEMORY_FULL]};
 constexpr ULONG COUNT = 5;
 
 void Check(bool holds, const char* what) {
@@ -80,21 +82,26 @@ void CheckNarrower(const Scan& wide, const Scan& narrow) {
 
 void CheckNodeBody(std::string_view text) {
     NodeMetric metrics[COUNT];
-    ExpositionWant wants[COUNT + NODE_STAND_IN_COUNT];
+    ExpositionWant wants[COUNT * (1 + NODE_MAX_STAND_INS)];
+    ULONG wanted = COUNT;
     for (ULONG i = 0; i < COUNT; ++i) {
-        Check(MapNodeCounter(NAMES[i], &metrics[i]), "the monitor's counters map");
+        Check(NodeMetricOf(SPECS[i], &metrics[i]), "the monitor's counters map");
         wants[i] = ExpositionWant{metrics[i].metric, false};
     }
-    for (ULONG i = 0; i < NODE_STAND_IN_COUNT; ++i) {
-        wants[COUNT + i] = ExpositionWant{NODE_STAND_IN_PREFIXES[i], true};
+    // pgsteal_file's stand-ins are the only ones, after the counters' own metrics.
+    for (ULONG i = 0; i < COUNT; ++i) {
+        for (ULONG s = 0; s < metrics[i].standInCount; ++s) {
+            wants[wanted++] = ExpositionWant{metrics[i].standIns[s], true};
+        }
     }
+    Check(wanted == COUNT + 2, "pgsteal_file has two stand-ins");
     COUNTERVALUE values[COUNT];
     NodeCounterFound found[COUNT];
     ExpositionScan scan{};
     const NodeBody body = ReadNodeBody(text, metrics, COUNT, values, found, &scan);
 
-    ExpositionFound served[COUNT + NODE_STAND_IN_COUNT];
-    const Scan direct = ScanWith(text, wants, COUNT + NODE_STAND_IN_COUNT, served);
+    ExpositionFound served[COUNT * (1 + NODE_MAX_STAND_INS)];
+    const Scan direct = ScanWith(text, wants, wanted, served);
     Check(scan.samples == direct.scan.samples && scan.badLine == direct.scan.badLine,
           "the node reader scans as the scanner does");
     if (!direct.accepted) {
@@ -113,7 +120,7 @@ void CheckNodeBody(std::string_view text) {
         Check(present == (found[i].missing == NodeMissing::NONE), "present means nothing missing");
         Check((served[i].samples > 1) == (found[i].missing == NodeMissing::SERVED_TWICE),
               "served twice exactly when found twice");
-        const bool standIn = served[i].samples == 0 && metrics[i].standIn && standIns > 0;
+        const bool standIn = served[i].samples == 0 && metrics[i].standInCount > 0 && standIns > 0;
         Check((found[i].missing == NodeMissing::NOT_SERVED) == (served[i].samples == 0 && !standIn),
               "not served exactly when neither it nor its stand-in is");
         if (present) {

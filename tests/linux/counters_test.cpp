@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // This machine's counter source: its real /proc/vmstat, and stand-in files for a missing, odd,
 // incomplete or older kernel's one.
-#include "platform/counters.h"
+#include "platform/counter_source.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,18 @@
 #include <string>
 
 #include "platform/linux/counter_files.h"
+#include "platform/linux/node_counter_source.h"
+#include "series/series_catalogue.h"
 
 namespace {
 
-const char* const NAMES[] = {COUNTER_PSWPOUT, COUNTER_PGSTEAL_FILE, COUNTER_PSWPIN};
+// pswpout, pgsteal_file and pswpin, as the monitor asks for them.
+const CounterSpec* const SPECS = MeasuredSpecs.data();
+
+// A counter of /proc/vmstat with no stand-in.
+constexpr CounterSpec Spec(const char* name) {
+    return CounterSpec{name, "", "", CounterUnit::PAGES, nullptr, 0};
+}
 
 int64_t MonotonicNow() {
     timespec now{};
@@ -43,24 +51,29 @@ class CountersTest : public ::testing::Test {
         ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
         close(fd);
     }
-    // A source of the first count names reading the stand-in.
-    HCOUNTERS OpenStandIn(ULONG count = 2) {
+    // This machine's source, with the open's reason in openReason.
+    USHORT Open(const CounterSpec* specs, ULONG count, CounterHandle* handle) {
+        return OpenCounterSource(nullptr, specs, count, handle, openReason, sizeof openReason);
+    }
+    // A source of the first count specs reading the stand-in.
+    CounterHandle OpenStandIn(ULONG count = 2) {
         SetCounterFiles(path.c_str());
-        HCOUNTERS handle = 0;
-        EXPECT_EQ(DosOpenCounters(nullptr, NAMES, count, &handle), 0);
+        CounterHandle handle{};
+        EXPECT_EQ(Open(SPECS, count, &handle), 0);
         return handle;
     }
-    static std::string Error(HCOUNTERS handle) {
+    static std::string Error(CounterHandle handle) {
         char text[256];
-        DosQueryCounterError(handle, text, sizeof text);
+        CounterSourceError(handle, text, sizeof text);
         return text;
     }
-    static std::string Missing(HCOUNTERS handle, ULONG index) {
+    static std::string Missing(CounterHandle handle, ULONG index) {
         char text[256];
-        DosQueryCounterMissing(handle, index, text, sizeof text);
+        CounterSourceMissing(handle, index, text, sizeof text);
         return text;
     }
 
+    char openReason[256] = "";
     char folder[32] = "/tmp/corvane-counters-XXXXXX";
     std::string path;
 };
@@ -69,13 +82,13 @@ class CountersTest : public ::testing::Test {
 // counter wanted, or to the end where one is not there as itself (the stand-in for pgsteal_file
 // is only known at the end).
 TEST_F(CountersTest, ThisMachinesCountersAreReadInOnePassEach) {
-    HCOUNTERS handle = 0;
-    ASSERT_EQ(DosOpenCounters(nullptr, NAMES, 2, &handle), 0) << Error(0);
+    CounterHandle handle{};
+    ASSERT_EQ(Open(SPECS, 2, &handle), 0) << std::string(openReason);
     COUNTERREAD first{};
     COUNTERREAD second{};
     const int64_t before = MonotonicNow();
-    ASSERT_EQ(DosReadCounters(handle, &first), 0) << Error(handle);
-    ASSERT_EQ(DosReadCounters(handle, &second), 0) << Error(handle);
+    ASSERT_EQ(ReadCounterSource(handle, &first), 0) << Error(handle);
+    ASSERT_EQ(ReadCounterSource(handle, &second), 0) << Error(handle);
 
     EXPECT_EQ(first.counters[0].state, COUNTER_PRESENT);
     EXPECT_EQ(first.counters[1].state, COUNTER_PRESENT) << Missing(handle, 1);
@@ -89,20 +102,20 @@ TEST_F(CountersTest, ThisMachinesCountersAreReadInOnePassEach) {
     EXPECT_EQ(reads.endReads, allThemselves ? 0u : 2u);
     EXPECT_GE(reads.preads, allThemselves ? 2u : 4u);
     EXPECT_EQ(Error(handle), "");
-    EXPECT_EQ(DosCloseCounters(handle), 0);
-    EXPECT_NE(DosReadCounters(handle, &first), 0);
+    EXPECT_EQ(CloseCounterSource(handle), 0);
+    EXPECT_NE(ReadCounterSource(handle, &first), 0);
 }
 
 TEST_F(CountersTest, CountersAreReadAfreshByNameInSixtyFourBits) {
     Write("pswpin 1\npswpout 10\npgsteal_file 20\n");
-    const HCOUNTERS handle = OpenStandIn(3);
+    const CounterHandle handle = OpenStandIn(3);
     COUNTERREAD read{};
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[0].value, 10u);
     EXPECT_EQ(read.counters[2].value, 1u);
 
     Write("pgsteal_file 4294967302\npswpout 11\npswpin 2\n");
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[0].value, 11u);
     EXPECT_EQ(read.counters[1].value, 4294967302u);
     EXPECT_EQ(read.counters[1].origin, 0);
@@ -114,27 +127,49 @@ TEST_F(CountersTest, CountersAreReadAfreshByNameInSixtyFourBits) {
 TEST_F(CountersTest, AnyCounterOfTheFileIsReadByName) {
     Write("pgmajfault 7\nzswpout 40\npswpout 10\n");
     SetCounterFiles(path.c_str());
-    const char* names[] = {"zswpout", "pgmajfault", "zswpin"};
-    HCOUNTERS handle = 0;
-    ASSERT_EQ(DosOpenCounters(nullptr, names, 3, &handle), 0);
+    const CounterSpec names[] = {Spec("zswpout"), Spec("pgmajfault"), Spec("zswpin")};
+    CounterHandle handle{};
+    ASSERT_EQ(Open(names, 3, &handle), 0);
     COUNTERREAD read{};
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[0].state, COUNTER_PRESENT);
     EXPECT_EQ(read.counters[0].value, 40u);
     EXPECT_EQ(read.counters[1].value, 7u);
     EXPECT_EQ(read.counters[2].state, COUNTER_MISSING);
     EXPECT_EQ(Missing(handle, 2), path + " has no zswpin counter");
-    DosCloseCounters(handle);
+    CloseCounterSource(handle);
 }
 
 // An older kernel's discard counter is the reclaim sum, another series than pgsteal_file.
 TEST_F(CountersTest, OlderKernelsDiscardCounterIsTheReclaimSumOfAnotherOrigin) {
     Write("pswpout 1\npgsteal_kswapd_normal 7\npgsteal_direct_normal 5\n");
-    const HCOUNTERS handle = OpenStandIn();
+    const CounterHandle handle = OpenStandIn();
     COUNTERREAD read{};
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[1].value, 12u);
     EXPECT_EQ(read.counters[1].origin, 1);
+}
+
+// Stand-ins are the spec's own: any counter may name the lines whose sum stands in for it, and
+// one that names none stays missing.
+TEST_F(CountersTest, StandInsAreTheLinesTheSpecNames) {
+    Write("pswpout 1\nzswpout_a 3\npgsteal_kswapd 9\nzswpout_b 4\n");
+    SetCounterFiles(path.c_str());
+    const char* const parts[] = {"zswpout_"};
+    const CounterSpec specs[] = {{"zswpout", "", "", CounterUnit::PAGES, parts, 1},
+                                 Spec("pgsteal_file"),
+                                 MeasuredSpecs[SERIES_PGSTEAL_FILE]};
+    CounterHandle handle{};
+    ASSERT_EQ(Open(specs, 3, &handle), 0) << openReason;
+    COUNTERREAD read{};
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
+    EXPECT_EQ(read.counters[0].state, COUNTER_PRESENT);
+    EXPECT_EQ(read.counters[0].value, 7u);
+    EXPECT_EQ(read.counters[0].origin, 1);
+    EXPECT_EQ(read.counters[1].state, COUNTER_MISSING);
+    EXPECT_EQ(read.counters[2].value, 9u);
+    EXPECT_EQ(read.counters[2].origin, 1);
+    CloseCounterSource(handle);
 }
 
 enum class Stand { File, Nothing, Fifo, Folder };
@@ -157,10 +192,10 @@ TEST_P(UnreadableCountersTest, SaysWhyAndKeepsSayingIt) {
     } else if (c.stand == Stand::Folder) {
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     }
-    const HCOUNTERS handle = OpenStandIn();
+    const CounterHandle handle = OpenStandIn();
     COUNTERREAD read{};
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_NE(DosReadCounters(handle, &read), 0);
+        EXPECT_NE(ReadCounterSource(handle, &read), 0);
         EXPECT_EQ(Error(handle), "Cannot read " + path + ": " + c.detail);
     }
 }
@@ -179,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
 // there.
 TEST_F(CountersTest, ACounterTheFileLacksIsMissingAndTheOtherIsRead) {
     Write("pswpin 1\npgsteal_file 2\n");
-    const HCOUNTERS handle = OpenStandIn();
+    const CounterHandle handle = OpenStandIn();
     COUNTERREAD read{};
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[0].state, COUNTER_MISSING);
     EXPECT_EQ(Missing(handle, 0), path + " has no pswpout counter");
     EXPECT_EQ(read.counters[1].state, COUNTER_PRESENT);
@@ -193,19 +228,19 @@ TEST_F(CountersTest, ACounterTheFileLacksIsMissingAndTheOtherIsRead) {
 // again, so counters that come back are found, and the reason goes with the outage.
 TEST_F(CountersTest, CountersThatDisappearAndComeBackAreReadAgain) {
     Write("pswpout 1\npgsteal_file 2\n");
-    const HCOUNTERS handle = OpenStandIn();
+    const CounterHandle handle = OpenStandIn();
     COUNTERREAD read{};
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
 
     Write("");
-    EXPECT_NE(DosReadCounters(handle, &read), 0);
+    EXPECT_NE(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(Error(handle), path + " has no pswpout counter");
     ASSERT_EQ(unlink(path.c_str()), 0);
-    EXPECT_NE(DosReadCounters(handle, &read), 0);
+    EXPECT_NE(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(Error(handle), "Cannot read " + path + ": No such file or directory");
 
     Write("pswpout 40\npgsteal_file 50\n");
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[0].value, 40u);
     EXPECT_EQ(read.counters[1].value, 50u);
     EXPECT_EQ(Error(handle), "");
@@ -224,51 +259,91 @@ TEST_F(CountersTest, TheMemoryStallIsReadFromItsOwnFileOrMissingWithItsReason) {
     };
     Write("pswpout 10\npgsteal_file 20\n");
     SetCounterFiles(path.c_str(), pressure.c_str());
-    const char* names[] = {COUNTER_PSWPOUT, COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
-    HCOUNTERS handle = 0;
-    ASSERT_EQ(DosOpenCounters(nullptr, names, 3, &handle), 0) << Error(0);
+    const CounterSpec names[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_MEMORY_SOME],
+                                 MeasuredSpecs[SERIES_MEMORY_FULL]};
+    CounterHandle handle{};
+    ASSERT_EQ(Open(names, 3, &handle), 0) << std::string(openReason);
     COUNTERREAD read{};
 
     writePressure(
         "some avg10=1.00 avg60=0.50 avg300=0.10 total=8589934592123\n"
         "full avg10=0.90 avg60=0.40 avg300=0.05 total=77\n");
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[1].value, 8589934592123u);
     EXPECT_EQ(read.counters[2].value, 77u);
     EXPECT_EQ(read.counters[2].state, COUNTER_PRESENT);
 
     writePressure("some avg10=1.00 avg60=0.50 avg300=0.10 total=900\n");
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[1].value, 900u);
     EXPECT_EQ(read.counters[2].state, COUNTER_MISSING);
     EXPECT_EQ(Missing(handle, 2), pressure + " has no full line");
 
     ASSERT_EQ(unlink(pressure.c_str()), 0);
-    DosCloseCounters(handle);
-    ASSERT_EQ(DosOpenCounters(nullptr, names, 3, &handle), 0);
-    ASSERT_EQ(DosReadCounters(handle, &read), 0) << "the paging counters are read as ever";
+    CloseCounterSource(handle);
+    ASSERT_EQ(Open(names, 3, &handle), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0) << "the paging counters are read as ever";
     EXPECT_EQ(read.counters[0].value, 10u);
     for (ULONG i : {1u, 2u}) {
         EXPECT_EQ(read.counters[i].state, COUNTER_MISSING);
         EXPECT_EQ(Missing(handle, i), "Cannot read " + pressure + ": No such file or directory");
     }
-    ASSERT_EQ(DosReadCounters(handle, &read), 0);
+    ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[1].state, COUNTER_MISSING);
 }
 
 TEST_F(CountersTest, AnOpenThatCannotBeServedIsRefusedWithItsReason) {
-    HCOUNTERS handle = 7;
+    CounterHandle handle{&LocalCounterSource, 7};
     for (const char* bad : {"pgmajfault ", "PSWPOUT", "", "pg/fault"}) {
-        const char* unknown[] = {"pswpout", bad};
-        EXPECT_NE(DosOpenCounters(nullptr, unknown, 2, &handle), 0) << bad;
-        EXPECT_EQ(handle, 0u);
-        EXPECT_EQ(Error(0), std::string("No counter is called ") + bad);
+        const CounterSpec unknown[] = {Spec("pswpout"), Spec(bad)};
+        EXPECT_NE(Open(unknown, 2, &handle), 0) << bad;
+        EXPECT_EQ(handle.source, nullptr);
+        EXPECT_EQ(std::string(openReason), std::string("No counter is called ") + bad);
     }
-    const char* many[MAX_COUNTERS + 1] = {};
-    EXPECT_NE(DosOpenCounters(nullptr, many, MAX_COUNTERS + 1, &handle), 0);
-    EXPECT_EQ(Error(0), "Too many counters asked of one source");
+    const CounterSpec stall[] = {
+        {"memory_most", "", "", CounterUnit::STALL_MICROSECONDS, nullptr, 0}};
+    EXPECT_NE(Open(stall, 1, &handle), 0);
+    EXPECT_EQ(std::string(openReason), "No counter is called memory_most");
+    const char* const tooLong[] = {""};
+    const CounterSpec badStandIn[] = {{"pswpout", "", "", CounterUnit::PAGES, tooLong, 1}};
+    EXPECT_NE(Open(badStandIn, 1, &handle), 0);
+    const CounterSpec many[MAX_COUNTERS + 1] = {};
+    EXPECT_NE(Open(many, MAX_COUNTERS + 1, &handle), 0);
+    EXPECT_EQ(std::string(openReason), "Too many counters asked of one source");
     COUNTERREAD read{};
-    EXPECT_NE(DosReadCounters(0, &read), 0);
+    EXPECT_NE(LocalCounterSource.read(0, &read), 0);
+}
+
+// The address alone chooses the kind of source; anything but nothing or a web address is
+// refused in words that never quote it.
+TEST(CounterAddressTest, TheAddressChoosesTheKindOfSource) {
+    struct AddressCase {
+        const char* address;
+        const CounterSource* source;
+    };
+    const AddressCase cases[] = {
+        {nullptr, &LocalCounterSource},
+        {"", &LocalCounterSource},
+        {"http://n:9100", &NodeCounterSource},
+        {"HTTPS://n/metrics", &NodeCounterSource},
+        {"ftp://alice:secret@n:9100", nullptr},
+        {"n:9100", nullptr},
+        {"http:/n", nullptr},
+        {" http://n", nullptr},
+    };
+    for (const AddressCase& c : cases) {
+        const char* shown = c.address != nullptr ? c.address : "nullptr";
+        const CounterSource* source = &LocalCounterSource;
+        char reason[128] = "x";
+        EXPECT_EQ(ParseCounterAddress(c.address, &source, reason, sizeof reason) == 0,
+                  c.source != nullptr)
+            << shown;
+        EXPECT_EQ(source, c.source) << shown;
+        EXPECT_STREQ(reason, c.source != nullptr
+                                 ? ""
+                                 : "The node's address must begin with http:// or https://.")
+            << shown;
+    }
 }
 
 }  // namespace

@@ -24,13 +24,15 @@
 #include <vector>
 
 #include "kernel_counters.h"
-#include "platform/linux/node_counters.h"
+#include "platform/linux/node_counter_source.h"
+#include "series/series_catalogue.h"
 #include "server_fixture.h"
 
 namespace {
 
-const char* const NAMES[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
-                             COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
+const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PSWPIN],
+                             MeasuredSpecs[SERIES_PGSTEAL_FILE], MeasuredSpecs[SERIES_MEMORY_SOME],
+                             MeasuredSpecs[SERIES_MEMORY_FULL]};
 constexpr ULONG COUNT = 5;
 
 int64_t MonotonicNs() {
@@ -41,13 +43,13 @@ int64_t MonotonicNs() {
 
 std::string ErrorOf(ULONG node) {
     char text[512];
-    QueryNodeCounterError(node, text, sizeof text);
+    NodeCounterSource.error(node, text, sizeof text);
     return text;
 }
 
 std::string MissingOf(ULONG node, ULONG index) {
     char text[512];
-    QueryNodeCounterMissing(node, index, text, sizeof text);
+    NodeCounterSource.missing(node, index, text, sizeof text);
     return text;
 }
 
@@ -62,7 +64,8 @@ class NodeExporterTest : public ServerTest {
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
         ULONG node = 0;
         char reason[256];
-        EXPECT_EQ(OpenNodeCounters(url.c_str(), NAMES, COUNT, &node, reason, sizeof reason), 0)
+        EXPECT_EQ(NodeCounterSource.open(url.c_str(), SPECS, COUNT, &node, reason, sizeof reason),
+                  0)
             << reason;
         return node;
     }
@@ -73,7 +76,7 @@ TEST_F(NodeExporterTest, RealExporterAgreesWithTheKernel) {
     ASSERT_NE(port, 0);
     const ULONG node = Open(port);
     char name[64];
-    QueryNodeCounterSourceName(node, name, sizeof name);
+    NodeCounterSource.name(node, name, sizeof name);
     EXPECT_EQ(std::string(name), "127.0.0.1:" + std::to_string(port));
 
     // The exporter reads the same kernel between the two reads of it here; counters only grow.
@@ -81,22 +84,22 @@ TEST_F(NodeExporterTest, RealExporterAgreesWithTheKernel) {
         const std::map<std::string, uint64_t> before = KernelCounters();
         const int64_t start = MonotonicNs();
         COUNTERREAD read{};
-        ASSERT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+        ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
         const int64_t end = MonotonicNs();
         const std::map<std::string, uint64_t> after = KernelCounters();
         EXPECT_EQ(ErrorOf(node), "");
         EXPECT_GE(read.monotonicNs, start);
         EXPECT_LE(read.monotonicNs, end);
         for (ULONG i = 0; i < COUNT; ++i) {
-            SCOPED_TRACE(NAMES[i]);
-            if (!before.contains(NAMES[i])) {
+            SCOPED_TRACE(SPECS[i].name);
+            if (!before.contains(SPECS[i].name)) {
                 EXPECT_EQ(read.counters[i].state, COUNTER_MISSING);
                 continue;
             }
             ASSERT_EQ(read.counters[i].state, COUNTER_PRESENT) << MissingOf(node, i);
             EXPECT_EQ(read.counters[i].origin, 0);
-            EXPECT_GE(read.counters[i].value, before.at(NAMES[i]));
-            EXPECT_LE(read.counters[i].value, after.at(NAMES[i]));
+            EXPECT_GE(read.counters[i].value, before.at(SPECS[i].name));
+            EXPECT_LE(read.counters[i].value, after.at(SPECS[i].name));
             EXPECT_EQ(MissingOf(node, i), "");
         }
     }
@@ -107,15 +110,14 @@ TEST_F(NodeExporterTest, StockFlagsExporterLacksPgstealFileAndTheFlagIsNamed) {
     ASSERT_NE(port, 0);
     const ULONG node = Open(port);
     COUNTERREAD read{};
-    ASSERT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+    ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
     EXPECT_EQ(read.counters[0].state, COUNTER_PRESENT);
     EXPECT_EQ(read.counters[1].state, COUNTER_PRESENT);
     ASSERT_EQ(read.counters[2].state, COUNTER_MISSING);
     EXPECT_EQ(MissingOf(node, 2),
               "The node 127.0.0.1:" + std::to_string(port) +
                   " serves no node_vmstat_pgsteal_file. Start its node_exporter with this flag:\n"
-                  "--collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|pgscan_|"
-                  "workingset_).*'");
+                  "--collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_).*'");
 }
 
 TEST_F(NodeExporterTest, RefusedPortIsToldAtOnce) {
@@ -123,7 +125,7 @@ TEST_F(NodeExporterTest, RefusedPortIsToldAtOnce) {
     const ULONG node = Open(port);
     const auto start = std::chrono::steady_clock::now();
     COUNTERREAD read{};
-    EXPECT_NE(ReadNodeCounters(node, &read), 0);
+    EXPECT_NE(NodeCounterSource.read(node, &read), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(ErrorOf(node), "The node 127.0.0.1:" + std::to_string(port) +
                                  " refused the connection: nothing listens on its port.");
@@ -150,7 +152,7 @@ TEST_F(NodeExporterTest, UnreachableNodeIsGivenUpAtTheConnectBound) {
     const ULONG node = Open(port);
     const auto start = std::chrono::steady_clock::now();
     COUNTERREAD read{};
-    EXPECT_NE(ReadNodeCounters(node, &read), 0);
+    EXPECT_NE(NodeCounterSource.read(node, &read), 0);
     const auto took = std::chrono::steady_clock::now() - start;
     for (const int fd : queued) {
         close(fd);
@@ -169,17 +171,17 @@ TEST_F(NodeExporterTest, StoppedExporterTimesOutWithinTheBound) {
     ASSERT_NE(port, 0);
     const ULONG node = Open(port);
     COUNTERREAD read{};
-    ASSERT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+    ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
     ASSERT_EQ(kill(servers.back().pid, SIGSTOP), 0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(ReadNodeCounters(node, &read), 0);
+    EXPECT_NE(NodeCounterSource.read(node, &read), 0);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(NODE_TIMEOUT_MS - 50));
     EXPECT_LT(took, std::chrono::milliseconds(NODE_TIMEOUT_MS + 150));
     EXPECT_EQ(ErrorOf(node),
               "The node 127.0.0.1:" + std::to_string(port) + " did not answer within 0.8 s.");
     ASSERT_EQ(kill(servers.back().pid, SIGCONT), 0);
-    EXPECT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+    EXPECT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
     EXPECT_EQ(read.counters[0].state, COUNTER_PRESENT);
 }
 
@@ -225,12 +227,12 @@ TEST_P(FakeExporterTest, ReadsOrSaysWhyNot) {
     ASSERT_NE(port, 0);
     const ULONG node = Open(port, c.path);
     COUNTERREAD read{};
-    const USHORT result = ReadNodeCounters(node, &read);
+    const USHORT result = NodeCounterSource.read(node, &read);
     if (c.error[0] == '\0') {
         ASSERT_EQ(result, 0) << ErrorOf(node);
         for (ULONG i = 0; i < COUNT; ++i) {
-            EXPECT_EQ(read.counters[i].state, COUNTER_PRESENT) << NAMES[i];
-            EXPECT_EQ(read.counters[i].value, BODY_VALUES[i]) << NAMES[i];
+            EXPECT_EQ(read.counters[i].state, COUNTER_PRESENT) << SPECS[i].name;
+            EXPECT_EQ(read.counters[i].value, BODY_VALUES[i]) << SPECS[i].name;
         }
         return;
     }
@@ -287,17 +289,17 @@ TEST_F(NodeExporterTest, CounterResetIsReadAsServedOverOneConnection) {
     ASSERT_NE(port, 0);
     const ULONG node = Open(port);
     COUNTERREAD read{};
-    ASSERT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+    ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
     EXPECT_EQ(read.counters[0].value, 1127422u);
     Serve("node_vmstat_pswpout 12\nnode_vmstat_pswpin 3\n");
     const int64_t before = read.monotonicNs;
-    ASSERT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+    ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
     EXPECT_GT(read.monotonicNs, before);
     EXPECT_EQ(read.counters[0].state, COUNTER_PRESENT);
     EXPECT_EQ(read.counters[0].value, 12u);
     EXPECT_EQ(read.counters[1].value, 3u);
     EXPECT_EQ(read.counters[2].state, COUNTER_MISSING);
-    ASSERT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+    ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
     std::ifstream connections(folder + "/connections");
     std::string line;
     int count = 0;
@@ -315,10 +317,10 @@ TEST_F(NodeExporterTest, ReadAfterAFailureWorksAgain) {
     ASSERT_NE(port, 0);
     const ULONG node = Open(port);
     COUNTERREAD read{};
-    EXPECT_NE(ReadNodeCounters(node, &read), 0);
+    EXPECT_NE(NodeCounterSource.read(node, &read), 0);
     EXPECT_NE(ErrorOf(node), "");
     std::remove((folder + "/status").c_str());
-    ASSERT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+    ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
     EXPECT_EQ(ErrorOf(node), "");
     EXPECT_EQ(read.counters[0].value, 1127422u);
 }
@@ -333,7 +335,7 @@ TEST_F(NodeExporterTest, ReasonsCanBeAskedForWhileAReadRuns) {
     std::thread reader([&] {
         COUNTERREAD read{};
         for (int i = 0; i < 20; ++i) {
-            EXPECT_EQ(ReadNodeCounters(node, &read), 0) << ErrorOf(node);
+            EXPECT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
         }
         reading = false;
     });
@@ -343,7 +345,7 @@ TEST_F(NodeExporterTest, ReasonsCanBeAskedForWhileAReadRuns) {
         const std::string missing = MissingOf(node, 2);
         EXPECT_TRUE(missing.empty() || missing.find("pgsteal_file") != std::string::npos);
         char name[64];
-        QueryNodeCounterSourceName(node, name, sizeof name);
+        NodeCounterSource.name(node, name, sizeof name);
         ++questions;
     }
     reader.join();
@@ -360,15 +362,15 @@ TEST_F(NodeExporterTest, CredentialsAreSentAndNeverShown) {
     const std::string url = "http://alice:s3cret@127.0.0.1:" + std::to_string(port);
     ULONG node = 0;
     char reason[256];
-    ASSERT_EQ(OpenNodeCounters(url.c_str(), NAMES, COUNT, &node, reason, sizeof reason), 0);
+    ASSERT_EQ(NodeCounterSource.open(url.c_str(), SPECS, COUNT, &node, reason, sizeof reason), 0);
     COUNTERREAD read{};
-    EXPECT_NE(ReadNodeCounters(node, &read), 0);
+    EXPECT_NE(NodeCounterSource.read(node, &read), 0);
     const std::string error = ErrorOf(node);
     EXPECT_EQ(error, "The node 127.0.0.1:" + std::to_string(port) +
                          " answered with HTTP status 401: it wants a user name and password (in "
                          "the URL or in ~/.netrc).");
     char name[64];
-    QueryNodeCounterSourceName(node, name, sizeof name);
+    NodeCounterSource.name(node, name, sizeof name);
     EXPECT_EQ(std::string(name), "127.0.0.1:" + std::to_string(port));
     std::ifstream kept(folder + "/authorization");
     std::string authorization;

@@ -5,15 +5,36 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "platform/linux/node_counters.h"
+#include "platform/linux/node_counter_source.h"
 #include "platform/linux/node_metrics.h"
+#include "series/series_catalogue.h"
 
 namespace {
 
-const char* const NAMES[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
-                             COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
+const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PSWPIN],
+                             MeasuredSpecs[SERIES_PGSTEAL_FILE], MeasuredSpecs[SERIES_MEMORY_SOME],
+                             MeasuredSpecs[SERIES_MEMORY_FULL]};
 constexpr ULONG COUNT = 5;
+
+const CounterSpec& SpecNamed(std::string_view name) {
+    for (const CounterSpec& spec : SPECS) {
+        if (spec.name == name) {
+            return spec;
+        }
+    }
+    ADD_FAILURE() << "no spec is named " << name;
+    return SPECS[0];
+}
+
+// The advice of a source opened with the monitor's specs.
+std::string MeasuredFields() {
+    char fields[NODE_FIELDS_SIZE];
+    NodeVmstatFields(MeasuredSpecs.data(), MEASURED_COUNT, fields, sizeof fields);
+    return fields;
+}
 
 // A counter as a case expects it; origin 1 is the stand-in sum.
 struct Expected {
@@ -55,7 +76,7 @@ TEST_P(NodeBodyTest, ReadsTheCountersFromTheBody) {
     const BodyCase& c = GetParam();
     NodeMetric metrics[COUNT];
     for (ULONG i = 0; i < COUNT; ++i) {
-        ASSERT_TRUE(MapNodeCounter(NAMES[i], &metrics[i]));
+        ASSERT_TRUE(NodeMetricOf(SPECS[i], &metrics[i]));
     }
     COUNTERVALUE values[COUNT];
     NodeCounterFound found[COUNT];
@@ -67,7 +88,7 @@ TEST_P(NodeBodyTest, ReadsTheCountersFromTheBody) {
         return;
     }
     for (ULONG i = 0; i < COUNT; ++i) {
-        SCOPED_TRACE(NAMES[i]);
+        SCOPED_TRACE(SPECS[i].name);
         EXPECT_EQ(values[i].state, c.counters[i].state);
         EXPECT_EQ(found[i].missing, c.counters[i].missing);
         EXPECT_EQ(found[i].prometheus, c.counters[i].prometheus);
@@ -245,22 +266,81 @@ INSTANTIATE_TEST_SUITE_P(
                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NodeMetricNames, MapCountersToTheExportersMetrics) {
+TEST(NodeMetricNames, MapSpecsToTheExportersMetrics) {
     NodeMetric metric;
-    ASSERT_TRUE(MapNodeCounter("pswpout", &metric));
+    ASSERT_TRUE(NodeMetricOf(SpecNamed("pswpout"), &metric));
     EXPECT_STREQ(metric.metric, "node_vmstat_pswpout");
     EXPECT_FALSE(metric.seconds);
-    EXPECT_FALSE(metric.standIn);
-    ASSERT_TRUE(MapNodeCounter("pgsteal_file", &metric));
-    EXPECT_TRUE(metric.standIn);
-    ASSERT_TRUE(MapNodeCounter("memory_some", &metric));
+    EXPECT_EQ(metric.standInCount, 0u);
+    ASSERT_TRUE(NodeMetricOf(SpecNamed("pgsteal_file"), &metric));
+    ASSERT_EQ(metric.standInCount, 2u);
+    EXPECT_STREQ(metric.standIns[0], "node_vmstat_pgsteal_kswapd");
+    EXPECT_STREQ(metric.standIns[1], "node_vmstat_pgsteal_direct");
+    ASSERT_TRUE(NodeMetricOf(SpecNamed("memory_some"), &metric));
     EXPECT_STREQ(metric.metric, "node_pressure_memory_waiting_seconds_total");
     EXPECT_TRUE(metric.seconds);
-    ASSERT_TRUE(MapNodeCounter("memory_full", &metric));
+    ASSERT_TRUE(NodeMetricOf(SpecNamed("memory_full"), &metric));
     EXPECT_STREQ(metric.metric, "node_pressure_memory_stalled_seconds_total");
-    for (const char* bad : {"", "pswp out", "pswpout\"}", "PSWPOUT", "a|b"}) {
-        EXPECT_FALSE(MapNodeCounter(bad, &metric)) << bad;
+    const std::string tooLong(NODE_METRIC_SIZE, 'a');
+    for (const char* bad :
+         {"", "node_vmstat_pswp out", "pswpout\"}", "PSWPOUT", "a|b", tooLong.c_str()}) {
+        EXPECT_FALSE(NodeMetricOf({"x", bad, "", CounterUnit::PAGES, nullptr, 0}, &metric)) << bad;
+        const char* const standIns[] = {bad};
+        EXPECT_FALSE(
+            NodeMetricOf({"x", "node_vmstat_x", "x", CounterUnit::PAGES, standIns, 1}, &metric))
+            << bad;
     }
+    const char* const many[NODE_MAX_STAND_INS + 1] = {"a", "b", "c", "d", "e"};
+    EXPECT_FALSE(NodeMetricOf(
+        {"x", "node_vmstat_x", "x", CounterUnit::PAGES, many, NODE_MAX_STAND_INS + 1}, &metric));
+}
+
+// The fields advised are the stock ones and then each spec's and its stand-ins', once, so a new
+// counter is in the advice as soon as a source is asked for it.
+TEST(NodeVmstatFieldsTest, FollowTheSpecsAsked) {
+    const char* const zswapParts[] = {"zswpout_", "pgsteal_kswapd"};
+    const CounterSpec zswpout{
+        "zswpout", "node_vmstat_zswpout", "zswpout", CounterUnit::PAGES, nullptr, 0};
+    const CounterSpec parted{"zswpout", "node_vmstat_zswpout", "", CounterUnit::PAGES, zswapParts,
+                             2};
+    const CounterSpec withZswap[] = {
+        MeasuredSpecs[SERIES_PSWPOUT],     MeasuredSpecs[SERIES_PGSTEAL_FILE],
+        MeasuredSpecs[SERIES_PSWPIN],      MeasuredSpecs[SERIES_MEMORY_SOME],
+        MeasuredSpecs[SERIES_MEMORY_FULL], zswpout};
+    struct FieldsCase {
+        const char* name;
+        std::vector<CounterSpec> specs;
+        const char* fields;
+    };
+    const FieldsCase cases[] = {
+        {"Measured",
+         {MeasuredSpecs.begin(), MeasuredSpecs.end()},
+         "^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|zswpout|zswpin).*"},
+        {"MeasuredAndZswap",
+         {withZswap, withZswap + 6},
+         "^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|zswpout).*"},
+        {"StallOnly",
+         {MeasuredSpecs[SERIES_MEMORY_SOME], MeasuredSpecs[SERIES_MEMORY_FULL]},
+         "^(oom_kill|pgpg|pswp|pg.*fault).*"},
+        {"StandInsFields", {parted}, "^(oom_kill|pgpg|pswp|pg.*fault|zswpout_|pgsteal_kswapd).*"},
+        {"FieldNamedTwice", {zswpout, zswpout}, "^(oom_kill|pgpg|pswp|pg.*fault|zswpout).*"},
+    };
+    for (const FieldsCase& c : cases) {
+        char fields[NODE_FIELDS_SIZE];
+        NodeVmstatFields(c.specs.data(), ULONG(c.specs.size()), fields, sizeof fields);
+        EXPECT_STREQ(fields, c.fields) << c.name;
+    }
+    NodeMetric metric;
+    ASSERT_TRUE(NodeMetricOf(zswpout, &metric));
+    char fields[NODE_FIELDS_SIZE];
+    NodeVmstatFields(withZswap, 6, fields, sizeof fields);
+    char text[512];
+    DescribeNodeMissing(metric, {NodeMissing::NOT_SERVED, 0}, "node1:9100", fields, text,
+                        sizeof text);
+    EXPECT_STREQ(text,
+                 "The node node1:9100 serves no node_vmstat_zswpout. Start its node_exporter "
+                 "with this flag:\n--collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|"
+                 "pgsteal_|zswpout).*'");
 }
 
 struct MissingCase {
@@ -275,9 +355,9 @@ class NodeMissingTest : public ::testing::TestWithParam<MissingCase> {};
 TEST_P(NodeMissingTest, NamesTheNodeAndWhatToChange) {
     const MissingCase& c = GetParam();
     NodeMetric metric;
-    ASSERT_TRUE(MapNodeCounter(c.counter, &metric));
+    ASSERT_TRUE(NodeMetricOf(SpecNamed(c.counter), &metric));
     char text[512];
-    DescribeNodeMissing(metric, c.found, "node1:9100", text, sizeof text);
+    DescribeNodeMissing(metric, c.found, "node1:9100", MeasuredFields().c_str(), text, sizeof text);
     EXPECT_EQ(std::string(text), c.expected);
 }
 
@@ -290,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {NodeMissing::NOT_SERVED, 0},
                     "The node node1:9100 serves no node_vmstat_pgsteal_file. Start its "
                     "node_exporter with this flag:\n--collector.vmstat.fields='^(oom_kill|pgpg|"
-                    "pswp|pg.*fault|pgsteal_|pgscan_|workingset_).*'"},
+                    "pswp|pg.*fault|pgsteal_|zswpout|zswpin).*'"},
         MissingCase{"PrometheusServerGivenAsTheNode",
                     "pgsteal_file",
                     {NodeMissing::NOT_SERVED, 0, true},
@@ -330,24 +410,27 @@ class NodeOpenTest : public ::testing::Test {
 TEST_F(NodeOpenTest, RefusesWhatNoNodeCanServe) {
     struct Refusal {
         const char* url;
-        const char* name;
+        CounterSpec spec;
         ULONG count;
         const char* reason;
     };
+    const CounterSpec pswpout = SpecNamed("pswpout");
+    const CounterSpec spaced{"pswp out", "node_vmstat_pswp out", "", CounterUnit::PAGES, nullptr,
+                             0};
     const Refusal refusals[] = {
-        {"node1:9100", "pswpout", 1, "The node's address must begin with http:// or https://."},
-        {"http://alice:secret@node1:99999", "pswpout", 1, "The node's address is not a URL"},
-        {"http://node1:9100", "pswp out", 1, "No node serves a counter named \"pswp out\"."},
-        {"http://node1:9100", "pswpout", MAX_COUNTERS + 1, "more counters"},
+        {"node1:9100", pswpout, 1, "The node's address must begin with http:// or https://."},
+        {"http://alice:secret@node1:99999", pswpout, 1, "The node's address is not a URL"},
+        {"http://node1:9100", spaced, 1, "No node serves a counter named \"pswp out\"."},
+        {"http://node1:9100", pswpout, MAX_COUNTERS + 1, "more counters"},
     };
     for (const Refusal& r : refusals) {
-        const char* names[MAX_COUNTERS + 1];
-        for (const char*& name : names) {
-            name = r.name;
+        CounterSpec specs[MAX_COUNTERS + 1];
+        for (CounterSpec& spec : specs) {
+            spec = r.spec;
         }
         ULONG node = 99;
         char reason[256] = "";
-        EXPECT_NE(OpenNodeCounters(r.url, names, r.count, &node, reason, sizeof reason), 0)
+        EXPECT_NE(NodeCounterSource.open(r.url, specs, r.count, &node, reason, sizeof reason), 0)
             << r.url;
         EXPECT_NE(std::string(reason).find(r.reason), std::string::npos) << reason;
         EXPECT_EQ(std::string(reason).find("secret"), std::string::npos) << reason;
@@ -358,45 +441,48 @@ TEST_F(NodeOpenTest, RefusesWhatNoNodeCanServe) {
 TEST_F(NodeOpenTest, NamesTheNodeWithoutItsCredentialsAndServesNoPageSize) {
     ULONG node = 99;
     char reason[256] = "unset";
-    ASSERT_EQ(OpenNodeCounters("https://alice:secret@node1.example:9100", NAMES, COUNT, &node,
-                               reason, sizeof reason),
+    ASSERT_EQ(NodeCounterSource.open("https://alice:secret@node1.example:9100", SPECS, COUNT, &node,
+                                     reason, sizeof reason),
               0)
         << reason;
     EXPECT_STREQ(reason, "");
     char name[64];
-    QueryNodeCounterSourceName(node, name, sizeof name);
+    NodeCounterSource.name(node, name, sizeof name);
     EXPECT_STREQ(name, "node1.example:9100");
-    QueryNodeCounterSourceName(node, name, 6);
+    NodeCounterSource.name(node, name, 6);
     EXPECT_STREQ(name, "node1");
     ULONG bytes = 4096;
-    EXPECT_NE(QueryNodeCounterPageSize(node, &bytes), 0);
+    EXPECT_NE(NodeCounterSource.pageSize(node, &bytes), 0);
     EXPECT_EQ(bytes, 0u);
     char text[64] = "unset";
-    QueryNodeCounterError(node, text, sizeof text);
+    NodeCounterSource.error(node, text, sizeof text);
     EXPECT_STREQ(text, "");
-    EXPECT_EQ(CloseNodeCounters(node), 0);
-    EXPECT_NE(CloseNodeCounters(node), 0);
+    EXPECT_EQ(NodeCounterSource.close(node), 0);
+    EXPECT_NE(NodeCounterSource.close(node), 0);
     COUNTERREAD read{};
-    EXPECT_NE(ReadNodeCounters(node, &read), 0);
+    EXPECT_NE(NodeCounterSource.read(node, &read), 0);
 }
 
 TEST_F(NodeOpenTest, SourcesAreFreedOnClose) {
     ULONG nodes[MAX_NODE_SOURCES];
     char reason[256];
     for (ULONG& node : nodes) {
-        ASSERT_EQ(OpenNodeCounters("http://node1:9100", NAMES, COUNT, &node, reason, sizeof reason),
-                  0);
+        ASSERT_EQ(
+            NodeCounterSource.open("http://node1:9100", SPECS, COUNT, &node, reason, sizeof reason),
+            0);
     }
     ULONG extra = 0;
-    EXPECT_NE(OpenNodeCounters("http://node1:9100", NAMES, COUNT, &extra, reason, sizeof reason),
-              0);
+    EXPECT_NE(
+        NodeCounterSource.open("http://node1:9100", SPECS, COUNT, &extra, reason, sizeof reason),
+        0);
     EXPECT_STREQ(reason, "Too many nodes are watched at once.");
-    ASSERT_EQ(CloseNodeCounters(nodes[3]), 0);
-    ASSERT_EQ(OpenNodeCounters("http://node2:9100", NAMES, COUNT, &extra, reason, sizeof reason),
-              0);
+    ASSERT_EQ(NodeCounterSource.close(nodes[3]), 0);
+    ASSERT_EQ(
+        NodeCounterSource.open("http://node2:9100", SPECS, COUNT, &extra, reason, sizeof reason),
+        0);
     EXPECT_EQ(extra, nodes[3]);
     char name[64];
-    QueryNodeCounterSourceName(extra, name, sizeof name);
+    NodeCounterSource.name(extra, name, sizeof name);
     EXPECT_STREQ(name, "node2:9100");
 }
 

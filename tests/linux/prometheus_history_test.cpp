@@ -17,13 +17,15 @@
 
 #include "kernel_counters.h"
 #include "platform/counters.h"
-#include "platform/linux/node_counters.h"
+#include "platform/linux/node_counter_source.h"
+#include "series/series_catalogue.h"
 #include "server_fixture.h"
 
 namespace {
 
-const char* const NAMES[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
-                             COUNTER_MEMORY_SOME, COUNTER_MEMORY_FULL};
+const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PSWPIN],
+                             MeasuredSpecs[SERIES_PGSTEAL_FILE], MeasuredSpecs[SERIES_MEMORY_SOME],
+                             MeasuredSpecs[SERIES_MEMORY_FULL]};
 constexpr ULONG COUNT = 5;
 constexpr ULONG CAPACITY = 64;
 // Prometheus takes its first targets about 5 s after it starts, then scrapes each second.
@@ -41,11 +43,11 @@ History QueryHistory(const std::string& server, const std::string& instance, ULO
     History history;
     history.samples.resize(CAPACITY);
     const COUNTERHISTORYQUERY query{
-        server.c_str(), instance.c_str(), label.c_str(), NAMES, COUNT, seconds, 0};
+        server.c_str(), instance.c_str(), label.c_str(), SPECS, COUNT, seconds, 0};
     ULONG filled = 0;
     char error[512] = "";
-    history.result = DosQueryCounterHistory(&query, history.samples.data(), CAPACITY, &filled,
-                                            error, sizeof error);
+    history.result =
+        ReadCounterHistory(&query, history.samples.data(), CAPACITY, &filled, error, sizeof error);
     history.samples.resize(filled);
     history.error = error;
     return history;
@@ -127,14 +129,14 @@ TEST_F(PrometheusHistoryTest, RawSamplesAreTheRealExportersValues) {
             EXPECT_NEAR(double(sample.utcMs - history.samples[t - 1].utcMs), 1000, 100);
         }
         for (ULONG i = 0; i < COUNT; ++i) {
-            SCOPED_TRACE(NAMES[i]);
-            if (!before.contains(NAMES[i])) {
+            SCOPED_TRACE(SPECS[i].name);
+            if (!before.contains(SPECS[i].name)) {
                 EXPECT_EQ(sample.counters[i].state, COUNTER_MISSING);
                 continue;
             }
             ASSERT_EQ(sample.counters[i].state, COUNTER_PRESENT);
-            EXPECT_GE(sample.counters[i].value, before.at(NAMES[i]));
-            EXPECT_LE(sample.counters[i].value, after.at(NAMES[i]));
+            EXPECT_GE(sample.counters[i].value, before.at(SPECS[i].name));
+            EXPECT_LE(sample.counters[i].value, after.at(SPECS[i].name));
             if (t > 0) {
                 EXPECT_GE(sample.counters[i].value, history.samples[t - 1].counters[i].value);
             }
@@ -221,16 +223,17 @@ TEST_F(PrometheusHistoryTest, PrometheusGivenAsTheNodeIsNamed) {
     ASSERT_NE(prometheus, 0);
     ULONG node = 0;
     char reason[256];
-    ASSERT_EQ(OpenNodeCounters(Url(prometheus).c_str(), NAMES, COUNT, &node, reason, sizeof reason),
-              0)
+    ASSERT_EQ(
+        NodeCounterSource.open(Url(prometheus).c_str(), SPECS, COUNT, &node, reason, sizeof reason),
+        0)
         << reason;
     COUNTERREAD read{};
-    ASSERT_EQ(ReadNodeCounters(node, &read), 0);
+    ASSERT_EQ(NodeCounterSource.read(node, &read), 0);
     for (ULONG i = 0; i < COUNT; ++i) {
-        SCOPED_TRACE(NAMES[i]);
+        SCOPED_TRACE(SPECS[i].name);
         EXPECT_EQ(read.counters[i].state, COUNTER_MISSING);
         char missing[512];
-        QueryNodeCounterMissing(node, i, missing, sizeof missing);
+        NodeCounterSource.missing(node, i, missing, sizeof missing);
         EXPECT_NE(std::string(missing).find(Instance(prometheus) + " serves no node_"),
                   std::string::npos)
             << missing;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/node_counters.h"
+#include "platform/linux/node_counter_source.h"
 #include "server_process.h"
 
 class ServerTest : public ::testing::Test {
@@ -66,7 +66,7 @@ class ServerTest : public ::testing::Test {
         return StartExporter({"--collector.disable-defaults", "--collector.vmstat",
                               "--collector.pressure",
                               "--collector.vmstat.fields=^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|"
-                              "pgscan_|workingset_).*"});
+                              "zswpout|zswpin).*"});
     }
 
     // The fake exporter, serving folder/metrics; its port, or 0.

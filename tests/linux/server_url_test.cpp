@@ -101,15 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HistoryServerCheck, TakesWhatTheHistoryCanAskAndSaysWhyNot) {
     char reason[256] = "x";
     EXPECT_EQ(
-        DosCheckHistoryServer("https://alice:secret@prometheus:9090/prom", reason, sizeof reason),
-        0);
+        CheckHistoryServer("https://alice:secret@prometheus:9090/prom", reason, sizeof reason), 0);
     EXPECT_STREQ(reason, "");
-    EXPECT_NE(DosCheckHistoryServer("http://alice:secret@prometheus:99999", reason, sizeof reason),
-              0);
+    EXPECT_NE(CheckHistoryServer("http://alice:secret@prometheus:99999", reason, sizeof reason), 0);
     EXPECT_EQ(std::string(reason).rfind("The Prometheus server's address is not a URL", 0), 0u)
         << reason;
     EXPECT_EQ(std::string(reason).find("secret"), std::string::npos) << reason;
-    EXPECT_NE(DosCheckHistoryServer(nullptr, reason, sizeof reason), 0);
+    EXPECT_NE(CheckHistoryServer(nullptr, reason, sizeof reason), 0);
     EXPECT_STREQ(reason, "The Prometheus server's address is empty.");
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/linux/node_counters.h"
+#include "platform/linux/node_counter_source.h"
 
 #include <cstdio>
 #include <mutex>
@@ -23,6 +23,8 @@ struct NodeSource {
     // as a whole; empty after a good read.
     NodeCounterFound found[MAX_COUNTERS]{};
     char error[768] = "";
+    // The advice for a vmstat counter it does not serve.
+    char fields[NODE_FIELDS_SIZE] = "";
 };
 
 // The lock guards which sources are open and what their reads left for the questions that
@@ -90,9 +92,7 @@ void FetchNodeCounters(NodeSource* source, COUNTERREAD* read, NodeCounterFound* 
     read->monotonicNs = source->fetch.answeredNs;
 }
 
-}  // namespace
-
-USHORT OpenNodeCounters(const char* url, const char* const* names, ULONG count, ULONG* node,
+USHORT OpenNodeCounters(const char* url, const CounterSpec* specs, ULONG count, ULONG* node,
                         char* reason, ULONG size) {
     if (count > MAX_COUNTERS) {
         return Refuse(reason, size, "A node source is asked for more counters than it holds.");
@@ -105,8 +105,9 @@ USHORT OpenNodeCounters(const char* url, const char* const* names, ULONG count, 
     }
     NodeMetric metrics[MAX_COUNTERS];
     for (ULONG i = 0; i < count; ++i) {
-        if (!MapNodeCounter(names[i], &metrics[i])) {
-            std::snprintf(reason, size, "No node serves a counter named \"%.60s\".", names[i]);
+        if (!NodeMetricOf(specs[i], &metrics[i])) {
+            std::snprintf(reason, size, "No node serves a counter named \"%.60s\".",
+                          specs[i].name != nullptr ? specs[i].name : "");
             return NODE_FAILED;
         }
     }
@@ -134,6 +135,7 @@ USHORT OpenNodeCounters(const char* url, const char* const* names, ULONG count, 
             source.found[i] = NodeCounterFound{NodeMissing::NONE, 0};
         }
         source.error[0] = '\0';
+        NodeVmstatFields(specs, count, source.fields, sizeof source.fields);
         *node = slot;
         std::snprintf(reason, size, "%s", "");
         return 0;
@@ -181,7 +183,8 @@ void QueryNodeCounterMissing(ULONG node, ULONG index, char* text, ULONG size) {
         std::snprintf(text, size, "%s", "");
         return;
     }
-    DescribeNodeMissing(source->metrics[index], source->found[index], source->name, text, size);
+    DescribeNodeMissing(source->metrics[index], source->found[index], source->name, source->fields,
+                        text, size);
 }
 
 void QueryNodeCounterSourceName(ULONG node, char* text, ULONG size) {
@@ -205,6 +208,14 @@ USHORT CloseNodeCounters(ULONG node) {
     *source = NodeSource();
     return 0;
 }
+
+}  // namespace
+
+const CounterSource NodeCounterSource = {
+    OpenNodeCounters,        ReadNodeCounters,           QueryNodeCounterError,
+    QueryNodeCounterMissing, QueryNodeCounterSourceName, QueryNodeCounterPageSize,
+    CloseNodeCounters,
+};
 
 void ResetNodeCounters() {
     for (ULONG node = 0; node < MAX_NODE_SOURCES; ++node) {

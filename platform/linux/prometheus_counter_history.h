@@ -35,14 +35,14 @@ inline constexpr int64_t HISTORY_AHEAD_MS = 24 * 60 * 60 * 1000;
 inline constexpr size_t HISTORY_MAX_INSTANCES = 10;
 inline constexpr size_t HISTORY_MAX_ADDRESSES = 4;
 
-// The instance labels a server may give the node named host:port (as DosQueryCounterSourceName
+// The instance labels a server may give the node named host:port (as CounterSourceName
 // names it), that name first: the host's addresses (IPv6 in brackets), the host's name when it
 // is given as an address, and where the host is this machine localhost, 127.0.0.1, [::1] and
 // its own name, each with the port. Debian's stock Prometheus scrapes its node as localhost:9100
 // whatever name the node is watched by.
 std::vector<std::string> NodeInstanceNames(std::string_view name);
 // The raw samples of every metric over the last seconds, as one selector of their names (and,
-// for pgsteal_file, of its stand-in's) and of the instances: equal to the one, or matching any
+// for the first with stand-ins, of theirs) and of the instances: equal to the one, or matching any
 // of several, each escaped for a regular expression and every one for PromQL's strings.
 std::string HistorySelector(const NodeMetric* metrics, ULONG count,
                             const std::vector<std::string>& instances, ULONG seconds);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/linux/prometheus_history.h"
+#include "platform/linux/prometheus_counter_history.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -172,9 +172,20 @@ void Keep(KeptSeries* kept, const KeptSeries& series) {
     }
 }
 
-bool IsStandInName(std::string_view name) {
-    for (const std::string_view prefix : NODE_STAND_IN_PREFIXES) {
-        if (name.starts_with(prefix)) {
+// The history stands in for one counter at most: the first of them that has stand-ins.
+const NodeMetric* StandingIn(const NodeMetric* metrics, ULONG count) {
+    for (ULONG i = 0; i < count; ++i) {
+        if (metrics[i].standInCount > 0) {
+            return &metrics[i];
+        }
+    }
+    return nullptr;
+}
+
+bool IsStandInName(const NodeMetric* metrics, ULONG count, std::string_view name) {
+    const NodeMetric* standing = StandingIn(metrics, count);
+    for (ULONG s = 0; standing != nullptr && s < standing->standInCount; ++s) {
+        if (name.starts_with(standing->standIns[s])) {
             return true;
         }
     }
@@ -264,7 +275,7 @@ struct AnswerReader {
                 return true;
             }
         }
-        return IsStandInName(metric);
+        return IsStandInName(metrics, count, metric);
     }
 
     int InstanceAt(const std::string* text) const {
@@ -315,7 +326,7 @@ struct AnswerReader {
                 Keep(&exact[i], series);
             }
         }
-        if (!IsStandInName(name)) {
+        if (!IsStandInName(metrics, count, name)) {
             return;
         }
         const auto known = std::find(standInNames, standInNames + standInCount, name);
@@ -633,8 +644,8 @@ HistoryAnswer FillSamples(const AnswerReader& reader, COUNTERSAMPLE* samples, UL
     for (ULONG i = 0; i < count; ++i) {
         AddTimes(reader.exact[i], &times);
         anySample = anySample || reader.exact[i].count > 0;
-        if (!reader.exact[i].present && metrics[i].standIn && reader.standInCount > 0 &&
-            !reader.tooManyStandIns) {
+        if (!reader.exact[i].present && &metrics[i] == StandingIn(metrics, count) &&
+            reader.standInCount > 0 && !reader.tooManyStandIns) {
             standingIn.push_back(i);
         }
     }
@@ -884,20 +895,17 @@ std::vector<std::string> NodeInstanceNames(std::string_view name) {
 std::string HistorySelector(const NodeMetric* metrics, ULONG count,
                             const std::vector<std::string>& instances, ULONG seconds) {
     std::string selector = "{__name__=~\"";
-    bool standIn = false;
     for (ULONG i = 0; i < count; ++i) {
         if (i > 0) {
             selector += '|';
         }
         selector += metrics[i].metric;
-        standIn = standIn || metrics[i].standIn;
     }
-    if (standIn) {
-        for (const std::string_view prefix : NODE_STAND_IN_PREFIXES) {
-            selector += '|';
-            selector += prefix;
-            selector += ".*";
-        }
+    const NodeMetric* standing = StandingIn(metrics, count);
+    for (ULONG s = 0; standing != nullptr && s < standing->standInCount; ++s) {
+        selector += '|';
+        selector += standing->standIns[s];
+        selector += ".*";
     }
     if (instances.size() == 1) {
         selector += "\",instance=\"";
@@ -951,8 +959,8 @@ HistoryAnswer ReadHistoryAnswer(std::string_view text, const NodeMetric* metrics
     return answer == HistoryAnswer::SAMPLES ? FillSamples(reader, samples, filled) : answer;
 }
 
-USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples,
-                              ULONG capacity, ULONG* filled, char* error, ULONG errorSize) {
+USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples, ULONG capacity,
+                          ULONG* filled, char* error, ULONG errorSize) {
     *filled = 0;
     ServerUrl server;
     if (!ParseHistoryServer(query->server, &server, error, errorSize)) {
@@ -973,9 +981,9 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
     }
     NodeMetric metrics[MAX_COUNTERS];
     for (ULONG i = 0; i < query->count; ++i) {
-        if (!MapNodeCounter(query->names[i], &metrics[i])) {
+        if (!NodeMetricOf(query->specs[i], &metrics[i])) {
             std::snprintf(error, errorSize, "No node serves a counter named \"%.60s\".",
-                          query->names[i]);
+                          query->specs[i].name != nullptr ? query->specs[i].name : "");
             return HISTORY_FAILED;
         }
     }
@@ -1059,7 +1067,7 @@ USHORT DosQueryCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* s
     return result;
 }
 
-USHORT DosCheckHistoryServer(const char* server, char* reason, ULONG size) {
+USHORT CheckHistoryServer(const char* server, char* reason, ULONG size) {
     ServerUrl url;
     if (!ParseHistoryServer(server, &url, reason, size)) {
         return HISTORY_FAILED;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The layer's counter sources on Linux: this machine's own, read from /proc/vmstat and
-// /proc/pressure/memory, each kept open and read in one pass a cycle; and a node's, whose URL
-// is handed to the node source. Handles 1 to MAX_SOURCES are this machine's, the ones from
-// NODE_HANDLES on a node's.
+// This machine's counter source: /proc/vmstat and /proc/pressure/memory, each kept open and read
+// in one pass a cycle.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,16 +12,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/counters.h"
 #include "platform/linux/counter_files.h"
-#include "platform/linux/node_counters.h"
 #include "platform/linux/pressure.h"
 #include "platform/linux/vmstat.h"
 
 namespace {
 
 inline constexpr size_t MAX_SOURCES = 4;
-inline constexpr HCOUNTERS NODE_HANDLES = 0x100;
+// Stand-ins of one counter at most.
+inline constexpr size_t MAX_STAND_INS = 4;
 inline constexpr size_t NAME_SIZE = 32;
 inline constexpr size_t REASON_SIZE = 256;
 inline constexpr size_t PATH_SIZE = 256;
@@ -47,12 +44,14 @@ struct CounterFile {
 
 struct Source {
     bool open = false;
-    // The names as asked, so the caller's strings need not outlive the open.
+    // The names and stand-ins as asked, so the caller's strings need not outlive the open.
     char names[MAX_COUNTERS][NAME_SIZE] = {};
+    char standIns[MAX_COUNTERS][MAX_STAND_INS][NAME_SIZE] = {};
+    const char* standInNames[MAX_COUNTERS][MAX_STAND_INS] = {};
     Kind kinds[MAX_COUNTERS] = {};
     ULONG count = 0;
-    // The /proc/vmstat names, for the walk over its text, and where each goes in the read.
-    const char* vmstatNames[MAX_COUNTERS] = {};
+    // The /proc/vmstat counters, for the walk over its text, and where each goes in the read.
+    CounterSpec vmstatSpecs[MAX_COUNTERS] = {};
     ULONG vmstatIndex[MAX_COUNTERS] = {};
     ULONG vmstatCount = 0;
     bool wantsPressure = false;
@@ -75,20 +74,9 @@ struct Source {
 std::array<Source, MAX_SOURCES> sources;
 char vmstatPath[PATH_SIZE] = "";
 char pressurePath[PATH_SIZE] = "";
-// Why the last open was refused; the handle 0 answers it.
-char openError[REASON_SIZE] = "";
 
-Source* SourceOf(HCOUNTERS handle) {
-    return handle >= 1 && handle <= MAX_SOURCES && sources[handle - 1].open ? &sources[handle - 1]
-                                                                            : nullptr;
-}
-
-bool IsNode(HCOUNTERS handle) {
-    return handle >= NODE_HANDLES && handle < NODE_HANDLES + MAX_NODE_SOURCES;
-}
-
-ULONG NodeOf(HCOUNTERS handle) {
-    return ULONG(handle - NODE_HANDLES);
+Source* SourceOf(ULONG slot) {
+    return slot < MAX_SOURCES && sources[slot].open ? &sources[slot] : nullptr;
 }
 
 // Cut to size - 1 characters.
@@ -101,23 +89,33 @@ void Copy(char* into, ULONG size, const char* text) {
     into[length] = '\0';
 }
 
-// Any counter /proc/vmstat may hold is asked for by its own name (lower-case letters, digits and
-// '_'); one this kernel lacks is missing at each read, with its reason.
-bool KindOf(const char* name, Kind* kind) {
-    if (std::strcmp(name, COUNTER_MEMORY_SOME) == 0) {
-        *kind = Kind::PressureSome;
-        return true;
-    }
-    if (std::strcmp(name, COUNTER_MEMORY_FULL) == 0) {
-        *kind = Kind::PressureFull;
-        return true;
-    }
-    *kind = Kind::Vmstat;
-    if (name[0] == '\0') {
+// Lower-case letters, digits and '_', shorter than NAME_SIZE.
+bool IsVmstatName(const char* name) {
+    const size_t length = name != nullptr ? strnlen(name, NAME_SIZE) : 0;
+    if (length == 0 || length >= NAME_SIZE) {
         return false;
     }
-    for (const char* c = name; *c != '\0'; ++c) {
-        if (!((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_')) {
+    return std::all_of(name, name + length, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// Any counter /proc/vmstat may hold is asked for by its own name; one this kernel lacks is
+// missing at each read, with its reason. The stall is asked for by its unit.
+bool KindOf(const CounterSpec& spec, Kind* kind) {
+    if (spec.unit == CounterUnit::STALL_MICROSECONDS) {
+        const bool some = spec.name != nullptr && std::strcmp(spec.name, COUNTER_MEMORY_SOME) == 0;
+        const bool full = spec.name != nullptr && std::strcmp(spec.name, COUNTER_MEMORY_FULL) == 0;
+        *kind = some ? Kind::PressureSome : Kind::PressureFull;
+        return some || full;
+    }
+    *kind = Kind::Vmstat;
+    if (!IsVmstatName(spec.name) || spec.standInCount > MAX_STAND_INS ||
+        (spec.standInCount > 0 && spec.standIns == nullptr)) {
+        return false;
+    }
+    for (ULONG s = 0; s < spec.standInCount; ++s) {
+        if (!IsVmstatName(spec.standIns[s])) {
             return false;
         }
     }
@@ -180,11 +178,11 @@ int64_t MonotonicNanoseconds() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The counters wanted of /proc/vmstat are all there, and pgsteal_file as itself: the rest of the
+// The counters wanted of /proc/vmstat are all there, each as itself: the rest of the
 // text need not be made. Each walk leaves its values in the source's.
 bool VmstatHolds(std::string_view lines, void* context) {
     Source& source = *static_cast<Source*>(context);
-    ParseVmstatCounters(lines, source.vmstatNames, source.vmstatCount, source.values);
+    ParseVmstatCounters(lines, source.vmstatSpecs, source.vmstatCount, source.values);
     for (ULONG v = 0; v < source.vmstatCount; ++v) {
         if (source.values[v].state != COUNTER_PRESENT || source.values[v].origin != 0) {
             return false;
@@ -246,7 +244,12 @@ void ReadPressure(Source& source, COUNTERREAD* read) {
     }
 }
 
-USHORT ReadLocal(Source& source, COUNTERREAD* read) {
+USHORT ReadLocal(ULONG slot, COUNTERREAD* read) {
+    Source* found = SourceOf(slot);
+    if (found == nullptr) {
+        return SOURCE_REFUSED;
+    }
+    Source& source = *found;
     std::string_view text;
     source.valuesHeld = false;
     const int error = ReadFile(source.vmstat, source.buffer, sizeof source.buffer, &text,
@@ -257,9 +260,9 @@ USHORT ReadLocal(Source& source, COUNTERREAD* read) {
     }
     read->monotonicNs = MonotonicNanoseconds();
     // Read to its end, the whole text is walked once more: what it lacks is missing, and the
-    // stand-in counts where pgsteal_file is not there.
+    // stand-ins count where a counter is not there.
     if (!source.valuesHeld) {
-        ParseVmstatCounters(text, source.vmstatNames, source.vmstatCount, source.values);
+        ParseVmstatCounters(text, source.vmstatSpecs, source.vmstatCount, source.values);
     }
     const COUNTERVALUE* values = source.values;
     bool anyPresent = source.vmstatCount == 0;
@@ -290,32 +293,27 @@ USHORT ReadLocal(Source& source, COUNTERREAD* read) {
     return 0;
 }
 
-USHORT Refuse(const char* format, const char* detail) {
+USHORT Refuse(char* reason, ULONG size, const char* format, const char* detail) {
     char sentence[2 * REASON_SIZE];
     std::snprintf(sentence, sizeof sentence, format, detail);
-    Copy(openError, sizeof openError, sentence);
+    Copy(reason, size, sentence);
     return SOURCE_REFUSED;
 }
 
-USHORT OpenNode(const char* url, const char* const* names, ULONG count, HCOUNTERS* handle) {
-    ULONG node = 0;
-    if (OpenNodeCounters(url, names, count, &node, openError, sizeof openError) != 0) {
-        return SOURCE_REFUSED;
+USHORT OpenLocal(const char*, const CounterSpec* specs, ULONG count, ULONG* slot, char* reason,
+                 ULONG size) {
+    if (count > MAX_COUNTERS) {
+        return Refuse(reason, size, "%s", "Too many counters asked of one source");
     }
-    openError[0] = '\0';
-    *handle = NODE_HANDLES + node;
-    return 0;
-}
-
-USHORT OpenLocal(const char* const* names, ULONG count, HCOUNTERS* handle) {
     Kind kinds[MAX_COUNTERS];
     for (ULONG i = 0; i < count; ++i) {
-        if (std::strlen(names[i]) >= NAME_SIZE || !KindOf(names[i], &kinds[i])) {
-            return Refuse("No counter is called %s", names[i]);
+        if (!KindOf(specs[i], &kinds[i])) {
+            return Refuse(reason, size, "No counter is called %s",
+                          specs[i].name != nullptr ? specs[i].name : "");
         }
     }
-    for (size_t slot = 0; slot < MAX_SOURCES; ++slot) {
-        Source& source = sources[slot];
+    for (size_t free = 0; free < MAX_SOURCES; ++free) {
+        Source& source = sources[free];
         if (source.open) {
             continue;
         }
@@ -326,76 +324,45 @@ USHORT OpenLocal(const char* const* names, ULONG count, HCOUNTERS* handle) {
              pressurePath[0] != '\0' ? pressurePath : PRESSURE_PATH);
         source.count = count;
         for (ULONG i = 0; i < count; ++i) {
-            Copy(source.names[i], NAME_SIZE, names[i]);
+            Copy(source.names[i], NAME_SIZE, specs[i].name);
             source.kinds[i] = kinds[i];
-            if (kinds[i] == Kind::Vmstat) {
-                source.vmstatNames[source.vmstatCount] = source.names[i];
-                source.vmstatIndex[source.vmstatCount++] = i;
-            } else {
+            if (kinds[i] != Kind::Vmstat) {
                 source.wantsPressure = true;
+                continue;
             }
+            for (ULONG s = 0; s < specs[i].standInCount; ++s) {
+                Copy(source.standIns[i][s], NAME_SIZE, specs[i].standIns[s]);
+                source.standInNames[i][s] = source.standIns[i][s];
+            }
+            source.vmstatSpecs[source.vmstatCount] = CounterSpec{
+                source.names[i],      "", "", CounterUnit::PAGES, source.standInNames[i],
+                specs[i].standInCount};
+            source.vmstatIndex[source.vmstatCount++] = i;
         }
-        openError[0] = '\0';
-        *handle = HCOUNTERS(slot + 1);
+        Copy(reason, size, "");
+        *slot = ULONG(free);
         return 0;
     }
-    return Refuse("%s", "Too many counter sources are open");
+    return Refuse(reason, size, "%s", "Too many counter sources are open");
 }
 
-}  // namespace
-
-USHORT DosOpenCounters(const char* where, const char* const* names, ULONG count,
-                       HCOUNTERS* handle) {
-    *handle = 0;
-    if (count > MAX_COUNTERS) {
-        return Refuse("%s", "Too many counters asked of one source");
-    }
-    if (where != nullptr && where[0] != '\0') {
-        return OpenNode(where, names, count, handle);
-    }
-    return OpenLocal(names, count, handle);
+void LocalError(ULONG slot, char* text, ULONG size) {
+    const Source* source = SourceOf(slot);
+    Copy(text, size, source != nullptr ? source->error : "");
 }
 
-USHORT DosReadCounters(HCOUNTERS handle, COUNTERREAD* read) {
-    if (IsNode(handle)) {
-        return ReadNodeCounters(NodeOf(handle), read);
-    }
-    Source* source = SourceOf(handle);
-    return source != nullptr ? ReadLocal(*source, read) : SOURCE_REFUSED;
-}
-
-void DosQueryCounterError(HCOUNTERS handle, char* text, ULONG size) {
-    if (IsNode(handle)) {
-        QueryNodeCounterError(NodeOf(handle), text, size);
-        return;
-    }
-    const Source* source = SourceOf(handle);
-    Copy(text, size, handle == 0 ? openError : source != nullptr ? source->error : "");
-}
-
-void DosQueryCounterMissing(HCOUNTERS handle, ULONG index, char* text, ULONG size) {
-    if (IsNode(handle)) {
-        QueryNodeCounterMissing(NodeOf(handle), index, text, size);
-        return;
-    }
-    const Source* source = SourceOf(handle);
+void LocalMissing(ULONG slot, ULONG index, char* text, ULONG size) {
+    const Source* source = SourceOf(slot);
     Copy(text, size, source != nullptr && index < source->count ? source->missing[index] : "");
 }
 
-void DosQueryCounterSourceName(HCOUNTERS handle, char* text, ULONG size) {
-    if (IsNode(handle)) {
-        QueryNodeCounterSourceName(NodeOf(handle), text, size);
-        return;
-    }
+void LocalName(ULONG, char* text, ULONG size) {
     Copy(text, size, "");
 }
 
-USHORT DosQueryCounterPageSize(HCOUNTERS handle, ULONG* bytes) {
+USHORT LocalPageSize(ULONG slot, ULONG* bytes) {
     *bytes = 0;
-    if (IsNode(handle)) {
-        return QueryNodeCounterPageSize(NodeOf(handle), bytes);
-    }
-    if (SourceOf(handle) == nullptr) {
+    if (SourceOf(slot) == nullptr) {
         return SOURCE_REFUSED;
     }
     const long page = sysconf(_SC_PAGESIZE);
@@ -406,11 +373,8 @@ USHORT DosQueryCounterPageSize(HCOUNTERS handle, ULONG* bytes) {
     return 0;
 }
 
-USHORT DosCloseCounters(HCOUNTERS handle) {
-    if (IsNode(handle)) {
-        return CloseNodeCounters(NodeOf(handle));
-    }
-    Source* source = SourceOf(handle);
+USHORT LocalClose(ULONG slot) {
+    Source* source = SourceOf(slot);
     if (source == nullptr) {
         return SOURCE_REFUSED;
     }
@@ -420,17 +384,23 @@ USHORT DosCloseCounters(HCOUNTERS handle) {
     return 0;
 }
 
+}  // namespace
+
+const CounterSource LocalCounterSource = {
+    OpenLocal, ReadLocal, LocalError, LocalMissing, LocalName, LocalPageSize, LocalClose,
+};
+
 void SetCounterFiles(const char* vmstat, const char* pressure) {
     Copy(vmstatPath, sizeof vmstatPath, vmstat != nullptr ? vmstat : "");
     Copy(pressurePath, sizeof pressurePath, pressure != nullptr ? pressure : "");
 }
 
-FileReadCounts CounterFileReads(HCOUNTERS handle) {
-    const Source* source = SourceOf(handle);
+FileReadCounts CounterFileReads(CounterHandle handle) {
+    const Source* source = handle.source == &LocalCounterSource ? SourceOf(handle.slot) : nullptr;
     return source != nullptr ? source->vmstat.reads : FileReadCounts{};
 }
 
-void ResetCounterSources() {
+void ResetLocalCounters() {
     for (Source& source : sources) {
         if (source.open) {
             CloseFile(source.vmstat);
@@ -438,6 +408,4 @@ void ResetCounterSources() {
         }
         source.open = false;
     }
-    openError[0] = '\0';
-    ResetNodeCounters();
 }
