@@ -61,7 +61,7 @@ void ReadScreenFontMetrics(Monitor& monitor) {
 // Only graphs that are measured keep a colour submenu, named after the graph.
 void AdjustGraphMenus(Monitor& monitor) {
     auto& window = monitor.window;
-    for (int i = GRAPH_COUNT; i < MAX_GRAPHS; i++) {
+    for (int i = GRAPH_COUNT; i < GRAPH_MENUS_BEFORE_TITLES; i++) {
         WinSendMsg(window.hwndMenu, MM_DELETEITEM, MPFROM2SHORT(GraphColorMenu(i), TRUE), 0);
     }
     for (int i = 0; i < GRAPH_COUNT; i++) {

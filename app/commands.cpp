@@ -44,7 +44,7 @@ void InvalidateClient(Monitor& monitor) {
 }
 
 bool IsColorCommand(USHORT id) {
-    return id > 38 && id < 109;
+    return (id > 38 && id < 109) || (id >= IDM_GRAPH6 && id < GraphColorMenu(GRAPH_COUNT));
 }
 
 // The colour item's id carries its table index: submenu id + index + 1.
@@ -57,9 +57,9 @@ void ColorCommand(Monitor& monitor, USHORT id) {
         colorIndex = &Options(monitor).backgroundColor;
         colorValue = &settings.backgroundColorValue;
         index = USHORT(id % 10 - 1);
-    } else if (id < IDM_TITLES) {
+    } else if (id < IDM_TITLES || id >= IDM_GRAPH6) {
         const int graph = GraphOfColorId(id);
-        colorIndex = &Options(monitor).graphColor[graph];
+        colorIndex = &CurveColor(settings, graph);
         colorValue = &settings.graphColorValue[graph];
         index = USHORT(id % 10 - 1);
     } else {
@@ -463,7 +463,7 @@ MRESULT ClientInitMenu(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     } else if (id == IDM_TITLES) {
         index = Options(monitor).titleColor;
     } else {
-        index = Options(monitor).graphColor[GraphOfColorId(id)];
+        index = CurveColor(monitor.settings, GraphOfColorId(id));
     }
     WinSendMsg(window.hwndMenu, MM_SELECTITEM, MPFROM2SHORT(USHORT(id + index + 1), TRUE), 0);
     return 0;

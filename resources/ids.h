@@ -31,11 +31,19 @@ inline constexpr USHORT IDM_GRAPH1 = 50;
 // Graph g's colour submenu is IDM_GRAPH1 + g * IDM_GRAPH_STEP; its items follow the submenu id.
 inline constexpr USHORT IDM_GRAPH_STEP = 10;
 
+// The first five below IDM_TITLES, as the menu has always had them; any further ones from
+// IDM_GRAPH6 on.
+inline constexpr int GRAPH_MENUS_BEFORE_TITLES = 5;
+inline constexpr USHORT IDM_GRAPH6 = 200;
+
 constexpr USHORT GraphColorMenu(int graph) {
-    return USHORT(IDM_GRAPH1 + graph * IDM_GRAPH_STEP);
+    return graph < GRAPH_MENUS_BEFORE_TITLES
+               ? USHORT(IDM_GRAPH1 + graph * IDM_GRAPH_STEP)
+               : USHORT(IDM_GRAPH6 + (graph - GRAPH_MENUS_BEFORE_TITLES) * IDM_GRAPH_STEP);
 }
 constexpr int GraphOfColorId(USHORT id) {
-    return (id - IDM_GRAPH1) / IDM_GRAPH_STEP;
+    return id >= IDM_GRAPH6 ? GRAPH_MENUS_BEFORE_TITLES + (id - IDM_GRAPH6) / IDM_GRAPH_STEP
+                            : (id - IDM_GRAPH1) / IDM_GRAPH_STEP;
 }
 inline constexpr USHORT IDM_TITLES = 100;
 inline constexpr USHORT IDM_MINIMIZE = 110;

@@ -22,7 +22,17 @@ constexpr MenuItemTemplate Separator(uint8_t level) {
 constexpr const char* COLOR_ITEM_TEXTS[] = {"~Yellow", "~Green", "~Red",
                                             "B~lue",   "~Black", "~White"};
 
-constexpr size_t MAIN_MENU_ITEMS = 77 + size_t(SWITCH_COUNT);
+// Five colour submenus at least, as the menu has always had; the window names those of the
+// curves measured and removes the rest.
+constexpr const char* GRAPH_MENU_TEXTS[] = {"Graph # ~1", "Graph # ~2", "Graph # ~3",
+                                            "Graph # ~4", "Graph # ~5", "Graph # ~6",
+                                            "Graph # ~7", "Graph # ~8"};
+constexpr int GRAPH_COLOR_MENUS =
+    GRAPH_COUNT > GRAPH_MENUS_BEFORE_TITLES ? GRAPH_COUNT : GRAPH_MENUS_BEFORE_TITLES;
+static_assert(GRAPH_COLOR_MENUS <= int(std::size(GRAPH_MENU_TEXTS)), "a text for every curve");
+
+constexpr size_t MAIN_MENU_ITEMS =
+    77 - 7 * GRAPH_MENUS_BEFORE_TITLES + 7 * size_t(GRAPH_COLOR_MENUS) + size_t(SWITCH_COUNT);
 
 constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     std::array<MenuItemTemplate, MAIN_MENU_ITEMS> items{};
@@ -59,11 +69,9 @@ constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     add(Submenu(2, "~Color", IDM_COLOR));
     addColors("~Background", IDM_BACKGROUND);
     addColors("~Titles", IDM_TITLES);
-    addColors("Graph # ~1", GraphColorMenu(0));
-    addColors("Graph # ~2", GraphColorMenu(1));
-    addColors("Graph # ~3", GraphColorMenu(2));
-    addColors("Graph # ~4", GraphColorMenu(3));
-    addColors("Graph # ~5", GraphColorMenu(4));
+    for (int g = 0; g < GRAPH_COLOR_MENUS; ++g) {
+        addColors(GRAPH_MENU_TEXTS[g], GraphColorMenu(g));
+    }
     add(Separator(2));
     add(Text(2, "~About corvane", IDM_ABOUT));
 

@@ -130,6 +130,9 @@ void ToggleSeriesShown(SettingsState& state, int s) {
 
 void ResetSettingsState(SettingsState& settings) {
     settings = SettingsState{};
+    for (int i = MAX_GRAPHS; i < GRAPH_COUNT; ++i) {
+        CurveColor(settings, i) = SeriesCatalogue[i].defaultColor;
+    }
 }
 
 void FormatProfileKey(const char* node, char* key, size_t size) {
@@ -159,7 +162,7 @@ void FormatProfileKey(const char* node, char* key, size_t size) {
 
 void ResetColors(OptionsRecord& options) {
     options.backgroundColor = 4;
-    for (int i = 0; i < GRAPH_COUNT; ++i) {
+    for (int i = 0; i < RECORD_GRAPHS; ++i) {
         options.graphColor[i] = SeriesCatalogue[i].defaultColor;
     }
     options.titleColor = 3;
@@ -169,7 +172,7 @@ void ComputeColorValues(SettingsState& settings) {
     settings.backgroundColorValue = ColorTable[settings.options.backgroundColor];
     settings.titleColorValue = ColorTable[settings.options.titleColor];
     for (int i = 0; i < GRAPH_COUNT; ++i) {
-        settings.graphColorValue[i] = ColorTable[settings.options.graphColor[i]];
+        settings.graphColorValue[i] = ColorTable[CurveColor(settings, i)];
     }
 }
 
@@ -207,7 +210,7 @@ void LoadOptions(SettingsState& settings, const WindowState& window, SampleExcha
         ShowMessage(window, exchange, COLORS_CORRUPTED);
         ResetColors(options);
     }
-    for (int i = 0; i < GRAPH_COUNT; ++i) {
+    for (int i = 0; i < RECORD_GRAPHS; ++i) {
         if (options.graphColor[i] > MAX_COLOR_INDEX) {
             ShowMessage(window, exchange, COLORS_CORRUPTED);
             ResetColors(options);

@@ -11,9 +11,13 @@
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
 
-// The record has colour slots for this many graphs.
+// The record has colour slots for this many graphs; the colours of any further curves are kept
+// beside it.
 inline constexpr int MAX_GRAPHS = 5;
-static_assert(GRAPH_COUNT <= MAX_GRAPHS, "every graph needs a colour slot in the record");
+inline constexpr int MAX_CURVES = int(MAX_COUNTERS);
+static_assert(GRAPH_COUNT <= MAX_CURVES, "every curve needs a colour");
+// The curves whose colour the record holds.
+inline constexpr int RECORD_GRAPHS = GRAPH_COUNT < MAX_GRAPHS ? GRAPH_COUNT : MAX_GRAPHS;
 
 inline constexpr USHORT DF_HIDE_FRAME = 0x0001;
 inline constexpr USHORT DF_HIDE_LABELS = 0x0002;
@@ -74,7 +78,9 @@ struct SettingsState {
     OptionsRecord optionsSnapshot;
     LONG backgroundColorValue;
     LONG titleColorValue;
-    LONG graphColorValue[MAX_GRAPHS];
+    LONG graphColorValue[MAX_CURVES];
+    // The colour-table indexes of the curves beyond the record's slots, curve MAX_GRAPHS first.
+    UCHAR colorBeyondRecord[MAX_CURVES - MAX_GRAPHS];
     USHORT saveOnExit = 1;
     // Set when the stored value exists but could not be read: the exit save leaves that file as
     // it is; a Save Config that succeeds replaces it and clears the flag.
@@ -89,6 +95,14 @@ struct SettingsState {
     // the record, whose 32 bytes have no bit to spare for it; set on a first start.
     USHORT seriesShown = 0;
 };
+
+// The colour-table index of curve g, in the record or beside it.
+inline UCHAR& CurveColor(SettingsState& state, int g) {
+    return g < MAX_GRAPHS ? state.options.graphColor[g] : state.colorBeyondRecord[g - MAX_GRAPHS];
+}
+inline UCHAR CurveColor(const SettingsState& state, int g) {
+    return g < MAX_GRAPHS ? state.options.graphColor[g] : state.colorBeyondRecord[g - MAX_GRAPHS];
+}
 
 // Puts the settings back to their state at program start.
 void ResetSettingsState(SettingsState& settings);
