@@ -169,9 +169,11 @@ void FormatReadout(Monitor& monitor, char* text, size_t size, USHORT position) {
         const ULONG value = history.values[g][position];
         char count[LOCALE_NUMBER_SIZE];
         FormatLocaleCount(value, count, sizeof count);
-        used += size_t(std::snprintf(text + used, size - used, "\n%s: %s pages/s", name, count));
-        // Bytes only where the source tells its page size.
-        if (!watchedSource.noPageSize && used < size) {
+        const bool pages = SeriesCatalogue[g].spec.unit == CounterUnit::PAGES;
+        used += size_t(std::snprintf(text + used, size - used, "\n%s: %s%s", name, count,
+                                     pages ? " pages/s" : "/s"));
+        // Bytes only of pages, and only where the source tells its page size.
+        if (pages && !watchedSource.noPageSize && used < size) {
             char bytes[LOCALE_NUMBER_SIZE];
             FormatLocaleBytesPerSecond(uint64_t(value) * pageSize, bytes, sizeof bytes);
             used += size_t(std::snprintf(text + used, size - used, ", %s", bytes));

@@ -24,6 +24,8 @@ inline constexpr const char* COUNTER_MEMORY_FULL = "memory_full";
 // What a source counts a counter in.
 enum class CounterUnit : UCHAR {
     PAGES,
+    // Events that move no page of their own (page faults, say): shown as so many a second.
+    EVENTS,
     // Microseconds of memory stall (a node serves them as seconds).
     STALL_MICROSECONDS,
 };

@@ -24,9 +24,8 @@ constexpr const char* COLOR_ITEM_TEXTS[] = {"~Yellow", "~Green", "~Red",
 
 // Five colour submenus at least, as the menu has always had; the window names those of the
 // curves measured and removes the rest.
-constexpr const char* GRAPH_MENU_TEXTS[] = {"Graph # ~1", "Graph # ~2", "Graph # ~3",
-                                            "Graph # ~4", "Graph # ~5", "Graph # ~6",
-                                            "Graph # ~7", "Graph # ~8"};
+constexpr const char* GRAPH_MENU_TEXTS[] = {"Graph # ~1", "Graph # ~2", "Graph # ~3", "Graph # ~4",
+                                            "Graph # ~5", "Graph # ~6", "Graph # ~7", "Graph # ~8"};
 constexpr int GRAPH_COLOR_MENUS =
     GRAPH_COUNT > GRAPH_MENUS_BEFORE_TITLES ? GRAPH_COUNT : GRAPH_MENUS_BEFORE_TITLES;
 static_assert(GRAPH_COLOR_MENUS <= int(std::size(GRAPH_MENU_TEXTS)), "a text for every curve");

@@ -53,7 +53,7 @@ OptionsRecord WithDefaults(OptionsRecord r) {
     // Bits 9 and up stay as read, but for the stall strip's, which the defaults set.
     r.displayFlags = USHORT((r.displayFlags & 0xFE00) | DF_STALL_STRIP);
     r.backgroundColor = 4;
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
+    for (int g = 0; g < RECORD_GRAPHS; ++g) {
         r.graphColor[g] = SeriesCatalogue[g].defaultColor;
     }
     r.titleColor = 3;
@@ -75,7 +75,7 @@ OptionsRecord NotRead(OptionsRecord r) {
 
 OptionsRecord WithDefaultColors(OptionsRecord r) {
     r.backgroundColor = 4;
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
+    for (int g = 0; g < RECORD_GRAPHS; ++g) {
         r.graphColor[g] = SeriesCatalogue[g].defaultColor;
     }
     r.titleColor = 3;
@@ -289,7 +289,7 @@ TEST_F(OptionsTest, SaveConfigAndExitWriteOnlyWhatTheyShould) {
 }
 
 TEST_F(OptionsTest, SaveConfigWritesUntestedSlotsBackUnchanged) {
-    if (GRAPH_COUNT == MAX_GRAPHS) {
+    if (GRAPH_COUNT >= MAX_GRAPHS) {
         GTEST_SKIP() << "every colour slot of the record holds a curve's colour";
     }
     const OptionsRecord unusedSlot =
@@ -302,10 +302,10 @@ TEST_F(OptionsTest, SaveConfigWritesUntestedSlotsBackUnchanged) {
     EXPECT_EQ(Writes(), std::vector<std::string>{Bytes(unusedSlot)});
 }
 
-// Every curve's slot is checked, the zswap curves' too: one out of the colour table takes all
-// colours back to their defaults, with one message.
+// Every curve's slot in the record is checked: one out of the colour table takes all colours
+// back to their defaults, with one message.
 TEST_F(OptionsTest, EveryCurvesColourSlotIsChecked) {
-    for (int g = 0; g < GRAPH_COUNT; ++g) {
+    for (int g = 0; g < RECORD_GRAPHS; ++g) {
         SCOPED_TRACE(SeriesCatalogue[g].id);
         SetUp();
         const OptionsRecord stored =
