@@ -258,10 +258,10 @@ MRESULT ClientCreate(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     AddTaskListEntry(monitor);
     StartUpdateWake(window, exchange);
     if (Options(monitor).displayFlags & DF_HORZ_GRID) {
-        BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
+        BuildGridPath(layout, hGridPath, vGridPath, GridKind::HORIZONTAL);
     }
     if (Options(monitor).displayFlags & DF_VERT_GRID) {
-        BuildGridPath(layout, hGridPath, vGridPath, IDM_VERT_GRID);
+        BuildGridPath(layout, hGridPath, vGridPath, GridKind::VERTICAL);
     }
     if (Options(monitor).displayFlags & DF_MINIMIZED) {
         FrameSysCommand(monitor, SC_MINIMIZE);

@@ -483,7 +483,8 @@ void ToggleGrid(Monitor& monitor, OptionsRecord& options, USHORT which) {
     options.displayFlags ^= flag;
     SetItemChecked(monitor, which, (options.displayFlags & flag) != 0);
     // Built at every toggle so a grid switched on matches the current Y-axis maximum.
-    BuildGridPath(layout, hGridPath, vGridPath, which);
+    BuildGridPath(layout, hGridPath, vGridPath,
+                  which == IDM_VERT_GRID ? GridKind::VERTICAL : GridKind::HORIZONTAL);
     InvalidateClient(monitor);
 }
 
