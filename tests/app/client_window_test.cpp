@@ -225,7 +225,7 @@ TEST_F(ClientWindowTest, ThePlotIsNamedAndDescribesItsNewestPoint) {
 
     for (ULONG swap : {17u, 1234u}) {
         SetIntervalValues(swap, 5);
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
     }
     fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
     char newest[READOUT_TEXT_SIZE];

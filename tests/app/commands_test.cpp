@@ -150,7 +150,7 @@ TEST_F(CommandsTest, VerticalGridSwitchedOnAgainReachesTheNewMaximum) {
 TEST_F(CommandsTest, TheAutomaticMaximumTogglesAndAFixedMaximumEndsIt) {
     CreateWith(0);
     history.intervalValue[0] = 1234;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     Command(IDM_AUTO_YMAX, CMDSRC_ACCELERATOR);
     EXPECT_TRUE(settings.options.displayFlags & DF_AUTO_YMAX);
     EXPECT_TRUE(FakeMenuChecked(IDM_AUTO_YMAX));
@@ -226,7 +226,7 @@ TEST_F(CommandsTest, TheSwapInGraphShownOrHiddenMovesTheAutomaticScale) {
     CreateWith(DF_AUTO_YMAX);
     history.intervalValue[0] = 30;
     history.intervalValue[2] = 4321;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     Command(IDM_AUTO_YMAX);
     Command(IDM_AUTO_YMAX);
     EXPECT_EQ(layout.axisMax, 50u) << "a hidden graph leaves the scale alone";

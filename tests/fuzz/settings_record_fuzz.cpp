@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int g = 0; g < GRAPH_COUNT; ++g) {
             history.intervalValue[g] = ULONG(i) * 977u * ULONG(g + 1);
         }
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
     }
     layout.clientRect = {0, 0, options.windowPos.cx, options.windowPos.cy};
     layout.screenCharWidth = 8;
