@@ -93,21 +93,42 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
 }
 
-// The zswap curves are on at a first start where this machine's zswap is on, and off where it is
-// not or where a record was stored (their state is not in it); their marks follow.
+// The zswap curves are on where this machine's zswap is on and the keyed text says nothing of
+// them, a stored record or not (their state is not in it), and as the text says where it does;
+// their marks follow.
 TEST_F(ClientWindowTest, TheZswapCurvesAreOnAtAFirstStartWhereZswapIsOn) {
     const struct {
         const char* name;
         bool zswap;
         bool stored;
+        const char* text;
+        bool on;
         std::vector<USHORT> checked;
     } cases[] = {
         {"first start, zswap on",
          true,
          false,
+         nullptr,
+         true,
          {IDM_AUTO_YMAX, IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
-        {"first start, zswap off", false, false, {IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
-        {"stored record, zswap on", true, true, {IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"first start, zswap off",
+         false,
+         false,
+         nullptr,
+         false,
+         {IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"stored record, zswap on",
+         true,
+         true,
+         nullptr,
+         true,
+         {IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"stored record and text, zswap on",
+         true,
+         true,
+         "zswpin.shown=0\nzswpout.shown=0\n",
+         false,
+         {IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,11 +139,13 @@ TEST_F(ClientWindowTest, TheZswapCurvesAreOnAtAFirstStartWhereZswapIsOn) {
             record.displayFlags = DF_STALL_STRIP;
             StoreRecord(record);
         }
+        if (c.text != nullptr) {
+            fakeProfile.values[{PROFILE_APP, TEXT_SETTINGS_KEY}] = c.text;
+        }
         CreateMainWindow();
         EXPECT_EQ(FakeMenuCheckedItems(), c.checked);
-        const bool on = c.zswap && !c.stored;
-        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPOUT), on);
-        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPIN), on);
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPOUT), c.on);
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPIN), c.on);
         EXPECT_EQ(settings.options.displayFlags & DF_SWAPIN_GRAPH, 0);
         TearDown();
     }

@@ -504,13 +504,15 @@ TEST_F(CommandsTest, SaveConfigThenQuitWithoutSavingKeepsTheSavedSettings) {
     CreateWith(0);
     Command(IDM_VERT_GRID);
     Command(IDM_SAVE_CONFIG, CMDSRC_ACCELERATOR);
-    EXPECT_EQ(ProfileWrites(), 1u);
+    // The record and the keyed text beside it.
+    EXPECT_EQ(ProfileWrites(), 2u);
     Command(IDM_HORZ_GRID);
+    Command(IDM_ZSWAPOUT_GRAPH);
     Command(IDM_QUIT_NO_SAVE);
     EXPECT_EQ(settings.saveOnExit, 0);
     EXPECT_TRUE(fakeWin.quitPosted);
     DestroyMainWindow();
-    EXPECT_EQ(ProfileWrites(), 1u);
+    EXPECT_EQ(ProfileWrites(), 2u);
     const OptionsRecord stored = StoredRecord();
     EXPECT_TRUE(stored.displayFlags & DF_VERT_GRID);
     EXPECT_FALSE(stored.displayFlags & DF_HORZ_GRID);

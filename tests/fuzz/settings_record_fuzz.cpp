@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.plotMatrix = {MAKEFIXED_ONE, 0, 0, 0, MAKEFIXED_ONE, 0, 0, 0, 1};
     FakeStoreOptions(std::string(reinterpret_cast<const char*>(data), size));
 
-    LoadOptions(settings, window, exchange, watchedSource);
+    LoadOptions(settings, window.hab, watchedSource.name);
     const OptionsRecord& options = settings.options;
     Require(options.secondsPerPoint >= 1 && options.secondsPerPoint <= 60);
     Require(options.yAxisMax >= 1 && options.yAxisMax <= 65000);
