@@ -524,3 +524,44 @@ TEST_F(OptionsTest, ANodeKeepsItsOwnRecordBesideTheLocalOne) {
 }
 
 }  // namespace
+
+// The outcome says what happened and carries the sentence the window shows, and only that.
+TEST_F(OptionsTest, TheOutcomeTellsWhatHappenedWithoutABox) {
+    fakeProfile.readError = "/home/u/.config/Corvane/Options: Permission denied";
+    const OptionsOutcome notRead = LoadOptions(settings, FAKE_HAB, "");
+    EXPECT_EQ(notRead.status, OPTIONS_NOT_READ);
+    EXPECT_STREQ(notRead.message,
+                 "Settings not read, using defaults; the file is left as it is: "
+                 "/home/u/.config/Corvane/Options: Permission denied");
+    fakeProfile.readError.clear();
+    fakeProfile.writeFails = true;
+    fakeProfile.writeError = "full";
+    const OptionsOutcome failed = SaveOptions(settings, FAKE_HAB, "");
+    EXPECT_EQ(failed.status, OPTIONS_SAVE_FAILED);
+    EXPECT_STREQ(failed.message, "Settings not saved: full");
+    EXPECT_TRUE(MessageTexts().empty());
+
+    SetUp();
+    EXPECT_EQ(LoadOptions(settings, FAKE_HAB, "").status, OPTIONS_FIRST_START);
+    EXPECT_EQ(SaveOptionsOnExit(settings, FAKE_HAB, "").status, OPTIONS_NOT_WRITTEN);
+    EXPECT_STREQ(SaveOptions(settings, FAKE_HAB, "").message, "");
+}
+
+// The keyed text of a source follows the record's key: the same node part after "Settings@".
+TEST(TextSettingsKey, FollowsTheRecordsKey) {
+    for (const char* node : {"", "Node.Example:9100", "[::1]:9100"}) {
+        SCOPED_TRACE(node);
+        char record[PROFILE_KEY_SIZE];
+        char text[PROFILE_KEY_SIZE];
+        FormatProfileKey(node, record, sizeof record);
+        FormatTextSettingsKey(node, text, sizeof text);
+        const std::string recordKey = record;
+        const std::string textKey = text;
+        if (node[0] == '\0') {
+            EXPECT_EQ(textKey, TEXT_SETTINGS_KEY);
+        } else {
+            EXPECT_EQ(textKey.substr(0, 9), "Settings@");
+            EXPECT_EQ(textKey.substr(9), recordKey.substr(8));
+        }
+    }
+}
