@@ -239,7 +239,10 @@ MRESULT ClientCreate(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     layout.plotMatrix.lM33 = 1;
     ReadScreenFontMetrics(monitor);
     ShowWaitPointer(pointer);
-    LoadOptions(settings, window, exchange, watchedSource);
+    const OptionsOutcome record = LoadOptions(settings, window.hab, watchedSource.name);
+    ShowSettingsMessage(monitor, record.message);
+    const TextLoadOutcome text = LoadSettingsText(settings, window.hab, watchedSource.name);
+    ShowSettingsMessage(monitor, text.message);
     if (Options(monitor).displayFlags & DF_HIDE_FRAME) {
         HideFrameControls(monitor);
     } else {
@@ -258,10 +261,10 @@ MRESULT ClientCreate(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     AddTaskListEntry(monitor);
     StartUpdateWake(window, exchange);
     if (Options(monitor).displayFlags & DF_HORZ_GRID) {
-        BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
+        BuildGridPath(layout, hGridPath, vGridPath, GridKind::HORIZONTAL);
     }
     if (Options(monitor).displayFlags & DF_VERT_GRID) {
-        BuildGridPath(layout, hGridPath, vGridPath, IDM_VERT_GRID);
+        BuildGridPath(layout, hGridPath, vGridPath, GridKind::VERTICAL);
     }
     if (Options(monitor).displayFlags & DF_MINIMIZED) {
         FrameSysCommand(monitor, SC_MINIMIZE);
@@ -290,7 +293,12 @@ MRESULT ClientDestroy(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
                       clientWindow.samplerTid) == 0) {
         DosSleep(STOP_WAIT_MS);
     }
-    SaveOptionsOnExit(settings, window, watchedSource);
+    const OptionsOutcome record = SaveOptionsOnExit(settings, window.hab, watchedSource.name);
+    const TextSaveOutcome text = SaveSettingsTextOnExit(settings, window.hab, watchedSource.name);
+    LogSettingsProblem(record.message);
+    if (std::strcmp(text.message, record.message) != 0) {
+        LogSettingsProblem(text.message);
+    }
     // After the save, so the next start hides the controls again.
     if (Options(monitor).displayFlags & DF_HIDE_FRAME) {
         ShowFrameControls(monitor);

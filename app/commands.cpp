@@ -17,6 +17,7 @@
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
+#include "platform/doscalls.h"
 #include "platform/help_window.h"
 #include "platform/pmwin.h"
 #include "platform/resources.h"
@@ -58,10 +59,12 @@ void ColorCommand(Monitor& monitor, USHORT id) {
         colorValue = &settings.backgroundColorValue;
         index = USHORT(id % 10 - 1);
     } else if (id < IDM_TITLES || id >= IDM_GRAPH6) {
-        const int graph = GraphOfColorId(id);
-        colorIndex = &CurveColor(settings, graph);
-        colorValue = &settings.graphColorValue[graph];
         index = USHORT(id % 10 - 1);
+        if (index < COLOR_COUNT) {
+            SetCurveColor(settings, GraphOfColorId(id), UCHAR(index));
+            InvalidateClient(monitor);
+        }
+        return;
     } else {
         colorIndex = &Options(monitor).titleColor;
         colorValue = &settings.titleColorValue;
@@ -357,10 +360,8 @@ void RunCommand(Monitor& monitor, USHORT id, USHORT source) {
     auto& vGridPath = monitor.vGridPath;
     auto& settings = monitor.settings;
     auto& history = monitor.history;
-    auto& exchange = monitor.sampler.exchange;
     auto& ClipRegion = monitor.ClipRegion;
     auto& window = monitor.window;
-    auto& watchedSource = monitor.watchedSource;
     switch (id) {
         case IDM_RESET:
             ResetHistory(history);
@@ -414,7 +415,7 @@ void RunCommand(Monitor& monitor, USHORT id, USHORT source) {
             ToggleLabels(monitor);
             break;
         case IDM_SAVE_CONFIG:
-            SaveOptions(settings, window, exchange, watchedSource);
+            SaveConfig(monitor);
             break;
         case IDM_QUIT_NO_SAVE:
             settings.saveOnExit = 0;
@@ -475,6 +476,35 @@ void SetItemChecked(Monitor& monitor, USHORT id, bool checked) {
                MPFROM2SHORT(MIA_CHECKED, checked ? MIA_CHECKED : 0));
 }
 
+void ShowSettingsMessage(Monitor& monitor, const char* text) {
+    if (text[0] != '\0') {
+        ShowMessage(monitor.window, monitor.sampler.exchange, text);
+    }
+}
+
+// On the way out, at a logout perhaps, no box may wait for a click: the exit save's problem goes
+// where the session's messages are kept.
+void LogSettingsProblem(const char* text) {
+    if (text[0] != '\0') {
+        char line[TEXT_SETTINGS_MESSAGE_SIZE + 16];
+        std::snprintf(line, sizeof line, "corvane: %s", text);
+        DosLogError(line);
+    }
+}
+
+void SaveConfig(Monitor& monitor) {
+    auto& settings = monitor.settings;
+    auto& window = monitor.window;
+    auto& watchedSource = monitor.watchedSource;
+    const OptionsOutcome record = SaveOptions(settings, window.hab, watchedSource.name);
+    const TextSaveOutcome text = SaveSettingsText(settings, window.hab, watchedSource.name);
+    ShowSettingsMessage(monitor, record.message);
+    // A store that refuses the record refuses the text beside it for the same reason.
+    if (std::strcmp(text.message, record.message) != 0) {
+        ShowSettingsMessage(monitor, text.message);
+    }
+}
+
 void ToggleGrid(Monitor& monitor, OptionsRecord& options, USHORT which) {
     auto& layout = monitor.layout;
     auto& hGridPath = monitor.hGridPath;
@@ -483,7 +513,8 @@ void ToggleGrid(Monitor& monitor, OptionsRecord& options, USHORT which) {
     options.displayFlags ^= flag;
     SetItemChecked(monitor, which, (options.displayFlags & flag) != 0);
     // Built at every toggle so a grid switched on matches the current Y-axis maximum.
-    BuildGridPath(layout, hGridPath, vGridPath, which);
+    BuildGridPath(layout, hGridPath, vGridPath,
+                  which == IDM_VERT_GRID ? GridKind::VERTICAL : GridKind::HORIZONTAL);
     InvalidateClient(monitor);
 }
 

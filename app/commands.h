@@ -26,5 +26,12 @@ MRESULT ClientInitMenu(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
 void SetItemChecked(Monitor& monitor, USHORT id, bool checked);
 // which is IDM_HORZ_GRID or IDM_VERT_GRID.
 void ToggleGrid(Monitor& monitor, OptionsRecord& options, USHORT which);
+// Shows a message of the settings in the window's box; an empty one is nothing to tell.
+void ShowSettingsMessage(Monitor& monitor, const char* text);
+// Writes a problem of the exit save, if any, to the session's log.
+void LogSettingsProblem(const char* text);
+// Save Config: the record and the keyed text beside it, each problem told in a box, a problem
+// both share once.
+void SaveConfig(Monitor& monitor);
 // Moves the smoothing check marks from the mode still stored to newItem (122..126).
 void CheckSmoothingItem(Monitor& monitor, USHORT newItem);

@@ -131,8 +131,6 @@ void TakeInStoredScrapes(Monitor& monitor) {
     auto& exchange = monitor.sampler.exchange;
     auto& storedScrapes = monitor.sampler.storedScrapes;
     auto& window = monitor.window;
-    auto& watchedSource = monitor.watchedSource;
-    auto& messages = monitor.messages;
     auto& timerTick = monitor.timerTick;
     const uint16_t state = storedScrapes.state.exchange(STORED_NONE, std::memory_order_acquire);
     if (state == STORED_REFUSED) {
@@ -152,12 +150,22 @@ void TakeInStoredScrapes(Monitor& monitor) {
     }
     AdvanceDrawnHistory(monitor, [&] {
         for (ULONG k = 0; k < count; ++k) {
-            AppendPoint(history, messages, window, watchedSource, timerTick.points[k]);
+            AppendPoint(history, timerTick.points[k]);
         }
+        ShowDueReports(monitor);
     });
 }
 
 }  // namespace
+
+void ShowDueReports(Monitor& monitor) {
+    AverageReport& report = monitor.history.averageReport;
+    if (report.due) {
+        report.due = 0;
+        ShowReport(monitor.messages, monitor.window, monitor.watchedSource, REPORT_MOVING_AVERAGE,
+                   report.text);
+    }
+}
 
 void ResetTimerTickState(TimerTickState& timerTick) {
     timerTick.missingTold = 0;
@@ -168,16 +176,14 @@ void UpdateGraphs(Monitor& monitor) {
     auto& history = monitor.history;
     auto& interval = monitor.interval;
     auto& exchange = monitor.sampler.exchange;
-    auto& window = monitor.window;
-    auto& watchedSource = monitor.watchedSource;
-    auto& messages = monitor.messages;
     const ULONG due = GatherPublications(interval, exchange, settings);
     // After the gathering, which sees every publication the sampler made: the stored scrapes,
     // handed over before its first read, are then in place if any publication is.
     TakeInStoredScrapes(monitor);
     if (due > 0) {
         AdvanceDrawnHistory(monitor, [&] {
-            CloseGatheredIntervals(interval, history, settings, messages, window, watchedSource);
+            CloseGatheredIntervals(interval, history, settings);
+            ShowDueReports(monitor);
         });
     }
     RequestIntervalWake(interval, exchange, settings);

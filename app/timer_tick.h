@@ -23,3 +23,6 @@ void TimerTick(Monitor& monitor);
 // used by the display's stop, so no second measured before it is lost.
 void UpdateGraphs(Monitor& monitor);
 void ResetTimerTickState(TimerTickState& timerTick);
+// Shows the report the history has due in its box beside the window, and takes it; the box of a
+// report still standing absorbs it.
+void ShowDueReports(Monitor& monitor);

@@ -58,7 +58,7 @@ void OneInterval(benchmark::State& state) {
         EraseGraphs(GraphPS, history, settings);
         history.intervalValue[0] = Wave(i, 0);
         history.intervalValue[1] = Wave(i, 1);
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
         DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
         ++i;
     }

@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "draw/plot_layout.h"
-#include "resources/ids.h"
 
 namespace {
 
@@ -47,8 +46,8 @@ void ResetGridPaths(GridPath& hGridPath, GridPath& vGridPath) {
     std::fill(std::begin(vGridPath), std::end(vGridPath), POINTL{0, 0});
 }
 
-void BuildGridPath(PlotLayout& layout, GridPath& hGridPath, GridPath& vGridPath, USHORT kind) {
-    if (kind == IDM_VERT_GRID) {
+void BuildGridPath(PlotLayout& layout, GridPath& hGridPath, GridPath& vGridPath, GridKind kind) {
+    if (kind == GridKind::VERTICAL) {
         BuildVertical(vGridPath, layout.plotTop);
     } else {
         BuildHorizontal(layout, hGridPath, layout.plotTop);

@@ -8,5 +8,7 @@
 inline constexpr LONG VGRID_DRAWN_POINTS = 18;
 
 void ResetGridPaths(GridPath& hGridPath, GridPath& vGridPath);
-// kind IDM_VERT_GRID builds vGridPath; any other value builds hGridPath.
-void BuildGridPath(PlotLayout& layout, GridPath& hGridPath, GridPath& vGridPath, USHORT kind);
+enum class GridKind { HORIZONTAL, VERTICAL };
+
+// Builds the path of that kind, hGridPath or vGridPath, and leaves the other as it is.
+void BuildGridPath(PlotLayout& layout, GridPath& hGridPath, GridPath& vGridPath, GridKind kind);

@@ -9,7 +9,6 @@
 #include "history/graph_history.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
-#include "resources/ids.h"
 #include "settings/options.h"
 #include "shell/window_state.h"
 
@@ -182,10 +181,10 @@ void LayoutPlot(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath&
     GpiSetClipCeiling(GraphPS, TRUE);
 
     if (options.displayFlags & DF_HORZ_GRID) {
-        BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
+        BuildGridPath(layout, hGridPath, vGridPath, GridKind::HORIZONTAL);
     }
     if (options.displayFlags & DF_VERT_GRID) {
-        BuildGridPath(layout, hGridPath, vGridPath, IDM_VERT_GRID);
+        BuildGridPath(layout, hGridPath, vGridPath, GridKind::VERTICAL);
     }
 
     // The new space's model transform is still the identity, so these are page units.

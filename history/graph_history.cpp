@@ -6,7 +6,6 @@
 
 #include "platform/doscalls.h"
 #include "platform/number_format.h"
-#include "shell/message.h"
 
 namespace {
 
@@ -31,13 +30,14 @@ ULONG MovingAverage(const ULONG* ring, USHORT newestSlot, USHORT w) {
 }
 
 // The figure is grouped as the user's locale writes numbers: "10,733" in en_US.
-void ReportAverage(MessageState& messages, const WindowState& window,
-                   const WatchedSource& watchedSource, ULONG value) {
+void ReportAverage(AverageReport& report, ULONG value) {
+    if (report.due) {
+        return;
+    }
     char figure[LOCALE_NUMBER_SIZE];
     FormatLocaleCount(value, figure, sizeof figure);
-    char text[sizeof "Moving Average measured value " + LOCALE_NUMBER_SIZE];
-    std::snprintf(text, sizeof text, "Moving Average measured value %s", figure);
-    ShowReport(messages, window, watchedSource, REPORT_MOVING_AVERAGE, text);
+    std::snprintf(report.text, sizeof report.text, "Moving Average measured value %s", figure);
+    report.due = 1;
 }
 
 LONG CurveHeight(const GraphHistory& history, ULONG value) {
@@ -78,13 +78,12 @@ void StampNewestPoint(GraphHistory& history, ULONG start, ULONG end) {
     history.spanEnd[position] = end;
 }
 
-void AppendPoint(GraphHistory& history, MessageState& messages, const WindowState& window,
-                 const WatchedSource& watchedSource, const MeasuredPoint& point) {
+void AppendPoint(GraphHistory& history, const MeasuredPoint& point) {
     std::copy(point.values, point.values + GRAPH_COUNT, history.intervalValue);
     std::copy(point.stall, point.stall + STALL_COUNT, history.intervalStall);
     history.intervalUnmeasured = point.unmeasured;
     history.intervalMissing = point.missing;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     StampNewestPoint(history, LocalClockSeconds(history, point.startUtc),
                      LocalClockSeconds(history, point.endUtc));
 }
@@ -129,8 +128,7 @@ void ResetHistory(GraphHistory& history) {
     history.historyFull = 0;
 }
 
-void AdvanceHistory(GraphHistory& history, MessageState& messages, const WindowState& window,
-                    const WatchedSource& watchedSource) {
+void AdvanceHistory(GraphHistory& history) {
     const USHORT fillPos = history.fillPos;
     const USHORT ringPos = history.ringPos;
     const USHORT w = history.averageWindow;
@@ -177,7 +175,7 @@ void AdvanceHistory(GraphHistory& history, MessageState& messages, const WindowS
             history.averageReported[g] = 0;
         } else if (!history.averageReported[g]) {
             history.averageReported[g] = 1;
-            ReportAverage(messages, window, watchedSource, y);
+            ReportAverage(history.averageReport, y);
         }
     }
 

@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
+#include "platform/number_format.h"
 #include "platform/pmtypes.h"
 #include "settings/options.h"
-#include "shell/message.h"
-#include "shell/watched_source.h"
-#include "shell/window_state.h"
 
 inline constexpr int HISTORY_POINTS = 101;
 
@@ -22,6 +20,15 @@ inline constexpr USHORT AVERAGE_EXPONENTIAL = 0xFFFF;
 // height (at most 65000 units), so the part of a segment inside the plot is the one the true
 // value gives, while page and device coordinates stay far from overflowing.
 inline constexpr LONG CURVE_CEILING = LONG(1) << 30;
+
+inline constexpr size_t AVERAGE_REPORT_TEXT_SIZE =
+    sizeof "Moving Average measured value " + LOCALE_NUMBER_SIZE;
+
+// A moving average above the report limit, waiting for the window to show it.
+struct AverageReport {
+    USHORT due;
+    char text[AVERAGE_REPORT_TEXT_SIZE];
+};
 
 struct GraphHistory {
     // The polylines as drawn: x is the position, y the value in units of curveUnit pages per
@@ -60,6 +67,9 @@ struct GraphHistory {
     // Set once a moving average above the report limit has been reported, until one at or
     // below it comes: one report per run.
     USHORT averageReported[GRAPH_COUNT];
+    // The first report made since the window last took one; those made meanwhile would only be
+    // absorbed by its box.
+    AverageReport averageReport;
     // The information segment the clock times come from.
     SEL timeSeg;
 };
@@ -94,15 +104,13 @@ ULONG LocalClockSeconds(const GraphHistory& history, ULONG utc);
 void CreateHistory(GraphHistory& history);
 void DeriveAverageWindow(GraphHistory& history, const SettingsState& settings);
 void ResetHistory(GraphHistory& history);
-// A moving average above the report limit is reported in a box beside the window.
-void AdvanceHistory(GraphHistory& history, MessageState& messages, const WindowState& window,
-                    const WatchedSource& watchedSource);
+// A moving average above the report limit is left in history.averageReport for the window.
+void AdvanceHistory(GraphHistory& history);
 // Gives the point just appended the span of time it stands for.
 void StampNewestPoint(GraphHistory& history, ULONG start, ULONG end);
 // Appends the point as AdvanceHistory appends an interval's values, and stamps it with its span
 // on the local clock.
-void AppendPoint(GraphHistory& history, MessageState& messages, const WindowState& window,
-                 const WatchedSource& watchedSource, const MeasuredPoint& point);
+void AppendPoint(GraphHistory& history, const MeasuredPoint& point);
 // Whether the point at position measured measured series m (a graph, or GRAPH_COUNT + a stall).
 inline bool PointMeasured(const GraphHistory& history, int m, LONG position) {
     return (history.unmeasured[position] & (1u << m)) == 0;

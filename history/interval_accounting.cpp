@@ -159,8 +159,7 @@ ULONG GatherPublications(IntervalState& interval, SampleExchange& exchange,
 }
 
 void CloseGatheredIntervals(IntervalState& interval, GraphHistory& history,
-                            const SettingsState& settings, MessageState& messages,
-                            const WindowState& window, const WatchedSource& watchedSource) {
+                            const SettingsState& settings) {
     DateTheResumePoint(interval);
     const ULONG secondsPerPoint = settings.options.secondsPerPoint;
     ULONG due = 0;
@@ -198,7 +197,7 @@ void CloseGatheredIntervals(IntervalState& interval, GraphHistory& history,
         }
         point.startUtc = closed.startUtc;
         point.endUtc = closed.endUtc;
-        AppendPoint(history, messages, window, watchedSource, point);
+        AppendPoint(history, point);
     });
     interval.startUtc = startUtc;
     interval.resume = resume;

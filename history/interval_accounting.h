@@ -14,9 +14,6 @@
 #include "sampler/sample_exchange.h"
 #include "series/series_catalogue.h"
 #include "settings/options.h"
-#include "shell/message.h"
-#include "shell/watched_source.h"
-#include "shell/window_state.h"
 
 // A stretch of the curve: its whole seconds, its UTC seconds, and per measured series what it
 // counted and the nanoseconds that was measured over.
@@ -56,8 +53,7 @@ ULONG GatherPublications(IntervalState& interval, SampleExchange& exchange,
 // while AdvanceHistory appends them, and its span is stamped on the new point. Of more intervals
 // than the history holds only the newest are appended.
 void CloseGatheredIntervals(IntervalState& interval, GraphHistory& history,
-                            const SettingsState& settings, MessageState& messages,
-                            const WindowState& window, const WatchedSource& watchedSource);
+                            const SettingsState& settings);
 // Sets what the gathered publications measured of the interval in progress aside, and moves
 // resume to the newest of them: used when the user stops the display, whose restart drops the
 // stopped time.

@@ -6,10 +6,8 @@
 #include <cstddef>
 
 #include "platform/pmtypes.h"
-#include "sampler/sample_exchange.h"
 #include "series/series_catalogue.h"
-#include "shell/watched_source.h"
-#include "shell/window_state.h"
+#include "settings/text_settings.h"
 
 // The record has colour slots for this many graphs; the colours of any further curves are kept
 // beside it.
@@ -91,9 +89,16 @@ struct SettingsState {
     // Set when the command line placed the window for this run alone: the exit save keeps the
     // stored place and size; Save Config stores the window as it stands.
     USHORT placeForThisRun = 0;
-    // Bit s: series s, switched by the user but held by no display flag, is shown. Kept beside
-    // the record, whose 32 bytes have no bit to spare for it; set on a first start.
+    // Bit s: series s, switched by the user but held by no display flag, is shown. The record's
+    // 32 bytes have no bit to spare for it: it follows the keyed text's "<id>.shown" entries.
     USHORT seriesShown = 0;
+    // The keyed text beside the record, with unknown keys kept as they were read.
+    TextSettings text;
+    // As keepStoredValue, for the text: set when the stored text was not read whole.
+    USHORT textKeepStoredValue = 0;
+    // Set when the text changed since it was loaded or last saved: only then does the exit save
+    // write it.
+    USHORT textChanged = 0;
 };
 
 // The colour-table index of curve g, in the record or beside it.
@@ -117,7 +122,8 @@ inline bool SeriesShown(const SettingsState& state, int s) {
     return row.switchText == nullptr || (state.seriesShown & (1u << s)) != 0;
 }
 
-// Shows series s if it is hidden and hides it if it is shown; a series always shown stays so.
+// Shows series s if it is hidden and hides it if it is shown, in the keyed text too for a series
+// without a display flag; a series always shown stays so.
 void ToggleSeriesShown(SettingsState& state, int s);
 
 inline USHORT SmoothingModeOf(const OptionsRecord& options) {
@@ -130,14 +136,50 @@ inline USHORT SmoothingModeOf(const OptionsRecord& options) {
 // keeps its start and ends in '~' and a hash of the whole name, so that every node has a key of
 // its own that the store takes. size is at least PROFILE_KEY_SIZE.
 void FormatProfileKey(const char* node, char* key, size_t size);
+// The key of the keyed text of that source, by the same rule: TEXT_SETTINGS_KEY for this machine,
+// "Settings@host:port" for a node.
+void FormatTextSettingsKey(const char* node, char* key, size_t size);
 
-// Read from and written to the key of the source watched; a problem is told in a box of the
-// window, with the update wake of exchange stopped meanwhile.
-void LoadOptions(SettingsState& settings, const WindowState& window, SampleExchange& exchange,
-                 const WatchedSource& watchedSource);
-void SaveOptions(SettingsState& settings, const WindowState& window, SampleExchange& exchange,
-                 const WatchedSource& watchedSource);
-void SaveOptionsOnExit(SettingsState& settings, const WindowState& window,
-                       const WatchedSource& watchedSource);
+// The message of a failed read or write; a very long path in the reason is cut to fit.
+inline constexpr size_t OPTIONS_MESSAGE_SIZE = 512;
+
+enum OptionsStatus {
+    OPTIONS_LOADED,
+    // Nothing stored: the defaults of a first start.
+    OPTIONS_FIRST_START,
+    // A stored value that could not be read: the defaults, and the value kept as it is.
+    OPTIONS_NOT_READ,
+    OPTIONS_OUT_OF_RANGE,
+    OPTIONS_COLORS_RESET,
+    OPTIONS_SAVED,
+    OPTIONS_SAVE_FAILED,
+    // The exit save had nothing to write, or was told to leave the stored value.
+    OPTIONS_NOT_WRITTEN,
+};
+
+struct OptionsOutcome {
+    OptionsStatus status = OPTIONS_LOADED;
+    // The sentence for the user; empty when there is nothing to tell.
+    char message[OPTIONS_MESSAGE_SIZE] = {};
+};
+
+// Read from and written to the key of the source named node (empty for this machine) in the
+// profile store of hab. None of them shows a message: the window shows the outcome's, at most
+// one per call.
+OptionsOutcome LoadOptions(SettingsState& settings, HAB hab, const char* node);
+OptionsOutcome SaveOptions(SettingsState& settings, HAB hab, const char* node);
+OptionsOutcome SaveOptionsOnExit(SettingsState& settings, HAB hab, const char* node);
+
+// The keyed text beside the record, loaded at the same moment and saved beside it; seriesShown
+// follows its entries, and a series without one is shown by its first-start rule, the zswap
+// curves where this machine uses zswap: on this machine alone, as its zswap says nothing of a
+// node's.
+TextLoadOutcome LoadSettingsText(SettingsState& settings, HAB hab, const char* node);
+TextSaveOutcome SaveSettingsText(SettingsState& settings, HAB hab, const char* node);
+// Writes only a text changed since, and nothing after a Quit without saving.
+TextSaveOutcome SaveSettingsTextOnExit(SettingsState& settings, HAB hab, const char* node);
 void ResetColors(OptionsRecord& options);
 void ComputeColorValues(SettingsState& settings);
+// Curve g takes colour index of the table; a curve beyond the record's slots keeps it in the
+// settings text.
+void SetCurveColor(SettingsState& settings, int g, UCHAR index);

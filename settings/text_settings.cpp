@@ -381,14 +381,13 @@ bool SetSeriesShown(TextSettings& record, const char* seriesId, bool shown) {
     return SetTextSettingFlag(record, key, shown);
 }
 
-TextLoadOutcome LoadTextSettings(HAB hab, TextSettings& record) {
+TextLoadOutcome LoadTextSettings(HAB hab, const char* key, TextSettings& record) {
     record = TextSettings{};
     TextLoadOutcome outcome;
     // One byte beyond the bound, so that a value over it reaches the parse, which refuses it.
     std::string buffer(TEXT_SETTINGS_MAX_BYTES + 1, '\0');
     ULONG count = ULONG(buffer.size());
-    const BOOL read =
-        WinQueryProfileData(hab, PROFILE_APP, TEXT_SETTINGS_KEY, buffer.data(), &count);
+    const BOOL read = WinQueryProfileData(hab, PROFILE_APP, key, buffer.data(), &count);
     const char* readError = WinQueryProfileReadError();
     if (!read && readError[0] != '\0') {
         // A file that is there but cannot be read may hold settings the user still wants.
@@ -417,10 +416,10 @@ TextLoadOutcome LoadTextSettings(HAB hab, TextSettings& record) {
     return outcome;
 }
 
-TextSaveOutcome SaveTextSettings(HAB hab, const TextSettings& record) {
+TextSaveOutcome SaveTextSettings(HAB hab, const char* key, const TextSettings& record) {
     TextSaveOutcome outcome;
     const std::string text = FormatTextSettings(record);
-    if (WinWriteProfileData(hab, PROFILE_APP, TEXT_SETTINGS_KEY, text.data(), ULONG(text.size()))) {
+    if (WinWriteProfileData(hab, PROFILE_APP, key, text.data(), ULONG(text.size()))) {
         outcome.status = TEXT_SAVED;
     } else {
         outcome.status = TEXT_SAVE_FAILED;
@@ -429,11 +428,12 @@ TextSaveOutcome SaveTextSettings(HAB hab, const TextSettings& record) {
     return outcome;
 }
 
-TextSaveOutcome SaveTextSettingsOnExit(HAB hab, const TextSettings& record, bool keepStoredValue) {
+TextSaveOutcome SaveTextSettingsOnExit(HAB hab, const char* key, const TextSettings& record,
+                                       bool keepStoredValue) {
     if (keepStoredValue) {
         TextSaveOutcome outcome;
         outcome.status = TEXT_LEFT_AS_IS;
         return outcome;
     }
-    return SaveTextSettings(hab, record);
+    return SaveTextSettings(hab, key, record);
 }

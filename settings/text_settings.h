@@ -20,7 +20,7 @@ inline constexpr size_t TEXT_SETTINGS_NAMED_PROBLEMS = 8;
 inline constexpr size_t TEXT_SETTINGS_SENTENCE_SIZE = 1024;
 inline constexpr size_t TEXT_SETTINGS_MESSAGE_SIZE = 1536;
 
-// The key under PROFILE_APP the text is stored as.
+// The key under PROFILE_APP this machine's text is stored as; a node's is FormatTextSettingsKey's.
 inline constexpr const char* TEXT_SETTINGS_KEY = "Settings";
 
 struct TextSetting {
@@ -109,10 +109,11 @@ bool SetTextSettingNumber(TextSettings& record, const char* key, ULONG value);
 bool SeriesShown(const TextSettings& record, const char* seriesId, bool fallback);
 bool SetSeriesShown(TextSettings& record, const char* seriesId, bool shown);
 
-// Read from and written to TEXT_SETTINGS_KEY under PROFILE_APP. None of them shows a message;
-// the caller shows the outcome's. A record that could not be loaded is left empty.
-TextLoadOutcome LoadTextSettings(HAB hab, TextSettings& record);
+// Read from and written to key under PROFILE_APP. None of them shows a message; the caller shows
+// the outcome's. A record that could not be loaded is left empty.
+TextLoadOutcome LoadTextSettings(HAB hab, const char* key, TextSettings& record);
 // The user's own save: after TEXT_SAVED the caller clears its keepStoredValue.
-TextSaveOutcome SaveTextSettings(HAB hab, const TextSettings& record);
+TextSaveOutcome SaveTextSettings(HAB hab, const char* key, const TextSettings& record);
 // Writes nothing while keepStoredValue is set.
-TextSaveOutcome SaveTextSettingsOnExit(HAB hab, const TextSettings& record, bool keepStoredValue);
+TextSaveOutcome SaveTextSettingsOnExit(HAB hab, const char* key, const TextSettings& record,
+                                       bool keepStoredValue);

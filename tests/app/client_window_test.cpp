@@ -93,21 +93,42 @@ TEST_F(ClientWindowTest, CreationBringsTheSystemUpInOrder) {
     EXPECT_TRUE(fakeWin.messageBoxes.empty());
 }
 
-// The zswap curves are on at a first start where this machine's zswap is on, and off where it is
-// not or where a record was stored (their state is not in it); their marks follow.
+// The zswap curves are on where this machine's zswap is on and the keyed text says nothing of
+// them, a stored record or not (their state is not in it), and as the text says where it does;
+// their marks follow.
 TEST_F(ClientWindowTest, TheZswapCurvesAreOnAtAFirstStartWhereZswapIsOn) {
     const struct {
         const char* name;
         bool zswap;
         bool stored;
+        const char* text;
+        bool on;
         std::vector<USHORT> checked;
     } cases[] = {
         {"first start, zswap on",
          true,
          false,
+         nullptr,
+         true,
          {IDM_AUTO_YMAX, IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
-        {"first start, zswap off", false, false, {IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
-        {"stored record, zswap on", true, true, {IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"first start, zswap off",
+         false,
+         false,
+         nullptr,
+         false,
+         {IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"stored record, zswap on",
+         true,
+         true,
+         nullptr,
+         true,
+         {IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+        {"stored record and text, zswap on",
+         true,
+         true,
+         "zswpin.shown=0\nzswpout.shown=0\n",
+         false,
+         {IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,11 +139,13 @@ TEST_F(ClientWindowTest, TheZswapCurvesAreOnAtAFirstStartWhereZswapIsOn) {
             record.displayFlags = DF_STALL_STRIP;
             StoreRecord(record);
         }
+        if (c.text != nullptr) {
+            fakeProfile.values[{PROFILE_APP, TEXT_SETTINGS_KEY}] = c.text;
+        }
         CreateMainWindow();
         EXPECT_EQ(FakeMenuCheckedItems(), c.checked);
-        const bool on = c.zswap && !c.stored;
-        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPOUT), on);
-        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPIN), on);
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPOUT), c.on);
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPIN), c.on);
         EXPECT_EQ(settings.options.displayFlags & DF_SWAPIN_GRAPH, 0);
         TearDown();
     }
@@ -163,6 +186,111 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     EXPECT_EQ(entry.uchVisibility, 4);
     EXPECT_EQ(entry.fbJump, 2);
     EXPECT_STREQ(entry.szSwtitle, "Swapping/Discarding Monitor");
+}
+
+// The keyed text stored under key, as the store holds it.
+std::string StoredText(const std::string& key) {
+    return fakeProfile.values[{PROFILE_APP, key}];
+}
+
+// The zswap curves' switches are kept in the keyed text, this machine's and each node's under a
+// key of its own, by the exit save and by Save Config, with the unknown keys beside them.
+TEST_F(ClientWindowTest, TheZswapSwitchesSurviveASaveAndANewStartForEachSource) {
+    // A start that finds what the last one stored: the store as it was, the rest anew.
+    const auto restartWithStore = [this] {
+        const auto stored = fakeProfile.values;
+        SetUp();
+        fakeProfile.values = stored;
+    };
+    fakeDos.zswapEnabled = true;
+    fakeProfile.values[{PROFILE_APP, TEXT_SETTINGS_KEY}] = "later.setting=kept\n";
+    CreateMainWindow();
+    EXPECT_TRUE(SeriesShown(settings, SERIES_ZSWPOUT));
+    Command(IDM_ZSWAPOUT_GRAPH);
+    DestroyMainWindow();
+    EXPECT_EQ(StoredText(TEXT_SETTINGS_KEY),
+              "# corvane settings, one key=value a line\nlater.setting=kept\nzswpout.shown=0\n");
+
+    // A node: absent entries are off, whatever this machine's zswap says; its switch goes to
+    // its own key, by Save Config.
+    restartWithStore();
+    fakeDos.zswapEnabled = true;
+    std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "Node:9100");
+    CreateMainWindow();
+    EXPECT_FALSE(SeriesShown(settings, SERIES_ZSWPOUT));
+    EXPECT_FALSE(SeriesShown(settings, SERIES_ZSWPIN));
+    Command(IDM_ZSWAPIN_GRAPH);
+    Command(IDM_SAVE_CONFIG);
+    Command(IDM_QUIT_NO_SAVE);
+    DestroyMainWindow();
+    EXPECT_EQ(StoredText("Settings@node:9100"),
+              "# corvane settings, one key=value a line\nzswpin.shown=1\n");
+
+    for (const bool node : {false, true}) {
+        SCOPED_TRACE(node);
+        restartWithStore();
+        fakeDos.zswapEnabled = true;
+        if (node) {
+            std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "node:9100");
+        }
+        CreateMainWindow();
+        EXPECT_FALSE(SeriesShown(settings, SERIES_ZSWPOUT));
+        EXPECT_EQ(SeriesShown(settings, SERIES_ZSWPIN), true);
+        EXPECT_EQ(FakeMenuChecked(IDM_ZSWAPOUT_GRAPH), false);
+        EXPECT_EQ(FakeMenuChecked(IDM_ZSWAPIN_GRAPH), true);
+        EXPECT_TRUE(fakeWin.messageBoxes.empty());
+        DestroyMainWindow();
+    }
+}
+
+// A text that cannot be read whole is told once, in the window's box after the record's load,
+// and the exit save leaves it as it is although a switch changed; the record still loads, and
+// Save Config replaces the text.
+TEST_F(ClientWindowTest, AnUnreadableTextIsToldOnceAndLeftByTheExitSave) {
+    // A start that finds what the last one stored: the store as it was, the rest anew.
+    const auto restartWithStore = [this] {
+        const auto stored = fakeProfile.values;
+        SetUp();
+        fakeProfile.values = stored;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* readError;
+        const char* message;
+    } cases[] = {
+        {"hostile", std::string("zswpout.shown=1\0\n", 17), "",
+         "Settings not used; the file is left as it is: The settings hold a NUL byte, at byte 15, "
+         "so they are not text."},
+        {"partly read", "zswpout.shown=1\nBad Key=1\n", "",
+         "Settings partly read; the file is left as it is: Line 2 skipped: the key has characters "
+         "other than a to z, 0 to 9, '.', '-' and '_'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        OptionsRecord record = DefaultRecord();
+        record.secondsPerPoint = 10;
+        StoreRecord(record);
+        fakeProfile.values[{PROFILE_APP, TEXT_SETTINGS_KEY}] = c.text;
+        CreateMainWindow();
+        EXPECT_EQ(settings.options.secondsPerPoint, 10);
+        ASSERT_EQ(fakeWin.messageBoxes.size(), 1u);
+        EXPECT_EQ(fakeWin.messageBoxes[0].text, c.message);
+        EXPECT_EQ(fakeWin.messageBoxes[0].caption, MESSAGE_CAPTION);
+        Command(IDM_ZSWAPOUT_GRAPH);
+        DestroyMainWindow();
+        EXPECT_EQ(StoredText(TEXT_SETTINGS_KEY), c.text);
+        EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
+
+        restartWithStore();
+        CreateMainWindow();
+        EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
+        Command(IDM_SAVE_CONFIG);
+        EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
+        EXPECT_NE(StoredText(TEXT_SETTINGS_KEY), c.text);
+        DestroyMainWindow();
+    }
 }
 
 // A node's monitor names the node first wherever the title stands (the frame, the task list that
@@ -225,7 +353,7 @@ TEST_F(ClientWindowTest, ThePlotIsNamedAndDescribesItsNewestPoint) {
 
     for (ULONG swap : {17u, 1234u}) {
         SetIntervalValues(swap, 5);
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
     }
     fakeWin.describe(FAKE_HWND_CLIENT, text, sizeof text);
     char newest[READOUT_TEXT_SIZE];

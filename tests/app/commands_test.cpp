@@ -150,7 +150,7 @@ TEST_F(CommandsTest, VerticalGridSwitchedOnAgainReachesTheNewMaximum) {
 TEST_F(CommandsTest, TheAutomaticMaximumTogglesAndAFixedMaximumEndsIt) {
     CreateWith(0);
     history.intervalValue[0] = 1234;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     Command(IDM_AUTO_YMAX, CMDSRC_ACCELERATOR);
     EXPECT_TRUE(settings.options.displayFlags & DF_AUTO_YMAX);
     EXPECT_TRUE(FakeMenuChecked(IDM_AUTO_YMAX));
@@ -226,7 +226,7 @@ TEST_F(CommandsTest, TheSwapInGraphShownOrHiddenMovesTheAutomaticScale) {
     CreateWith(DF_AUTO_YMAX);
     history.intervalValue[0] = 30;
     history.intervalValue[2] = 4321;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     Command(IDM_AUTO_YMAX);
     Command(IDM_AUTO_YMAX);
     EXPECT_EQ(layout.axisMax, 50u) << "a hidden graph leaves the scale alone";
@@ -504,13 +504,15 @@ TEST_F(CommandsTest, SaveConfigThenQuitWithoutSavingKeepsTheSavedSettings) {
     CreateWith(0);
     Command(IDM_VERT_GRID);
     Command(IDM_SAVE_CONFIG, CMDSRC_ACCELERATOR);
-    EXPECT_EQ(ProfileWrites(), 1u);
+    // The record and the keyed text beside it.
+    EXPECT_EQ(ProfileWrites(), 2u);
     Command(IDM_HORZ_GRID);
+    Command(IDM_ZSWAPOUT_GRAPH);
     Command(IDM_QUIT_NO_SAVE);
     EXPECT_EQ(settings.saveOnExit, 0);
     EXPECT_TRUE(fakeWin.quitPosted);
     DestroyMainWindow();
-    EXPECT_EQ(ProfileWrites(), 1u);
+    EXPECT_EQ(ProfileWrites(), 2u);
     const OptionsRecord stored = StoredRecord();
     EXPECT_TRUE(stored.displayFlags & DF_VERT_GRID);
     EXPECT_FALSE(stored.displayFlags & DF_HORZ_GRID);

@@ -65,7 +65,7 @@ class ReadoutTest : public ShellTest {
 
     static void Append(ULONG swap, ULONG discard) {
         SetIntervalValues(swap, discard);
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
     }
 
     SamplePublication published{};

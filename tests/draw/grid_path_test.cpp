@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "resources/ids.h"
 #include "tests/draw/draw_fixture.h"
 
 namespace {
@@ -56,7 +55,7 @@ TEST_P(HorizontalCases, SerpentineClimbsByWholeSteps) {
     const HorizontalCase& c = GetParam();
     layout.plotTop = c.yAxisMax;
     layout.hGridDivisions = c.divisionsBefore;
-    BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
+    BuildGridPath(layout, hGridPath, vGridPath, GridKind::HORIZONTAL);
 
     ASSERT_EQ(layout.hGridDivisions, c.divisionsAfter);
     const int count = 2 * c.divisionsAfter;
@@ -88,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, HorizontalCases, ::testing::ValuesIn(HORIZONTAL_C
 
 TEST_F(GridPathTest, BuildingTheHorizontalPathTwiceChangesNothing) {
     layout.plotTop = 123;
-    BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
+    BuildGridPath(layout, hGridPath, vGridPath, GridKind::HORIZONTAL);
     const std::vector<POINTL> first = Path(hGridPath, GRID_PATH_POINTS);
     const USHORT divisions = layout.hGridDivisions;
-    BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
+    BuildGridPath(layout, hGridPath, vGridPath, GridKind::HORIZONTAL);
     EXPECT_EQ(layout.hGridDivisions, divisions);
     EXPECT_EQ(Path(hGridPath, GRID_PATH_POINTS), first);
 }
@@ -101,11 +100,11 @@ TEST_F(GridPathTest, VerticalPathDrawsNineLinesAndEndsAtTheTopOfX90) {
                                           {30, 100}, {40, 100}, {40, 0},   {50, 0},    {50, 100},
                                           {60, 100}, {60, 0},   {70, 0},   {70, 100},  {80, 100},
                                           {80, 0},   {90, 0},   {90, 100}, {100, 100}, {100, 0}};
-    BuildGridPath(layout, hGridPath, vGridPath, IDM_VERT_GRID);
+    BuildGridPath(layout, hGridPath, vGridPath, GridKind::VERTICAL);
     EXPECT_EQ(Path(vGridPath, GRID_PATH_POINTS), expected);
 
     layout.plotTop = 65000;
-    BuildGridPath(layout, hGridPath, vGridPath, IDM_VERT_GRID);
+    BuildGridPath(layout, hGridPath, vGridPath, GridKind::VERTICAL);
     for (const POINTL& p : Path(vGridPath, GRID_PATH_POINTS)) {
         EXPECT_TRUE(p.y == 0 || p.y == 65000);
     }
@@ -114,11 +113,11 @@ TEST_F(GridPathTest, VerticalPathDrawsNineLinesAndEndsAtTheTopOfX90) {
 
 TEST_F(GridPathTest, EachKindBuildsOnlyItsOwnPath) {
     layout.plotTop = 97;
-    BuildGridPath(layout, hGridPath, vGridPath, IDM_VERT_GRID);
+    BuildGridPath(layout, hGridPath, vGridPath, GridKind::VERTICAL);
     EXPECT_EQ(layout.hGridDivisions, 10);
     EXPECT_EQ(hGridPath[0], (POINTL{0, 0}));
 
-    BuildGridPath(layout, hGridPath, vGridPath, IDM_HORZ_GRID);
+    BuildGridPath(layout, hGridPath, vGridPath, GridKind::HORIZONTAL);
     EXPECT_EQ(layout.hGridDivisions, 1);
     EXPECT_EQ(vGridPath[1], (POINTL{10, 97}));
 }

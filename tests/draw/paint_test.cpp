@@ -185,7 +185,7 @@ TEST_P(AutoLabelCases, LabelsAreRoundAndFitTheirColumn) {
     SetFlag(DF_AUTO_YMAX, true);
     SetFlag(DF_HORZ_GRID, true);
     history.intervalValue[0] = c.largest;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     Layout(350, 300);
     fakeLog.Clear();
     PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
@@ -321,7 +321,7 @@ TEST_P(UpdateCases, AnIntervalErasesTheOldCurvesAndDrawsOnlyWhatItMust) {
 
     history.intervalValue[0] = 50;
     history.intervalValue[1] = 60;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     settings.titleColorValue = CLR_BLUE;
     settings.backgroundColorValue = CLR_YELLOW;
     LogPicture expected = erased;

@@ -274,7 +274,7 @@ TEST_P(AutomaticScaleCases, FollowTheLargestPointInView) {
     SetFlag(DF_HORZ_GRID, true);
     for (const ULONG value : c.view) {
         history.intervalValue[0] = value;
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
     }
     Layout(350, 300);
     EXPECT_EQ(layout.axisMax, c.axisMax);
@@ -303,15 +303,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LayoutTest, ASpikeThatScrollsOutTakesTheAutomaticScaleDown) {
     SetFlag(DF_AUTO_YMAX, true);
     history.intervalValue[0] = 4000;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     Layout(350, 200);
     EXPECT_EQ(layout.axisMax, 5000u);
     history.intervalValue[0] = 30;
     for (int i = 0; i < HISTORY_POINTS - 1; ++i) {
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
         ASSERT_FALSE(ScaleOutOfDate(layout, history, settings)) << i;
     }
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     EXPECT_TRUE(ScaleOutOfDate(layout, history, settings));
     Layout(350, 200);
     EXPECT_EQ(layout.axisMax, 50u);

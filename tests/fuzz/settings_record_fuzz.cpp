@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout.plotMatrix = {MAKEFIXED_ONE, 0, 0, 0, MAKEFIXED_ONE, 0, 0, 0, 1};
     FakeStoreOptions(std::string(reinterpret_cast<const char*>(data), size));
 
-    LoadOptions(settings, window, exchange, watchedSource);
+    LoadOptions(settings, window.hab, watchedSource.name);
     const OptionsRecord& options = settings.options;
     Require(options.secondsPerPoint >= 1 && options.secondsPerPoint <= 60);
     Require(options.yAxisMax >= 1 && options.yAxisMax <= 65000);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int g = 0; g < GRAPH_COUNT; ++g) {
             history.intervalValue[g] = ULONG(i) * 977u * ULONG(g + 1);
         }
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
     }
     layout.clientRect = {0, 0, options.windowPos.cx, options.windowPos.cy};
     layout.screenCharWidth = 8;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/timer_tick.h"
 #include "history/interval_accounting.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_win.h"
@@ -22,7 +23,8 @@ class GraphHistoryTest : public ::testing::Test {
 
     static void Advance(ULONG graph0, ULONG graph1) {
         SetIntervalValues(graph0, graph1);
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
+        ShowDueReports(testMonitor);
     }
 };
 
@@ -240,6 +242,25 @@ TEST_F(GraphHistoryTest, MovingAverageIsReportedOncePerRunAboveOneHundred) {
     EXPECT_EQ(MessageBoxTexts(), (std::vector<std::string>{"Moving Average measured value 500",
                                                            "Moving Average measured value 200"}));
     EXPECT_EQ(FakeStandingMessageBoxes(), 1);
+}
+
+// The history opens no box: the report waits in it, the first of those made meanwhile, until
+// the window takes it.
+TEST_F(GraphHistoryTest, TheReportWaitsInTheHistoryUntilTheWindowTakesIt) {
+    history.averageWindow = 1;
+    for (const ULONG value : {0u, 500u, 100u, 300u}) {
+        SetIntervalValues(value, 7);
+        AdvanceHistory(history);
+    }
+    EXPECT_TRUE(fakeWin.messageBoxes.empty());
+    EXPECT_EQ(history.averageReport.due, 1);
+    EXPECT_STREQ(history.averageReport.text, "Moving Average measured value 500");
+
+    ShowDueReports(testMonitor);
+    EXPECT_EQ(history.averageReport.due, 0);
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Moving Average measured value 500"});
+    ShowDueReports(testMonitor);
+    EXPECT_EQ(fakeWin.messageBoxes.size(), 1u);
 }
 
 // The report's figure is grouped with the separator of the user's locale, the words stay.

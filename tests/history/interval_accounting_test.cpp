@@ -26,7 +26,7 @@ class IntervalAccountingTest : public ::testing::Test {
     // What the window does when it is woken: everything waiting is taken in.
     static ULONG TakeIn() {
         const ULONG due = GatherPublications(interval, exchange, settings);
-        CloseGatheredIntervals(interval, history, settings, messages, window, watchedSource);
+        CloseGatheredIntervals(interval, history, settings);
         return due;
     }
     static std::vector<ULONG> Values(int graph) {
@@ -212,7 +212,7 @@ TEST_F(IntervalAccountingTest, MoreIntervalsThanTheHistoryHoldsAppendOnlyTheNewe
     const ULONG ringBefore = history.ringPos;
     feed.Cycle(3 * 86400 * uint64_t(20), 0, 3 * 86400 * FEED_SECOND_NS);
     EXPECT_EQ(GatherPublications(interval, exchange, settings), 3u * 86400);
-    CloseGatheredIntervals(interval, history, settings, messages, window, watchedSource);
+    CloseGatheredIntervals(interval, history, settings);
     EXPECT_EQ(history.historyFull, 1);
     EXPECT_EQ(history.ringPos, (ringBefore + HISTORY_POINTS) % HISTORY_POINTS);
     EXPECT_EQ(Values(0), std::vector<ULONG>(HISTORY_POINTS, 20));

@@ -66,17 +66,17 @@ class TextSettingsFileTest : public ::testing::Test {
 TEST_F(TextSettingsFileTest, SavesBesideTheRecordAndLoadsBackTheSame) {
     WriteFile(Options(), std::string(32, 'o'));
     TextSettings record;
-    EXPECT_EQ(LoadTextSettings(0, record).status, TEXT_NONE_STORED);
+    EXPECT_EQ(LoadTextSettings(0, TEXT_SETTINGS_KEY, record).status, TEXT_NONE_STORED);
     ASSERT_TRUE(SetSeriesShown(record, "zswpout", true));
     ASSERT_TRUE(SetTextSettingNumber(record, "notify.stall_percent", 40));
-    const TextSaveOutcome saved = SaveTextSettings(0, record);
+    const TextSaveOutcome saved = SaveTextSettings(0, TEXT_SETTINGS_KEY, record);
     ASSERT_EQ(saved.status, TEXT_SAVED) << saved.message;
     EXPECT_EQ(ReadFile(Value()),
               std::string(HEADER) + "notify.stall_percent=40\nzswpout.shown=1\n");
     EXPECT_EQ(ReadFile(Options()), std::string(32, 'o'));
 
     TextSettings loaded;
-    const TextLoadOutcome outcome = LoadTextSettings(0, loaded);
+    const TextLoadOutcome outcome = LoadTextSettings(0, TEXT_SETTINGS_KEY, loaded);
     EXPECT_EQ(outcome.status, TEXT_LOADED);
     EXPECT_FALSE(outcome.keepStoredValue);
     EXPECT_STREQ(outcome.message, "");
@@ -95,7 +95,7 @@ TEST_F(TextSettingsFileTest, FailedWriteLeavesTheOldFileAndSaysWhy) {
     small.rlim_cur = 10;
     const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const TextSaveOutcome outcome = SaveTextSettings(0, record);
+    const TextSaveOutcome outcome = SaveTextSettings(0, TEXT_SETTINGS_KEY, record);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
 
@@ -148,14 +148,15 @@ TEST_F(TextSettingsFileTest, ExitSaveKeepsWhatCouldNotBeRead) {
         fs::remove_all(root_ / "Corvane");
         c.make();
         TextSettings record;
-        const TextLoadOutcome loaded = LoadTextSettings(0, record);
+        const TextLoadOutcome loaded = LoadTextSettings(0, TEXT_SETTINGS_KEY, record);
         EXPECT_EQ(loaded.status, c.status);
         EXPECT_TRUE(loaded.keepStoredValue);
         EXPECT_EQ(std::string(loaded.message), c.message);
 
         ASSERT_TRUE(SetSeriesShown(record, "zswpout", true));
-        EXPECT_EQ(SaveTextSettingsOnExit(0, record, loaded.keepStoredValue).status,
-                  TEXT_LEFT_AS_IS);
+        EXPECT_EQ(
+            SaveTextSettingsOnExit(0, TEXT_SETTINGS_KEY, record, loaded.keepStoredValue).status,
+            TEXT_LEFT_AS_IS);
         EXPECT_TRUE(c.unchanged());
     }
     alarm(0);
@@ -163,7 +164,7 @@ TEST_F(TextSettingsFileTest, ExitSaveKeepsWhatCouldNotBeRead) {
     // A file the user's save can replace, as the rename replaces a FIFO or a file.
     TextSettings record;
     ASSERT_TRUE(SetSeriesShown(record, "zswpout", true));
-    EXPECT_EQ(SaveTextSettings(0, record).status, TEXT_SAVED);
+    EXPECT_EQ(SaveTextSettings(0, TEXT_SETTINGS_KEY, record).status, TEXT_SAVED);
     EXPECT_EQ(ReadFile(Value()), std::string(HEADER) + "zswpout.shown=1\n");
 }
 

@@ -65,6 +65,6 @@ void RunInterval(ULONG swap, ULONG discard) {
     EraseGraphs(GraphPS, history, settings);
     history.intervalValue[0] = swap;
     history.intervalValue[1] = discard;
-    AdvanceHistory(history, messages, window, watchedSource);
+    AdvanceHistory(history);
     DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
 }

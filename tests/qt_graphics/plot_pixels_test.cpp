@@ -855,7 +855,7 @@ TEST_F(PlotPixels, AnIntervalsDrawAddsOnlyTheCurvesAndWhileScrollingTheGridsAndB
         EraseGraphs(GraphPS, history, settings);
         history.intervalValue[0] = 0;
         history.intervalValue[1] = 70;
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
         ASSERT_EQ(bool(history.historyFull), c.scrolling);
         const LONG title = settings.titleColorValue;
         const LONG background = settings.backgroundColorValue;

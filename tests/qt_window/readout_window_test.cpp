@@ -55,7 +55,7 @@ TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
     for (ULONG k = 0; k < 40; ++k) {
         history.intervalValue[0] = 100000 + k;
         history.intervalValue[1] = 3000000000u;
-        AdvanceHistory(history, messages, window, watchedSource);
+        AdvanceHistory(history);
         StampNewestPoint(history, 7200 + 5 * k, 7205 + 5 * k);
     }
 

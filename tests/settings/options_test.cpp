@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
 #include "tests/app/test_monitor.h"
@@ -107,6 +108,18 @@ std::vector<std::string> Writes() {
     return writes;
 }
 
+// The window's way with the record's outcomes: a load or Save Config tells its problem in a box,
+// the exit save in the session's log.
+void Load() {
+    ShowSettingsMessage(testMonitor, LoadOptions(settings, window.hab, watchedSource.name).message);
+}
+void Save() {
+    ShowSettingsMessage(testMonitor, SaveOptions(settings, window.hab, watchedSource.name).message);
+}
+void SaveOnExit() {
+    LogSettingsProblem(SaveOptionsOnExit(settings, window.hab, watchedSource.name).message);
+}
+
 class OptionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -200,7 +213,7 @@ TEST_F(OptionsTest, LoadValidatesAndRepairsTheStoredRecord) {
             FakeStoreOptions(*c.stored);
         }
 
-        LoadOptions(settings, window, exchange, watchedSource);
+        Load();
 
         ASSERT_EQ(fakeLog.Count("WinQueryProfileData"), 1u);
         EXPECT_EQ(fakeLog.calls[0].args, (std::vector<LONG>{LONG(FAKE_HAB), 32}));
@@ -219,7 +232,7 @@ TEST_F(OptionsTest, LoadValidatesAndRepairsTheStoredRecord) {
 
         // A repaired record differs from its snapshot and reaches the store at exit; an
         // untouched one is left alone.
-        SaveOptionsOnExit(settings, window, watchedSource);
+        SaveOnExit();
         const bool repaired = Bytes(c.record) != Bytes(c.snapshot);
         EXPECT_EQ(Writes(), repaired ? std::vector<std::string>{Bytes(c.record)}
                                      : std::vector<std::string>{});
@@ -271,14 +284,14 @@ TEST_F(OptionsTest, SaveConfigAndExitWriteOnlyWhatTheyShould) {
         SCOPED_TRACE(c.name);
         SetUp();
         FakeStoreOptions(Bytes(stored));
-        LoadOptions(settings, window, exchange, watchedSource);
+        Load();
 
         c.beforeSave();
         if (c.saveConfig) {
-            SaveOptions(settings, window, exchange, watchedSource);
+            Save();
         }
         c.afterSave();
-        SaveOptionsOnExit(settings, window, watchedSource);
+        SaveOnExit();
 
         EXPECT_EQ(Writes(), c.expectedWrites);
         const std::string last = c.expectedWrites.empty() ? Bytes(stored) : c.expectedWrites.back();
@@ -295,9 +308,9 @@ TEST_F(OptionsTest, SaveConfigWritesUntestedSlotsBackUnchanged) {
     const OptionsRecord unusedSlot =
         Stored([](OptionsRecord& r) { r.graphColor[MAX_GRAPHS - 1] = 255; });
     FakeStoreOptions(Bytes(unusedSlot));
-    LoadOptions(settings, window, exchange, watchedSource);
+    Load();
 
-    SaveOptions(settings, window, exchange, watchedSource);
+    Save();
 
     EXPECT_EQ(Writes(), std::vector<std::string>{Bytes(unusedSlot)});
 }
@@ -312,7 +325,7 @@ TEST_F(OptionsTest, EveryCurvesColourSlotIsChecked) {
             Stored([g](OptionsRecord& r) { r.graphColor[g] = UCHAR(COLOR_COUNT); });
         FakeStoreOptions(Bytes(stored));
 
-        LoadOptions(settings, window, exchange, watchedSource);
+        Load();
 
         EXPECT_EQ(Bytes(settings.options), Bytes(WithDefaultColors(stored)));
         EXPECT_EQ(MessageTexts(),
@@ -333,20 +346,14 @@ TEST_F(OptionsTest, FailedWriteNamesTheReasonAndKeepsTheStoredValue) {
         std::vector<std::string> logged;
     };
     const Saver savers[] = {
-        {"save config",
-         [] { SaveOptions(settings, window, exchange, watchedSource); },
-         {reason},
-         {}},
-        {"exit",
-         [] { SaveOptionsOnExit(settings, window, watchedSource); },
-         {},
-         {"corvane: " + reason}},
+        {"save config", [] { Save(); }, {reason}, {}},
+        {"exit", [] { SaveOnExit(); }, {}, {"corvane: " + reason}},
     };
     for (const Saver& saver : savers) {
         SCOPED_TRACE(saver.name);
         SetUp();
         FakeStoreOptions(stored);
-        LoadOptions(settings, window, exchange, watchedSource);
+        Load();
         settings.options.yAxisMax = 1000;
         fakeProfile.writeFails = true;
         fakeProfile.writeError = "/home/u/.config/Corvane/Options: No space left on device";
@@ -401,22 +408,22 @@ TEST_F(OptionsTest, UnreadableValueIsNamedOnceAndOnlySaveConfigReplacesIt) {
         FakeStoreOptions(kept);
         fakeProfile.readError = "/home/u/.config/Corvane/Options: Permission denied";
 
-        LoadOptions(settings, window, exchange, watchedSource);
+        Load();
         EXPECT_EQ(Bytes(settings.options), Bytes(NotRead(zero)));
         EXPECT_EQ(MessageTexts(), std::vector<std::string>{unreadable});
 
         // Changed settings alone never replace the file at exit.
         settings.options.yAxisMax = 150;
-        SaveOptionsOnExit(settings, window, watchedSource);
+        SaveOnExit();
         EXPECT_TRUE(Writes().empty());
 
         settings.options.yAxisMax = 200;
         fakeProfile.writeFails = c.saveConfigFails;
         fakeProfile.writeError = "/home/u/.config/Corvane/Options: Read-only file system";
-        SaveOptions(settings, window, exchange, watchedSource);
+        Save();
         fakeProfile.writeFails = false;
         settings.options.yAxisMax = 300;
-        SaveOptionsOnExit(settings, window, watchedSource);
+        SaveOnExit();
 
         EXPECT_EQ(Writes(), c.writes);
         EXPECT_EQ(MessageTexts(), c.messages);
@@ -492,12 +499,12 @@ TEST_F(OptionsTest, ANodeKeepsItsOwnRecordBesideTheLocalOne) {
     fakeProfile.values[{PROFILE_APP, "Options@node:9100"}] = Bytes(node);
     std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "node:9100");
 
-    LoadOptions(settings, window, exchange, watchedSource);
+    Load();
     EXPECT_EQ(settings.options.secondsPerPoint, 30);
     settings.options.yAxisMax = 777;
-    SaveOptions(settings, window, exchange, watchedSource);
+    Save();
     settings.options.windowPos.cx = 555;
-    SaveOptionsOnExit(settings, window, watchedSource);
+    SaveOnExit();
 
     const std::string written = fakeProfile.values[{PROFILE_APP, "Options@node:9100"}];
     ASSERT_EQ(written.size(), sizeof(OptionsRecord));
@@ -511,9 +518,50 @@ TEST_F(OptionsTest, ANodeKeepsItsOwnRecordBesideTheLocalOne) {
     SetUp();
     FakeStoreOptions(Bytes(local));
     std::snprintf(watchedSource.name, sizeof watchedSource.name, "%s", "other:9100");
-    LoadOptions(settings, window, exchange, watchedSource);
+    Load();
     EXPECT_EQ(settings.defaultsApplied, 1);
     EXPECT_EQ(settings.options.secondsPerPoint, 5);
 }
 
 }  // namespace
+
+// The outcome says what happened and carries the sentence the window shows, and only that.
+TEST_F(OptionsTest, TheOutcomeTellsWhatHappenedWithoutABox) {
+    fakeProfile.readError = "/home/u/.config/Corvane/Options: Permission denied";
+    const OptionsOutcome notRead = LoadOptions(settings, FAKE_HAB, "");
+    EXPECT_EQ(notRead.status, OPTIONS_NOT_READ);
+    EXPECT_STREQ(notRead.message,
+                 "Settings not read, using defaults; the file is left as it is: "
+                 "/home/u/.config/Corvane/Options: Permission denied");
+    fakeProfile.readError.clear();
+    fakeProfile.writeFails = true;
+    fakeProfile.writeError = "full";
+    const OptionsOutcome failed = SaveOptions(settings, FAKE_HAB, "");
+    EXPECT_EQ(failed.status, OPTIONS_SAVE_FAILED);
+    EXPECT_STREQ(failed.message, "Settings not saved: full");
+    EXPECT_TRUE(MessageTexts().empty());
+
+    SetUp();
+    EXPECT_EQ(LoadOptions(settings, FAKE_HAB, "").status, OPTIONS_FIRST_START);
+    EXPECT_EQ(SaveOptionsOnExit(settings, FAKE_HAB, "").status, OPTIONS_NOT_WRITTEN);
+    EXPECT_STREQ(SaveOptions(settings, FAKE_HAB, "").message, "");
+}
+
+// The keyed text of a source follows the record's key: the same node part after "Settings@".
+TEST(TextSettingsKey, FollowsTheRecordsKey) {
+    for (const char* node : {"", "Node.Example:9100", "[::1]:9100"}) {
+        SCOPED_TRACE(node);
+        char record[PROFILE_KEY_SIZE];
+        char text[PROFILE_KEY_SIZE];
+        FormatProfileKey(node, record, sizeof record);
+        FormatTextSettingsKey(node, text, sizeof text);
+        const std::string recordKey = record;
+        const std::string textKey = text;
+        if (node[0] == '\0') {
+            EXPECT_EQ(textKey, TEXT_SETTINGS_KEY);
+        } else {
+            EXPECT_EQ(textKey.substr(0, 9), "Settings@");
+            EXPECT_EQ(textKey.substr(9), recordKey.substr(8));
+        }
+    }
+}

@@ -461,7 +461,7 @@ TEST_F(TextSettingsStoreTest, LoadTellsWhatItFoundAndShowsNothing) {
         fakeProfile.readError = c.readError;
         TextSettings record;
         SetTextSetting(record, "left.over", "1");
-        const TextLoadOutcome outcome = LoadTextSettings(FAKE_HAB, record);
+        const TextLoadOutcome outcome = LoadTextSettings(FAKE_HAB, TEXT_SETTINGS_KEY, record);
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.keepStoredValue, c.keep);
         EXPECT_EQ(EntriesOf(record), c.entries);
@@ -474,14 +474,14 @@ TEST_F(TextSettingsStoreTest, SaveStoresTheFormattedTextBesideTheRecord) {
     FakeStoreOptions(std::string(32, 'o'));
     TextSettings record;
     ASSERT_TRUE(SetSeriesShown(record, "zswpout", true));
-    const TextSaveOutcome saved = SaveTextSettings(FAKE_HAB, record);
+    const TextSaveOutcome saved = SaveTextSettings(FAKE_HAB, TEXT_SETTINGS_KEY, record);
     EXPECT_EQ(saved.status, TEXT_SAVED);
     EXPECT_EQ(std::string(saved.message), "");
     EXPECT_EQ(Stored(), std::string(HEADER) + "zswpout.shown=1\n");
     EXPECT_EQ(FakeStoredOptions(), std::string(32, 'o'));
 
     TextSettings loaded;
-    EXPECT_EQ(LoadTextSettings(FAKE_HAB, loaded).status, TEXT_LOADED);
+    EXPECT_EQ(LoadTextSettings(FAKE_HAB, TEXT_SETTINGS_KEY, loaded).status, TEXT_LOADED);
     EXPECT_TRUE(SameTextSettings(record, loaded));
 }
 
@@ -492,7 +492,8 @@ TEST_F(TextSettingsStoreTest, FailedSaveSaysWhyAndLeavesTheStoredText) {
     TextSettings record;
     ASSERT_TRUE(SetTextSetting(record, "new", "2"));
     for (const TextSaveOutcome& outcome :
-         {SaveTextSettings(FAKE_HAB, record), SaveTextSettingsOnExit(FAKE_HAB, record, false)}) {
+         {SaveTextSettings(FAKE_HAB, TEXT_SETTINGS_KEY, record),
+          SaveTextSettingsOnExit(FAKE_HAB, TEXT_SETTINGS_KEY, record, false)}) {
         EXPECT_EQ(outcome.status, TEXT_SAVE_FAILED);
         EXPECT_EQ(std::string(outcome.message),
                   "Settings not saved: /c/Corvane/Settings: No space left on device");
@@ -504,17 +505,19 @@ TEST_F(TextSettingsStoreTest, FailedSaveSaysWhyAndLeavesTheStoredText) {
 TEST_F(TextSettingsStoreTest, ExitSaveLeavesAValueItCouldNotReadAndTheUsersSaveReplacesIt) {
     Store("a=1\nNEWER.KEY=x\n");
     TextSettings record;
-    const TextLoadOutcome loaded = LoadTextSettings(FAKE_HAB, record);
+    const TextLoadOutcome loaded = LoadTextSettings(FAKE_HAB, TEXT_SETTINGS_KEY, record);
     ASSERT_TRUE(loaded.keepStoredValue);
     ASSERT_TRUE(SetTextSetting(record, "b", "2"));
 
-    const TextSaveOutcome onExit = SaveTextSettingsOnExit(FAKE_HAB, record, loaded.keepStoredValue);
+    const TextSaveOutcome onExit =
+        SaveTextSettingsOnExit(FAKE_HAB, TEXT_SETTINGS_KEY, record, loaded.keepStoredValue);
     EXPECT_EQ(onExit.status, TEXT_LEFT_AS_IS);
     EXPECT_EQ(Stored(), "a=1\nNEWER.KEY=x\n");
 
-    EXPECT_EQ(SaveTextSettings(FAKE_HAB, record).status, TEXT_SAVED);
+    EXPECT_EQ(SaveTextSettings(FAKE_HAB, TEXT_SETTINGS_KEY, record).status, TEXT_SAVED);
     EXPECT_EQ(Stored(), std::string(HEADER) + "a=1\nb=2\n");
-    EXPECT_EQ(SaveTextSettingsOnExit(FAKE_HAB, record, false).status, TEXT_SAVED);
+    EXPECT_EQ(SaveTextSettingsOnExit(FAKE_HAB, TEXT_SETTINGS_KEY, record, false).status,
+              TEXT_SAVED);
 }
 
 }  // namespace
