@@ -159,11 +159,11 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
     for (int gone = GRAPH_COUNT; gone < MAX_GRAPHS; ++gone) {
         EXPECT_EQ(FakeMenuFind(GraphColorMenu(gone)), nullptr) << gone;
     }
-    EXPECT_EQ(FakeMenuFind(IDM_GRAPH1)->text, "~Swapping Graph");
-    EXPECT_EQ(FakeMenuFind(60)->text, "~Discarding Graph");
-    EXPECT_EQ(FakeMenuFind(70)->text, "Swapping ~in Graph");
-    EXPECT_EQ(FakeMenuFind(80)->text, "Swapping to ~zswap Graph");
-    EXPECT_EQ(FakeMenuFind(90)->text, "Swapping in ~from zswap Graph");
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        ASSERT_NE(FakeMenuFind(GraphColorMenu(g)), nullptr) << g;
+        EXPECT_EQ(FakeMenuFind(GraphColorMenu(g))->text,
+                  std::string(SeriesCatalogue[g].menuName) + " Graph");
+    }
     EXPECT_NE(FakeMenuFind(61), nullptr);
     // A first start shows the memory stall strip on an automatic scale, not the swap-in graph.
     EXPECT_EQ(FakeMenuCheckedItems(),

@@ -19,6 +19,7 @@
 #include "platform/resources.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
+#include "series/series_catalogue.h"
 #include "shell/window_state.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/fakepm/fake_dialogs.h"
@@ -54,11 +55,21 @@ std::vector<std::pair<USHORT, bool>> CheckMarkChanges() {
     return changes;
 }
 
+// An id among the Display menu's commands that neither the program nor a series' switch takes.
+USHORT UnknownCommand() {
+    USHORT id = IDM_QUIT_NO_SAVE + 1;
+    while (id == IDM_AUTO_YMAX || SeriesOfSwitch(id) >= 0) {
+        ++id;
+    }
+    return id;
+}
+
 TEST_F(CommandsTest, EveryCommandAndUnknownIdGoesOnToDefaultProcessing) {
     CreateWith(0);
     const MPARAM mp2 = MPFROM2SHORT(CMDSRC_MENU, 0);
+    ASSERT_LT(UnknownCommand(), IDM_COLOR);
     for (USHORT id : {IDM_RESET, IDM_HELP, IDM_HORZ_GRID, IDM_START_STOP, IDM_SAVE_CONFIG,
-                      IDM_AVG30, USHORT(45), USHORT(24)}) {
+                      IDM_AVG30, USHORT(45), UnknownCommand()}) {
         fakeLog.Clear();
         Send(WM_COMMAND, MPFROMSHORT(id), mp2);
         const FakeCall& last = fakeLog.calls.back();
@@ -445,22 +456,33 @@ std::map<std::string, std::string> KeyRows(const std::string& text, int* rowsOfK
     return rows;
 }
 
+// The Alt key of a series' switch as the help names it: "Alt+W".
+std::string SwitchKeyName(const SeriesRow& row) {
+    return std::string("Alt+") + char(std::toupper(row.switchKey));
+}
+
 TEST_F(CommandsTest, TheHelpExplainsTheGraphsAndTheStallAndHowToReadThem) {
     CreateWith(0);
     Command(IDM_HELP, CMDSRC_ACCELERATOR);
     const std::string& text = fakeWin.help.text;
-    for (const char* told :
-         {"# corvane " CORVANE_VERSION_TEXT "\n", "`pswpout`, pages written out to swap",
-          "`pgsteal_file`, clean file pages reclaimed", "(graph 3, Alt+W): `pswpin`",
-          "magenta strip", "(Alt+S)", "`/proc/pressure/memory`",
-          "the share of each point's time in which some task waited for memory",
-          "A high stall with swap-in near swap-out is thrashing",
-          "A high discard rate with a low stall is a busy but healthy machine",
-          "Without its frame controls (Alt+F)", "`man corvane`",
-          "- **Swapping to zswap** (graph 4, Alt+Z): `zswpout`, pages compressed into RAM",
-          "- **Swapping in from zswap** (graph 5, Alt+P): `zswpin`"}) {
+    for (const char* told : {"# corvane " CORVANE_VERSION_TEXT "\n", "magenta strip", "(Alt+S)",
+                             "`/proc/pressure/memory`",
+                             "the share of each point's time in which some task waited for memory",
+                             "A high stall with swap-in near swap-out is thrashing",
+                             "A high discard rate with a low stall is a busy but healthy machine",
+                             "Without its frame controls (Alt+F)", "`man corvane`"}) {
         EXPECT_NE(text.find(told), std::string::npos) << told << " in\n" << text;
     }
+    // One line per curve, in the catalogue's order, with its key where it has one.
+    std::string graphs = "## The graphs\n\n";
+    for (int g = 0; g < GRAPH_COUNT; ++g) {
+        const SeriesRow& row = SeriesCatalogue[g];
+        const std::string key = row.switchText != nullptr ? ", " + SwitchKeyName(row) : "";
+        graphs += "- **" + std::string(row.readoutName) + "** (graph " + std::to_string(g + 1) +
+                  key + "): `" + row.spec.name + "`, " + row.meaning + ".\n";
+    }
+    graphs += "\nThe thin magenta strip";
+    EXPECT_NE(text.find(graphs), std::string::npos) << graphs << " in\n" << text;
 }
 
 // Every key of the key table has its row, and a key stands in one row only.
@@ -490,13 +512,16 @@ TEST_F(CommandsTest, TheHelpNamesEveryKeyOfTheKeyTableOnce) {
         {"Alt+F9", "minimize"},
         {"Alt+N", "minimize"},
         {"Alt+F5", "restore"},
-        {"Alt+W", "swap-in graph on/off"},
-        {"Alt+Z", "zswap-out graph on/off"},
-        {"Alt+P", "zswap-in graph on/off"},
     };
     for (const auto& [key, action] : actions) {
         ASSERT_EQ(rows.count(key), 1u) << key;
         EXPECT_EQ(rows.at(key), action) << key;
+    }
+    for (int s : SwitchedSeries()) {
+        const SeriesRow& row = SeriesCatalogue[s];
+        const std::string key = SwitchKeyName(row);
+        ASSERT_EQ(rows.count(key), 1u) << key;
+        EXPECT_EQ(rows.at(key), row.switchHelp) << key;
     }
 }
 

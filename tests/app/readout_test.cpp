@@ -18,6 +18,7 @@
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "sampler/sample_exchange.h"
+#include "series/series_catalogue.h"
 #include "shell/watched_source.h"
 #include "shell/window_state.h"
 #include "tests/app/shell_fixture.h"
@@ -32,6 +33,16 @@ namespace {
 // 2026-12-22 10:00:00 UTC; the local clock is an hour ahead.
 constexpr ULONG T0 = 1797933600;
 constexpr SHORT MINUTES_WEST = -60;
+
+// The lines of the curves the catalogue holds after swap-in, which these cases feed nothing:
+// each at 0 pages/s, followed by what the case gives after the pages.
+std::string LaterCurvesAtZero(const std::string& afterPages) {
+    std::string lines;
+    for (int g = SERIES_PSWPIN + 1; g < GRAPH_COUNT; ++g) {
+        lines += std::string(SeriesCatalogue[g].readoutName) + ": 0 pages/s" + afterPages + "\n";
+    }
+    return lines;
+}
 
 class ReadoutTest : public ShellTest {
   protected:
@@ -259,31 +270,22 @@ TEST_F(ReadoutTest, TextGivesPagesAndBytesAndWithSmoothingTheRawValue) {
 // it: both shares where the kernel gives both, some task's alone where it has no "full" line,
 // and where it has no stall information at all, why.
 TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
+    const std::string swapIn =
+        "Swapping in: 25,514 pages/s, 99.7 MiB/s\n" + LaterCurvesAtZero(", 0.0 KiB/s");
     const struct {
         const char* name;
         USHORT flags;
         USHORT missing;
-        const char* lines;
+        std::string lines;
     } cases[] = {
         {"swap-in drawn", DF_SWAPIN_GRAPH, 0,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
-         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
-         "KiB/s\nMemory stall: 62 % of the time (all tasks: "
-         "61 %)"},
-        {"swap-in not drawn", 0, 0,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
-         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
-         "KiB/s\nMemory stall: 62 % of the time (all tasks: "
-         "61 %)"},
+         swapIn + "Memory stall: 62 % of the time (all tasks: 61 %)"},
+        {"swap-in not drawn", 0, 0, swapIn + "Memory stall: 62 % of the time (all tasks: 61 %)"},
         {"no full line", 0, 1u << (GRAPH_COUNT + STALL_FULL),
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
-         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
-         "KiB/s\nMemory stall: 62 % of the time"},
+         swapIn + "Memory stall: 62 % of the time"},
         {"no stall information", 0, 3u << GRAPH_COUNT,
-         "Swapping in: 25,514 pages/s, 99.7 MiB/s\n"
-         "Swapping to zswap: 0 pages/s, 0.0 KiB/s\nSwapping in from zswap: 0 pages/s, 0.0 "
-         "KiB/s\nMemory stall: not measured (Cannot read "
-         "/proc/pressure/memory: No such file or directory)"},
+         swapIn + "Memory stall: not measured (Cannot read /proc/pressure/memory: No such file or "
+                  "directory)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,16 +375,14 @@ TEST_F(ReadoutTest, APointNotMeasuredSaysSoAndWhy) {
     StampNewestPoint(history, T0, T0 + 5);
     char text[READOUT_TEXT_SIZE];
     FormatReadout(testMonitor, text, sizeof text, 0);
-    EXPECT_STREQ(text,
-                 "node1:9100\n"
-                 "10:00:00-10:00:05\n"
-                 "Swapping: not measured (The node node1:9100 serves node_vmstat_pswpout as nan, "
-                 "which is not a count.)\n"
-                 "Discarding: 200 pages/s\n"
-                 "Swapping in: not measured (its counter started anew)\n"
-                 "Swapping to zswap: 0 pages/s\n"
-                 "Swapping in from zswap: 0 pages/s\n"
-                 "Memory stall: 62 % of the time");
+    EXPECT_EQ(std::string(text),
+              "node1:9100\n"
+              "10:00:00-10:00:05\n"
+              "Swapping: not measured (The node node1:9100 serves node_vmstat_pswpout as nan, "
+              "which is not a count.)\n"
+              "Discarding: 200 pages/s\n"
+              "Swapping in: not measured (its counter started anew)\n" +
+                  LaterCurvesAtZero("") + "Memory stall: 62 % of the time");
 }
 
 // A node's readout names the node above the time and, its page size unknown, gives pages alone;
@@ -399,15 +399,14 @@ TEST_F(ReadoutTest, ANodesReadoutNamesItAndGivesPagesOnly) {
     StampNewestPoint(history, T0, T0 + 5);
     char text[READOUT_TEXT_SIZE];
     FormatReadout(testMonitor, text, sizeof text, 1);
-    EXPECT_STREQ(text,
-                 "[fd00::7]:9100\n"
-                 "10:00:00-10:00:05\n"
-                 "Swapping: 200 pages/s (raw 300)\n"
-                 "Discarding: 300 pages/s (raw 400)\n"
-                 "Swapping in: 25,514 pages/s (raw 25,514)\n"
-                 "Swapping to zswap: 0 pages/s (raw 0)\n"
-                 "Swapping in from zswap: 0 pages/s (raw 0)\n"
-                 "Memory stall: 62 % of the time (all tasks: 61 %)");
+    EXPECT_EQ(std::string(text),
+              "[fd00::7]:9100\n"
+              "10:00:00-10:00:05\n"
+              "Swapping: 200 pages/s (raw 300)\n"
+              "Discarding: 300 pages/s (raw 400)\n"
+              "Swapping in: 25,514 pages/s (raw 25,514)\n" +
+                  LaterCurvesAtZero(" (raw 0)") +
+                  "Memory stall: 62 % of the time (all tasks: 61 %)");
 }
 
 // The locale's separators and clock; the C locale's text stays as it always was.

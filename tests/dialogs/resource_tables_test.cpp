@@ -12,6 +12,7 @@
 
 #include "platform/resources.h"
 #include "resources/ids.h"
+#include "series/series_catalogue.h"
 #include "settings/options.h"
 
 namespace {
@@ -65,6 +66,18 @@ int IndexOf(const std::vector<MenuNode>& nodes, USHORT id, int parent) {
 
 constexpr USHORT SEP = MID_SEPARATOR;
 
+// The catalogue's rows that the Display menu switches, in the catalogue's order; the rows
+// themselves are held to the program's texts by the catalogue's own table test.
+std::vector<const SeriesRow*> Switches() {
+    std::vector<const SeriesRow*> rows;
+    for (const SeriesRow& row : SeriesCatalogue) {
+        if (row.switchText != nullptr) {
+            rows.push_back(&row);
+        }
+    }
+    return rows;
+}
+
 TEST(MenuTree, LevelsStepDownOneAtATimeAndOnlySubmenusOpenOne) {
     const MenuTemplate* menu = ModuleMenu(IDR_MAIN);
     ASSERT_NE(menu, nullptr);
@@ -91,8 +104,13 @@ TEST(MenuTree, EveryPullDownHoldsItsItemsInOrder) {
     EXPECT_STREQ(nodes[size_t(control)].item->text, "~Control");
     const int smoothing = IndexOf(nodes, IDM_SMOOTHING, display);
     const int color = IndexOf(nodes, IDM_COLOR, display);
+    std::vector<USHORT> displayIds = {16, 15, 18, 27, 19, 21};
+    for (const SeriesRow* row : Switches()) {
+        displayIds.push_back(row->switchCommand);
+    }
+    displayIds.insert(displayIds.end(), {SEP, 120, SEP, 39, SEP, 12});
     const std::vector<std::pair<int, std::vector<USHORT>>> pullDowns = {
-        {display, {16, 15, 18, 27, 19, 21, 28, 25, 26, 29, SEP, 120, SEP, 39, SEP, 12}},
+        {display, displayIds},
         {control, {17, 11, 13, SEP, 22, 23, 20}},
         {smoothing, {122, 126, 121}},
         {IndexOf(nodes, IDM_MOVING_AVG, smoothing), {123, 124, 125}},
@@ -106,17 +124,13 @@ TEST(MenuTree, EveryPullDownHoldsItsItemsInOrder) {
 }
 
 TEST(MenuTree, ItemsCarryTheirTextsStylesAndAttributes) {
-    const std::map<USHORT, std::string> texts = {
+    std::map<USHORT, std::string> texts = {
         {16, "~Vertical Grid"},
         {15, "~Horizontal Grid"},
         {18, "~Y Axis Maximum ..."},
         {19, "Hide ~Frame Controls"},
         {21, "Hide ~Labels"},
         {27, "Au~tomatic Y Maximum\tAlt+M"},
-        {28, "S~wap-in Graph\tAlt+W"},
-        {25, "~Zswap-out Graph\tAlt+Z"},
-        {26, "Zswa~p-in Graph\tAlt+P"},
-        {29, "Memory ~Stall Strip\tAlt+S"},
         {120, "S~moothing"},
         {122, "~None"},
         {126, "~Exponential Average"},
@@ -141,6 +155,10 @@ TEST(MenuTree, ItemsCarryTheirTextsStylesAndAttributes) {
         {20, "E~xit\tF3"},
         {14, "F1=Help"},
     };
+    for (const SeriesRow* row : Switches()) {
+        EXPECT_TRUE(texts.emplace(row->switchCommand, row->switchText).second)
+            << "the switch of " << row->id << " takes another item's command";
+    }
     const std::set<USHORT> submenus = {120, 121, 39, 40, 100, 50, 60, 70, 80, 90};
     const MenuTemplate* menu = ModuleMenu(IDR_MAIN);
     std::set<USHORT> seen;
@@ -228,9 +246,9 @@ std::vector<Key> Keys() {
     return keys;
 }
 
-TEST(AccelTable, HoldsTheFortySixKeysInOrder) {
+TEST(AccelTable, HoldsTheProgramsKeysThenTheSeriesSwitchesInOrder) {
     constexpr USHORT V = AF_VIRTUALKEY, AV = AF_VIRTUALKEY | AF_ALT, AC = AF_CHAR | AF_ALT;
-    const std::vector<Key> expected = {
+    std::vector<Key> expected = {
         {V, VK_F1, 14},   {V, VK_F3, 20},    {V, VK_F4, 22}, {AV, VK_F5, 112}, {V, VK_F9, 23},
         {AV, VK_F9, 110}, {AV, VK_F10, 111}, {AC, 'v', 16},  {AC, 'V', 16},    {AC, 'h', 15},
         {AC, 'H', 15},    {AC, 'i', 13},     {AC, 'I', 13},  {AC, 'y', 18},    {AC, 'Y', 18},
@@ -238,10 +256,13 @@ TEST(AccelTable, HoldsTheFortySixKeysInOrder) {
         {AC, 'T', 11},    {AC, 'a', 12},     {AC, 'A', 12},  {AC, 'n', 110},   {AC, 'N', 110},
         {AC, 'x', 111},   {AC, 'X', 111},    {AC, 'r', 112}, {AC, 'R', 112},   {AC, 'q', 23},
         {AC, 'Q', 23},    {AC, '1', 123},    {AC, '3', 124}, {AC, '6', 125},   {AC, 'o', 122},
-        {AC, 'O', 122},   {AC, 'm', 27},     {AC, 'M', 27},  {AC, 'w', 28},    {AC, 'W', 28},
-        {AC, 'z', 25},    {AC, 'Z', 25},     {AC, 'p', 26},  {AC, 'P', 26},    {AC, 's', 29},
-        {AC, 'S', 29},
+        {AC, 'O', 122},   {AC, 'm', 27},     {AC, 'M', 27},
     };
+    for (const SeriesRow* row : Switches()) {
+        const USHORT lower = USHORT(row->switchKey);
+        expected.emplace_back(AC, lower, row->switchCommand);
+        expected.emplace_back(AC, USHORT(lower - 'a' + 'A'), row->switchCommand);
+    }
     ASSERT_NE(ModuleAccelTable(IDR_MAIN), nullptr);
     EXPECT_EQ(Keys(), expected);
     EXPECT_EQ(ModuleAccelTable(2), nullptr);

@@ -13,6 +13,7 @@ accessible_tree.py boxes: prints the text of every message box the monitors have
 line (a text's own line breaks as spaces).
 Each check polls for a few seconds at most; a failure prints what was found and exits 1.
 """
+import os
 import re
 import sys
 import time
@@ -24,22 +25,34 @@ from gi.repository import Atspi  # noqa: E402
 
 PLOT_NAME = "Pages swapped out and discarded per second"
 # Every menu item whose command has a key, and the key it tells: the first of its command's in
-# the key table.
+# the key table. The switches of the series follow from the catalogue, below.
 SHORTCUTS = {
     "Vertical Grid": "Alt+V", "Horizontal Grid": "Alt+H", "Y Axis Maximum ...": "Alt+Y",
     "Automatic Y Maximum": "Alt+M", "Hide Frame Controls": "Alt+F", "Hide Labels": "Alt+L",
-    "Swap-in Graph": "Alt+W", "Zswap-out Graph": "Alt+Z", "Zswap-in Graph": "Alt+P",
-    "Memory Stall Strip": "Alt+S", "None": "Alt+O",
+    "None": "Alt+O",
     "15 second average": "Alt+1", "30 second average": "Alt+3", "60 second average": "Alt+6",
     "About corvane": "Alt+A", "Reset": "Alt+T", "Time Interval ...": "Alt+I",
     "Save Config": "F4", "Quit without saving": "F9", "Exit": "F3", "F1=Help": "F1",
 }
+# The catalogue of series the monitor was built from, and the Display item of each switch in it,
+# "S~wap-in Graph\tAlt+W": the item is named without its mark and tells the key after the tab.
+CATALOGUE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "series",
+                         "series_catalogue.h")
+SWITCH_TEXT = re.compile(r'"([^"\\]+)\\tAlt\+([A-Z0-9])"')
 POINT = re.compile(r"^\S+-\S+\nSwapping: [0-9,]+ pages/s, .+\nDiscarding: [0-9,]+ pages/s, .+")
 
 
 def fail(text):
     print("FAIL: " + text, file=sys.stderr)
     sys.exit(1)
+
+
+def series_shortcuts():
+    with open(CATALOGUE, encoding="utf-8") as source:
+        switches = SWITCH_TEXT.findall(source.read())
+    if not switches:
+        fail("no switch of a series in %s" % CATALOGUE)
+    return {text.replace("~", ""): "Alt+" + key for text, key in switches}
 
 
 def children(node):
@@ -106,10 +119,11 @@ def check_main(app):
     for item in items:
         if Atspi.Action.get_n_actions(item) > 0 and Atspi.Action.get_key_binding(item, 0):
             told[item.get_name()] = Atspi.Action.get_key_binding(item, 0)
-    if told != SHORTCUTS:
+    shortcuts = dict(SHORTCUTS, **series_shortcuts())
+    if told != shortcuts:
         fail("the shortcuts told are not the items' keys: %r" % {
-            name: (told.get(name), SHORTCUTS.get(name))
-            for name in set(told) | set(SHORTCUTS) if told.get(name) != SHORTCUTS.get(name)})
+            name: (told.get(name), shortcuts.get(name))
+            for name in set(told) | set(shortcuts) if told.get(name) != shortcuts.get(name)})
     print("%d menu items tell their keys, Save Config %r, F1=Help %r" % (
         len(told), told["Save Config"], told["F1=Help"]))
 

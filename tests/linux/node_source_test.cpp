@@ -4,6 +4,7 @@
 // sources that are refused before anything is fetched.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,35 @@ std::string MeasuredFields() {
     char fields[NODE_FIELDS_SIZE];
     NodeVmstatFields(MeasuredSpecs.data(), MEASURED_COUNT, fields, sizeof fields);
     return fields;
+}
+
+// The advice for the catalogue's specs: the stock fields, then what the program's own rows add
+// (the swap counters are in "pswp", the stall is no vmstat field), then each further row's field
+// and stand-ins in the catalogue's order.
+std::string CatalogueFields() {
+    const std::map<std::string_view, std::string_view> ownRows = {
+        {"pswpout", ""},        {"pgsteal_file", "pgsteal_"}, {"pswpin", ""},
+        {"zswpout", "zswpout"}, {"zswpin", "zswpin"},         {"memory_some", ""},
+        {"memory_full", ""}};
+    std::vector<std::string_view> added;
+    for (const SeriesRow& row : SeriesCatalogue) {
+        const auto own = ownRows.find(row.id);
+        if (own != ownRows.end()) {
+            if (!own->second.empty()) {
+                added.push_back(own->second);
+            }
+            continue;
+        }
+        added.push_back(row.spec.nodeField);
+        for (ULONG s = 0; s < row.spec.standInCount; ++s) {
+            added.push_back(row.spec.standIns[s]);
+        }
+    }
+    std::string fields = "^(oom_kill|pgpg|pswp|pg.*fault";
+    for (std::string_view field : added) {
+        fields.append("|").append(field);
+    }
+    return fields.append(").*");
 }
 
 // A counter as a case expects it; origin 1 is the stand-in sum.
@@ -310,12 +340,10 @@ TEST(NodeVmstatFieldsTest, FollowTheSpecsAsked) {
     struct FieldsCase {
         const char* name;
         std::vector<CounterSpec> specs;
-        const char* fields;
+        std::string fields;
     };
     const FieldsCase cases[] = {
-        {"Measured",
-         {MeasuredSpecs.begin(), MeasuredSpecs.end()},
-         "^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|zswpout|zswpin).*"},
+        {"Measured", {MeasuredSpecs.begin(), MeasuredSpecs.end()}, CatalogueFields()},
         {"MeasuredAndZswap",
          {withZswap, withZswap + 6},
          "^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|zswpout).*"},
@@ -328,7 +356,7 @@ TEST(NodeVmstatFieldsTest, FollowTheSpecsAsked) {
     for (const FieldsCase& c : cases) {
         char fields[NODE_FIELDS_SIZE];
         NodeVmstatFields(c.specs.data(), ULONG(c.specs.size()), fields, sizeof fields);
-        EXPECT_STREQ(fields, c.fields) << c.name;
+        EXPECT_EQ(std::string(fields), c.fields) << c.name;
     }
     NodeMetric metric;
     ASSERT_TRUE(NodeMetricOf(zswpout, &metric));
@@ -347,7 +375,7 @@ struct MissingCase {
     const char* name;
     const char* counter;
     NodeCounterFound found;
-    const char* expected;
+    std::string expected;
 };
 
 class NodeMissingTest : public ::testing::TestWithParam<MissingCase> {};
@@ -369,8 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "pgsteal_file",
                     {NodeMissing::NOT_SERVED, 0},
                     "The node node1:9100 serves no node_vmstat_pgsteal_file. Start its "
-                    "node_exporter with this flag:\n--collector.vmstat.fields='^(oom_kill|pgpg|"
-                    "pswp|pg.*fault|pgsteal_|zswpout|zswpin).*'"},
+                    "node_exporter with this flag:\n--collector.vmstat.fields='" +
+                        CatalogueFields() + "'"},
         MissingCase{"PrometheusServerGivenAsTheNode",
                     "pgsteal_file",
                     {NodeMissing::NOT_SERVED, 0, true},

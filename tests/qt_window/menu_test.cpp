@@ -17,6 +17,7 @@
 #include "platform/qt/qt_windows.h"
 #include "platform/resources.h"
 #include "resources/ids.h"
+#include "series/series_catalogue.h"
 #include "tests/qt_window/window_test_support.h"
 
 namespace {
@@ -276,10 +277,6 @@ TEST_F(MenuTest, EveryItemWithAKeyTellsItAsItsShortcut) {
         {IDM_AUTO_YMAX, "Alt+M"},
         {IDM_TOGGLE_FRAME, "Alt+F"},
         {IDM_HIDE_LABELS, "Alt+L"},
-        {IDM_SWAPIN_GRAPH, "Alt+W"},
-        {IDM_ZSWAPOUT_GRAPH, "Alt+Z"},
-        {IDM_ZSWAPIN_GRAPH, "Alt+P"},
-        {IDM_STALL_STRIP, "Alt+S"},
         {IDM_SMOOTH_NONE, "Alt+O"},
         {IDM_AVG15, "Alt+1"},
         {IDM_AVG30, "Alt+3"},
@@ -295,6 +292,16 @@ TEST_F(MenuTest, EveryItemWithAKeyTellsItAsItsShortcut) {
     std::map<USHORT, std::string> expected;
     for (const Case& c : withKeys) {
         expected[c.id] = c.key;
+    }
+    // Each series' switch tells its Alt key.
+    for (const SeriesRow& row : SeriesCatalogue) {
+        if (row.switchText != nullptr) {
+            EXPECT_TRUE(expected
+                            .emplace(row.switchCommand,
+                                     std::string("Alt+") + char(row.switchKey - 'a' + 'A'))
+                            .second)
+                << row.id;
+        }
     }
     // Every command item of the bar that has a key in the table is among the cases.
     const AccelTable* table = ModuleAccelTable(IDR_MAIN);
@@ -327,7 +334,7 @@ TEST_F(MenuTest, EveryItemWithAKeyTellsItAsItsShortcut) {
         EXPECT_EQ(shortcut.toStdString(), found->second) << id;
         EXPECT_EQ(bindings, QStringList{QString::fromStdString(found->second)}) << id;
     }
-    EXPECT_EQ(told, int(std::size(withKeys)));
+    EXPECT_EQ(told, int(expected.size()));
 }
 
 TEST_F(MenuTest, AChoiceFromTheMenuIsACommandFromTheMenu) {

@@ -19,6 +19,7 @@
 #include "platform/qt/qt_readout.h"
 #include "platform/qt/qt_windows.h"
 #include "resources/ids.h"
+#include "series/series_catalogue.h"
 #include "shell/window_state.h"
 #include "tests/app/test_monitor.h"
 #include "tests/draw/plot_point.h"
@@ -61,14 +62,16 @@ TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
 
     QTest::mouseMove(client, Over(*client, 12));
     ASSERT_TRUE(QTest::qWaitFor([] { return !QtReadoutText().isEmpty(); }));
+    // The curves after the first two are fed nothing: each stands at 0, in the catalogue's order.
+    std::string idle;
+    for (int g = SERIES_PGSTEAL_FILE + 1; g < GRAPH_COUNT; ++g) {
+        idle += std::string(SeriesCatalogue[g].readoutName) + ": 0 pages/s, 0.0 KiB/s\n";
+    }
     EXPECT_EQ(QtReadoutText().toStdString(),
               "02:01:00-02:01:05\n"
               "Swapping: 100,012 pages/s, 390.7 MiB/s\n"
-              "Discarding: 3,000,000,000 pages/s, 11444.1 GiB/s\n"
-              "Swapping in: 0 pages/s, 0.0 KiB/s\n"
-              "Swapping to zswap: 0 pages/s, 0.0 KiB/s\n"
-              "Swapping in from zswap: 0 pages/s, 0.0 KiB/s\n"
-              "Memory stall: 0 % of the time (all tasks: 0 %)");
+              "Discarding: 3,000,000,000 pages/s, 11444.1 GiB/s\n" +
+                  idle + "Memory stall: 0 % of the time (all tasks: 0 %)");
     EXPECT_EQ(QApplication::focusWidget(), focused);
 
     QTest::mouseMove(client, Over(*client, 13));
