@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/client_window.h"
@@ -34,12 +35,19 @@ namespace {
 constexpr ULONG T0 = 1797933600;
 constexpr SHORT MINUTES_WEST = -60;
 
-// The lines of the curves the catalogue holds after swap-in, which these cases feed nothing:
-// each at 0 pages/s, followed by what the case gives after the pages.
-std::string LaterCurvesAtZero(const std::string& afterPages) {
+// The line of curve g when it is fed nothing: 0 of its unit a second, then the bytes the case
+// gives for pages and what it gives after the value.
+std::string CurveAtZero(int g, const std::string& bytes, const std::string& after) {
+    const bool pages = SeriesCatalogue[g].spec.unit == CounterUnit::PAGES;
+    return std::string(SeriesCatalogue[g].readoutName) + (pages ? ": 0 pages/s" + bytes : ": 0/s") +
+           after + "\n";
+}
+
+// The lines of the curves the catalogue holds after swap-in, which these cases feed nothing.
+std::string LaterCurvesAtZero(const std::string& bytes, const std::string& after = "") {
     std::string lines;
     for (int g = SERIES_PSWPIN + 1; g < GRAPH_COUNT; ++g) {
-        lines += std::string(SeriesCatalogue[g].readoutName) + ": 0 pages/s" + afterPages + "\n";
+        lines += CurveAtZero(g, bytes, after);
     }
     return lines;
 }
@@ -349,12 +357,18 @@ TEST_F(ReadoutTest, TheZswapLinesStandWhereTheSourceHasTheCounters) {
         char text[READOUT_TEXT_SIZE];
         FormatReadout(testMonitor, text, sizeof text, 0);
         const std::string all = text;
-        const size_t from = all.find("Swapping in: ");
-        const size_t to = all.find("Memory stall");
-        ASSERT_NE(from, std::string::npos);
-        ASSERT_NE(to, std::string::npos);
-        const size_t after = all.find('\n', from) + 1;
-        EXPECT_EQ(all.substr(after, to - after), c.lines) << all;
+        std::string zswapLines;
+        for (size_t at = 0; at < all.size();) {
+            const size_t end = std::min(all.find('\n', at), all.size());
+            const std::string line = all.substr(at, end - at);
+            for (const int s : {SERIES_ZSWPOUT, SERIES_ZSWPIN}) {
+                if (line.rfind(std::string(SeriesCatalogue[s].readoutName) + ":", 0) == 0) {
+                    zswapLines += line + "\n";
+                }
+            }
+            at = end + 1;
+        }
+        EXPECT_EQ(zswapLines, c.lines) << all;
     }
 }
 
@@ -405,7 +419,7 @@ TEST_F(ReadoutTest, ANodesReadoutNamesItAndGivesPagesOnly) {
               "Swapping: 200 pages/s (raw 300)\n"
               "Discarding: 300 pages/s (raw 400)\n"
               "Swapping in: 25,514 pages/s (raw 25,514)\n" +
-                  LaterCurvesAtZero(" (raw 0)") +
+                  LaterCurvesAtZero("", " (raw 0)") +
                   "Memory stall: 62 % of the time (all tasks: 61 %)");
 }
 

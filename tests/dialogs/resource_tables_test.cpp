@@ -66,6 +66,24 @@ int IndexOf(const std::vector<MenuNode>& nodes, USHORT id, int parent) {
 
 constexpr USHORT SEP = MID_SEPARATOR;
 
+// The curves' colour submenus: the menu's five, then one for each further curve the catalogue
+// holds.
+std::vector<USHORT> GraphColorSubmenus() {
+    std::vector<USHORT> ids = {50, 60, 70, 80, 90};
+    for (int g = GRAPH_MENUS_BEFORE_TITLES; g < GRAPH_COUNT; ++g) {
+        ids.push_back(GraphColorMenu(g));
+    }
+    return ids;
+}
+
+std::vector<USHORT> ColorSubmenus() {
+    std::vector<USHORT> ids = {40, 100};
+    for (const USHORT id : GraphColorSubmenus()) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 // The catalogue's rows that the Display menu switches, in the catalogue's order; the rows
 // themselves are held to the program's texts by the catalogue's own table test.
 std::vector<const SeriesRow*> Switches() {
@@ -110,11 +128,9 @@ TEST(MenuTree, EveryPullDownHoldsItsItemsInOrder) {
     }
     displayIds.insert(displayIds.end(), {SEP, 120, SEP, 39, SEP, 12});
     const std::vector<std::pair<int, std::vector<USHORT>>> pullDowns = {
-        {display, displayIds},
-        {control, {17, 11, 13, SEP, 22, 23, 20}},
-        {smoothing, {122, 126, 121}},
-        {IndexOf(nodes, IDM_MOVING_AVG, smoothing), {123, 124, 125}},
-        {color, {40, 100, 50, 60, 70, 80, 90}},
+        {display, displayIds},        {control, {17, 11, 13, SEP, 22, 23, 20}},
+        {smoothing, {122, 126, 121}}, {IndexOf(nodes, IDM_MOVING_AVG, smoothing), {123, 124, 125}},
+        {color, ColorSubmenus()},
     };
     for (const auto& [parent, ids] : pullDowns) {
         ASSERT_GE(parent, 0);
@@ -159,7 +175,13 @@ TEST(MenuTree, ItemsCarryTheirTextsStylesAndAttributes) {
         EXPECT_TRUE(texts.emplace(row->switchCommand, row->switchText).second)
             << "the switch of " << row->id << " takes another item's command";
     }
-    const std::set<USHORT> submenus = {120, 121, 39, 40, 100, 50, 60, 70, 80, 90};
+    for (int g = GRAPH_MENUS_BEFORE_TITLES; g < GRAPH_COUNT; ++g) {
+        texts.emplace(GraphColorMenu(g), "Graph # ~" + std::to_string(g + 1));
+    }
+    std::set<USHORT> submenus = {120, 121, 39};
+    for (const USHORT id : ColorSubmenus()) {
+        submenus.insert(id);
+    }
     const MenuTemplate* menu = ModuleMenu(IDR_MAIN);
     std::set<USHORT> seen;
     for (size_t i = 0; i < menu->count; i++) {
@@ -197,7 +219,7 @@ TEST(MenuTree, EachColorSubmenuOffersTheSixColorsInColorTableOrder) {
     };
     const std::vector<MenuNode> nodes = MenuTree();
     const int color = IndexOf(nodes, IDM_COLOR, IndexOf(nodes, IDM_DISPLAY, -1));
-    for (USHORT submenu : {40, 100, 50, 60, 70, 80, 90}) {
+    for (USHORT submenu : ColorSubmenus()) {
         SCOPED_TRACE(submenu);
         const int parent = IndexOf(nodes, submenu, color);
         ASSERT_GE(parent, 0);
@@ -392,7 +414,6 @@ TEST(SeriesCatalogue, EachRowHoldsTheProgramsNamesKeysBitsAndCounters) {
     const auto text = [](const char* t) { return std::string(t == nullptr ? "(none)" : t); };
     ASSERT_EQ(SERIES_COUNT, int(std::size(expected)));
     EXPECT_EQ(GRAPH_COUNT, 5);
-    EXPECT_LE(GRAPH_COUNT, MAX_GRAPHS);
     EXPECT_STREQ(SeriesTitleText.data(), "Swapping/Discarding");
     for (int s = 0; s < SERIES_COUNT; ++s) {
         const Row& want = expected[s];

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/qt/qt_bridge.h"
 #include "platform/qt/qt_windows.h"
@@ -123,7 +124,12 @@ TEST_F(MenuTest, TextsShowMnemonicsAndKeyHints) {
 }
 
 TEST_F(MenuTest, SubmenusOfAbsentGraphsGoAndTheOthersAreRenamed) {
-    for (const USHORT id : {70, 80, 90}) {
+    // Two graphs measured: the menu's other colour submenus go, any beyond its five too.
+    std::vector<USHORT> absent = {70, 80, 90};
+    for (int g = GRAPH_MENUS_BEFORE_TITLES; g < GRAPH_COUNT; ++g) {
+        absent.push_back(GraphColorMenu(g));
+    }
+    for (const USHORT id : absent) {
         WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(id, TRUE), 0);
     }
     const char* swapping = "~Swapping Graph";

@@ -65,7 +65,9 @@ TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
     // The curves after the first two are fed nothing: each stands at 0, in the catalogue's order.
     std::string idle;
     for (int g = SERIES_PGSTEAL_FILE + 1; g < GRAPH_COUNT; ++g) {
-        idle += std::string(SeriesCatalogue[g].readoutName) + ": 0 pages/s, 0.0 KiB/s\n";
+        const bool pages = SeriesCatalogue[g].spec.unit == CounterUnit::PAGES;
+        idle += std::string(SeriesCatalogue[g].readoutName) +
+                (pages ? ": 0 pages/s, 0.0 KiB/s\n" : ": 0/s\n");
     }
     EXPECT_EQ(QtReadoutText().toStdString(),
               "02:01:00-02:01:05\n"
