@@ -83,17 +83,10 @@ void ColorCommand(Monitor& monitor, USHORT id) {
 // scale laid out anew where the automatic maximum may change with it.
 void ToggleShown(Monitor& monitor, int series) {
     auto& settings = monitor.settings;
-    auto& history = monitor.history;
-    auto& layout = monitor.layout;
-    auto& GraphPS = monitor.GraphPS;
-    auto& hGridPath = monitor.hGridPath;
-    auto& vGridPath = monitor.vGridPath;
-    auto& window = monitor.window;
-    auto& ClipRegion = monitor.ClipRegion;
     ToggleSeriesShown(settings, series);
     SetItemChecked(monitor, SeriesCatalogue[series].switchCommand, SeriesShown(settings, series));
     if (Options(monitor).displayFlags & DF_AUTO_YMAX) {
-        LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+        LayOutMonitorPlot(monitor);
     } else {
         InvalidateClient(monitor);
     }
@@ -101,31 +94,15 @@ void ToggleShown(Monitor& monitor, int series) {
 
 // The scale follows the points in view, or the fixed maximum again.
 void ToggleAutoMaximum(Monitor& monitor) {
-    auto& settings = monitor.settings;
-    auto& history = monitor.history;
-    auto& layout = monitor.layout;
-    auto& GraphPS = monitor.GraphPS;
-    auto& hGridPath = monitor.hGridPath;
-    auto& vGridPath = monitor.vGridPath;
-    auto& window = monitor.window;
-    auto& ClipRegion = monitor.ClipRegion;
     Options(monitor).displayFlags ^= DF_AUTO_YMAX;
     SetItemChecked(monitor, IDM_AUTO_YMAX, (Options(monitor).displayFlags & DF_AUTO_YMAX) != 0);
-    LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+    LayOutMonitorPlot(monitor);
 }
 
 void ToggleLabels(Monitor& monitor) {
-    auto& settings = monitor.settings;
-    auto& history = monitor.history;
-    auto& layout = monitor.layout;
-    auto& GraphPS = monitor.GraphPS;
-    auto& hGridPath = monitor.hGridPath;
-    auto& vGridPath = monitor.vGridPath;
-    auto& window = monitor.window;
-    auto& ClipRegion = monitor.ClipRegion;
     Options(monitor).displayFlags ^= DF_HIDE_LABELS;
     SetItemChecked(monitor, IDM_HIDE_LABELS, (Options(monitor).displayFlags & DF_HIDE_LABELS) != 0);
-    LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+    LayOutMonitorPlot(monitor);
 }
 
 void ChooseSmoothing(Monitor& monitor, USHORT id) {
@@ -354,13 +331,8 @@ void CloseFrame(Monitor& monitor) {
 }
 
 void RunCommand(Monitor& monitor, USHORT id, USHORT source) {
-    auto& layout = monitor.layout;
-    auto& GraphPS = monitor.GraphPS;
-    auto& hGridPath = monitor.hGridPath;
-    auto& vGridPath = monitor.vGridPath;
     auto& settings = monitor.settings;
     auto& history = monitor.history;
-    auto& ClipRegion = monitor.ClipRegion;
     auto& window = monitor.window;
     switch (id) {
         case IDM_RESET:
@@ -396,8 +368,7 @@ void RunCommand(Monitor& monitor, USHORT id, USHORT source) {
                 SetItemChecked(monitor, IDM_AUTO_YMAX, false);
             }
             WinDlgBox(HWND_DESKTOP, window.hwndClient, YMAXDLGPROC, 0, IDD_YMAX, &monitor);
-            LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window,
-                       ClipRegion);
+            LayOutMonitorPlot(monitor);
             break;
         case IDM_AUTO_YMAX:
             ToggleAutoMaximum(monitor);

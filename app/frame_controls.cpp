@@ -174,18 +174,10 @@ MRESULT FrameMove(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT FrameSize(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    auto& settings = monitor.settings;
-    auto& history = monitor.history;
-    auto& GraphPS = monitor.GraphPS;
-    auto& hGridPath = monitor.hGridPath;
-    auto& vGridPath = monitor.vGridPath;
-    auto& window = monitor.window;
-    auto& layout = monitor.layout;
-    auto& ClipRegion = monitor.ClipRegion;
-    layout.clientRect.xRight = LONG(SHORT1FROMMP(mp2));
-    layout.clientRect.yTop = LONG(SHORT2FROMMP(mp2));
+    monitor.layout.clientRect.xRight = LONG(SHORT1FROMMP(mp2));
+    monitor.layout.clientRect.yTop = LONG(SHORT2FROMMP(mp2));
     TrackWindowPos(monitor);
-    LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+    LayOutMonitorPlot(monitor);
     return WinDefWindowProc(hwnd, WM_SIZE, mp1, mp2);
 }
 

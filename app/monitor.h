@@ -43,3 +43,9 @@ struct Monitor {
     ClientWindowState clientWindow;
     TimerTickState timerTick;
 };
+
+// The monitor's plot laid out anew for its window and settings, and painted again.
+inline void LayOutMonitorPlot(Monitor& monitor) {
+    LayoutPlot(monitor.layout, monitor.GraphPS, monitor.hGridPath, monitor.vGridPath,
+               monitor.history, monitor.settings, monitor.window, monitor.ClipRegion);
+}

@@ -105,7 +105,6 @@ void AdvanceDrawnHistory(Monitor& monitor, Append append) {
     auto& GraphPS = monitor.GraphPS;
     auto& hGridPath = monitor.hGridPath;
     auto& vGridPath = monitor.vGridPath;
-    auto& ClipRegion = monitor.ClipRegion;
     auto& window = monitor.window;
     const bool seen = WinIsWindowShowing(window.hwndClient) != FALSE;
     if (seen) {
@@ -115,7 +114,7 @@ void AdvanceDrawnHistory(Monitor& monitor, Append append) {
     WinAccessibleChanged(window.hwndClient);
     // A new automatic maximum redraws everything on the new scale.
     if (ScaleOutOfDate(layout, history, settings)) {
-        LayoutPlot(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+        LayOutMonitorPlot(monitor);
     } else if (seen) {
         DrawGraphs(layout, GraphPS, hGridPath, vGridPath, history, settings);
     } else {
