@@ -6,14 +6,15 @@
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
 
+using OpenCountersAt = USHORT(const char* address, const CounterSpec* specs, ULONG count,
+                              ULONG* slot, char* reason, ULONG size);
+
 // What every kind of source does, on the slot it gave at open. The reasons are sentences for the
 // user naming the file or node, cut to size - 1 characters.
 struct CounterSource {
     // Sets up a source of count specs at address; nothing is read yet. 0 with *slot, non-zero
     // with why in reason.
-    USHORT(*open)
-    (const char* address, const CounterSpec* specs, ULONG count, ULONG* slot, char* reason,
-     ULONG size);
+    OpenCountersAt* open;
     // Reads every counter once, each as the source names it. 0 with read filled; a counter the
     // source lacks is COUNTER_MISSING, with its reason from missing. Non-zero when nothing could
     // be read, with the reason from error. A later read tries again.

@@ -30,9 +30,20 @@ bool LineValue(std::string_view rest, uint64_t* value) {
     return true;
 }
 
-bool IsStandInLine(std::string_view name, const CounterSpec& spec) {
+// The names a walk looks for, measured once a walk instead of once a line: the file has some two
+// hundred lines, and the walk runs every second.
+inline constexpr ULONG MEASURED_STAND_INS = 4;
+
+struct WantedNames {
+    std::string_view name[MAX_COUNTERS];
+    std::string_view standIn[MAX_COUNTERS][MEASURED_STAND_INS];
+};
+
+bool IsStandInLine(std::string_view name, const CounterSpec& spec,
+                   const std::string_view* measured) {
     for (ULONG s = 0; s < spec.standInCount; ++s) {
-        if (name.starts_with(spec.standIns[s])) {
+        if (s < MEASURED_STAND_INS ? name.starts_with(measured[s])
+                                   : name.starts_with(spec.standIns[s])) {
             return true;
         }
     }
@@ -46,8 +57,13 @@ void ParseVmstatCounters(std::string_view text, const CounterSpec* specs, size_t
     bool standInFound[MAX_COUNTERS] = {};
     uint64_t standInSum[MAX_COUNTERS] = {};
     count = std::min(count, size_t(MAX_COUNTERS));
+    WantedNames wanted;
     for (size_t i = 0; i < count; ++i) {
         values[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
+        wanted.name[i] = specs[i].name;
+        for (ULONG s = 0; s < specs[i].standInCount && s < MEASURED_STAND_INS; ++s) {
+            wanted.standIn[i][s] = specs[i].standIns[s];
+        }
     }
     size_t start = 0;
     while (start < text.size()) {
@@ -64,11 +80,12 @@ void ParseVmstatCounters(std::string_view text, const CounterSpec* specs, size_t
         uint64_t value = 0;
         // Only the lines the caller wants have their digits looked at.
         for (size_t i = 0; i < count; ++i) {
-            if (name == specs[i].name) {
+            if (name == wanted.name[i]) {
                 if (LineValue(rest, &value)) {
                     values[i] = COUNTERVALUE{value, COUNTER_PRESENT, 0};
                 }
-            } else if (IsStandInLine(name, specs[i]) && LineValue(rest, &value)) {
+            } else if (IsStandInLine(name, specs[i], wanted.standIn[i]) &&
+                       LineValue(rest, &value)) {
                 standInSum[i] += value;
                 standInFound[i] = true;
             }
