@@ -293,6 +293,8 @@ MRESULT ClientDestroy(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) {
                       clientWindow.samplerTid) == 0) {
         DosSleep(STOP_WAIT_MS);
     }
+    delete[] clientWindow.samplerStack;
+    clientWindow.samplerStack = nullptr;
     const OptionsOutcome record = SaveOptionsOnExit(settings, window.hab, watchedSource.name);
     const TextSaveOutcome text = SaveSettingsTextOnExit(settings, window.hab, watchedSource.name);
     LogSettingsProblem(record.message);
