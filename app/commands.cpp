@@ -278,7 +278,7 @@ void WriteHelp(char (&text)[HELP_SIZE]) {
             KeysOf(row.switchCommand, keys);
         }
         Append(out, "- **%s** (graph %d%s%s): `%s`, %s.\n", row.readoutName, g + 1,
-               keys[0] != '\0' ? ", " : "", keys, row.spec.name, row.meaning);
+               keys[0] != '\0' ? ", " : "", keys, row.description.name, row.meaning);
     }
     Append(out,
            "\nThe thin magenta strip along the plot's bottom edge (%s) is the memory stall, from "

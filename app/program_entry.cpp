@@ -40,8 +40,8 @@ bool CheckSources(Monitor& monitor, char* line) {
     }
     char reason[REASON_SIZE];
     CounterHandle source{};
-    if (OpenCounterSource(commandLine.node, MeasuredSpecs.data(), MEASURED_COUNT, &source, reason,
-                          sizeof reason) != 0) {
+    if (OpenCounterSource(commandLine.node, MeasuredDescriptions.data(), MEASURED_COUNT, &source,
+                          reason, sizeof reason) != 0) {
         return RefuseSource("--node", reason, line);
     }
     CounterSourceName(source, watchedSource.name, sizeof watchedSource.name);

@@ -169,7 +169,7 @@ void FormatReadout(Monitor& monitor, char* text, size_t size, USHORT position) {
         const ULONG value = history.values[g][position];
         char count[LOCALE_NUMBER_SIZE];
         FormatLocaleCount(value, count, sizeof count);
-        const bool pages = SeriesCatalogue[g].spec.unit == CounterUnit::PAGES;
+        const bool pages = SeriesCatalogue[g].description.unit == CounterUnit::PAGES;
         used += size_t(std::snprintf(text + used, size - used, "\n%s: %s%s", name, count,
                                      pages ? " pages/s" : "/s"));
         // Bytes only of pages, and only where the source tells its page size.

@@ -6,14 +6,14 @@
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
 
-using OpenCountersAt = USHORT(const char* address, const CounterSpec* specs, ULONG count,
-                              ULONG* slot, char* reason, ULONG size);
+using OpenCountersAt = USHORT(const char* address, const CounterDescription* descriptions,
+                              ULONG count, ULONG* slot, char* reason, ULONG size);
 
 // What every kind of source does, on the slot it gave at open. The reasons are sentences for the
 // user naming the file or node, cut to size - 1 characters.
 struct CounterSource {
-    // Sets up a source of count specs at address; nothing is read yet. 0 with *slot, non-zero
-    // with why in reason.
+    // Sets up a source of count descriptions at address; nothing is read yet. 0 with *slot,
+    // non-zero with why in reason.
     OpenCountersAt* open;
     // Reads every counter once, each as the source names it. 0 with read filled; a counter the
     // source lacks is COUNTER_MISSING, with its reason from missing. Non-zero when nothing could
@@ -43,9 +43,9 @@ struct CounterHandle {
 // may hold a password) for anything else.
 USHORT ParseCounterAddress(const char* address, const CounterSource** source, char* reason,
                            ULONG size);
-// Opens the source the address names, of count specs (MAX_COUNTERS at most). Non-zero with why in
-// reason when it cannot be used at all (a bad address, a counter no such source serves).
-USHORT OpenCounterSource(const char* address, const CounterSpec* specs, ULONG count,
+// Opens the source the address names, of count descriptions (MAX_COUNTERS at most). Non-zero with
+// why in reason when it cannot be used at all (a bad address, a counter no such source serves).
+USHORT OpenCounterSource(const char* address, const CounterDescription* descriptions, ULONG count,
                          CounterHandle* handle, char* reason, ULONG size);
 
 inline USHORT ReadCounterSource(CounterHandle handle, COUNTERREAD* read) {

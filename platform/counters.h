@@ -31,7 +31,7 @@ enum class CounterUnit : UCHAR {
 };
 
 // How one counter is asked of any source: each kind of source reads the name it knows it by.
-struct CounterSpec {
+struct CounterDescription {
     // This machine's name of it: the /proc/vmstat line, or memory_some / memory_full of
     // /proc/pressure/memory.
     const char* name;
@@ -64,7 +64,7 @@ struct COUNTERVALUE {
 struct COUNTERREAD {
     // CLOCK_MONOTONIC, nanoseconds, when the read was made.
     int64_t monotonicNs;
-    // In the order the specs were given when the source was opened.
+    // In the order the descriptions were given when the source was opened.
     COUNTERVALUE counters[MAX_COUNTERS];
 };
 
@@ -72,7 +72,7 @@ struct COUNTERREAD {
 struct COUNTERSAMPLE {
     // UTC, milliseconds since 1970, of the scrape.
     int64_t utcMs;
-    // In the order the specs were given; COUNTER_MISSING where that counter's series has no
+    // In the order the descriptions were given; COUNTER_MISSING where that counter's series has no
     // sample at this time, or one that is not a count.
     COUNTERVALUE counters[MAX_COUNTERS];
 };
@@ -87,7 +87,7 @@ struct COUNTERHISTORYQUERY {
     // The instance label as the user gave it, taken as it is; nullptr or "" to look for it.
     const char* label;
     // The counters, read by their nodeMetric names.
-    const CounterSpec* specs;
+    const CounterDescription* descriptions;
     ULONG count;
     // The seconds of history up to endUtcMs (UTC milliseconds; 0 for the server's now).
     ULONG seconds;

@@ -13,7 +13,7 @@ inline constexpr uint64_t RISE_NANOSECONDS_PER_SECOND = 1000000000;
 // change counted over nanoseconds by measured series m (a graph's pages, or the stall's
 // microseconds).
 constexpr bool ImpossibleRise(int m, uint64_t change, uint64_t nanoseconds) {
-    if (SeriesCatalogue[m].spec.unit != CounterUnit::STALL_MICROSECONDS) {
+    if (SeriesCatalogue[m].description.unit != CounterUnit::STALL_MICROSECONDS) {
         return (unsigned __int128)change * RISE_NANOSECONDS_PER_SECOND >
                (unsigned __int128)UINT32_MAX * nanoseconds;
     }

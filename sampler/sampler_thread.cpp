@@ -29,8 +29,8 @@ bool OpenSource(SamplerState& state, const SamplerSetup& setup, SampleExchange& 
         return true;
     }
     char reason[REASON_SIZE];
-    if (OpenCounterSource(setup.source, MeasuredSpecs.data(), MEASURED_COUNT, &state.source, reason,
-                          sizeof reason) != 0) {
+    if (OpenCounterSource(setup.source, MeasuredDescriptions.data(), MEASURED_COUNT, &state.source,
+                          reason, sizeof reason) != 0) {
         CountersLost(state, exchange, reason);
         return false;
     }
@@ -69,7 +69,7 @@ void HandOverStoredScrapes(const SamplerState& state, const SamplerSetup& setup,
     char name[COUNTER_SOURCE_NAME_SIZE];
     CounterSourceName(state.source, name, sizeof name);
     const COUNTERHISTORYQUERY query{
-        setup.historyServer,  name, setup.instance, MeasuredSpecs.data(), MEASURED_COUNT,
+        setup.historyServer,  name, setup.instance, MeasuredDescriptions.data(), MEASURED_COUNT,
         setup.historySeconds, 0};
     const USHORT result =
         ReadCounterHistory(&query, storedScrapes.scrapes, STORED_SCRAPES, &storedScrapes.count,

@@ -35,7 +35,7 @@ enum class FirstStartShown : UCHAR {
 struct SeriesRow {
     // Stable across versions: what a stored record names the series by.
     const char* id;
-    CounterSpec spec;
+    CounterDescription description;
     SeriesPlace place;
     // "%s Graph" names a curve's colour submenu; "~" marks its mnemonic. nullptr for the strip.
     const char* menuName;
@@ -62,7 +62,7 @@ struct SeriesRow {
 
 inline constexpr const char* const PGSTEAL_FILE_STAND_INS[] = {"pgsteal_kswapd", "pgsteal_direct"};
 
-constexpr CounterSpec PagesCounter(const char* name, const char* nodeMetric) {
+constexpr CounterDescription PagesCounter(const char* name, const char* nodeMetric) {
     return {name, nodeMetric, name, CounterUnit::PAGES, nullptr, 0};
 }
 
@@ -195,18 +195,18 @@ inline constexpr int SERIES_MEMORY_FULL = SeriesOfId("memory_full");
 inline constexpr std::array<const char*, MEASURED_COUNT> MeasuredCounters = [] {
     std::array<const char*, MEASURED_COUNT> names{};
     for (int m = 0; m < MEASURED_COUNT; ++m) {
-        names[size_t(m)] = SeriesCatalogue[m].spec.name;
+        names[size_t(m)] = SeriesCatalogue[m].description.name;
     }
     return names;
 }();
 
 // What a source is asked for, in the catalogue's order.
-inline constexpr std::array<CounterSpec, MEASURED_COUNT> MeasuredSpecs = [] {
-    std::array<CounterSpec, MEASURED_COUNT> specs{};
+inline constexpr std::array<CounterDescription, MEASURED_COUNT> MeasuredDescriptions = [] {
+    std::array<CounterDescription, MEASURED_COUNT> descriptions{};
     for (int m = 0; m < MEASURED_COUNT; ++m) {
-        specs[size_t(m)] = SeriesCatalogue[m].spec;
+        descriptions[size_t(m)] = SeriesCatalogue[m].description;
     }
-    return specs;
+    return descriptions;
 }();
 
 // The series the Display menu switches, and the keys and menu items that go with them.

@@ -6,7 +6,7 @@
 #include "platform/counter_source.h"
 #include "platform/linux/vmstat.h"
 
-// Its address is empty. Its open refuses a spec that is no /proc/vmstat name (lower-case
+// Its address is empty. Its open refuses a description that is no /proc/vmstat name (lower-case
 // letters, digits and '_') nor, counted in STALL_MICROSECONDS, memory_some or memory_full, and
 // more than four stand-ins of one counter.
 extern const CounterSource LocalCounterSource;

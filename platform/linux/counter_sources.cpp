@@ -41,7 +41,7 @@ USHORT ParseCounterAddress(const char* address, const CounterSource** source, ch
     return 1;
 }
 
-USHORT OpenCounterSource(const char* address, const CounterSpec* specs, ULONG count,
+USHORT OpenCounterSource(const char* address, const CounterDescription* descriptions, ULONG count,
                          CounterHandle* handle, char* reason, ULONG size) {
     *handle = CounterHandle{};
     const CounterSource* source = nullptr;
@@ -53,7 +53,7 @@ USHORT OpenCounterSource(const char* address, const CounterSpec* specs, ULONG co
         return 1;
     }
     ULONG slot = 0;
-    const USHORT refused = source->open(address, specs, count, &slot, reason, size);
+    const USHORT refused = source->open(address, descriptions, count, &slot, reason, size);
     if (refused != 0) {
         return refused;
     }

@@ -51,7 +51,7 @@ struct Source {
     Kind kinds[MAX_COUNTERS] = {};
     ULONG count = 0;
     // The /proc/vmstat counters, for the walk over its text, and where each goes in the read.
-    CounterSpec vmstatSpecs[MAX_COUNTERS] = {};
+    CounterDescription vmstatDescriptions[MAX_COUNTERS] = {};
     ULONG vmstatIndex[MAX_COUNTERS] = {};
     ULONG vmstatCount = 0;
     bool wantsPressure = false;
@@ -102,20 +102,22 @@ bool IsVmstatName(const char* name) {
 
 // Any counter /proc/vmstat may hold is asked for by its own name; one this kernel lacks is
 // missing at each read, with its reason. The stall is asked for by its unit.
-bool KindOf(const CounterSpec& spec, Kind* kind) {
-    if (spec.unit == CounterUnit::STALL_MICROSECONDS) {
-        const bool some = spec.name != nullptr && std::strcmp(spec.name, COUNTER_MEMORY_SOME) == 0;
-        const bool full = spec.name != nullptr && std::strcmp(spec.name, COUNTER_MEMORY_FULL) == 0;
+bool KindOf(const CounterDescription& description, Kind* kind) {
+    if (description.unit == CounterUnit::STALL_MICROSECONDS) {
+        const bool some =
+            description.name != nullptr && std::strcmp(description.name, COUNTER_MEMORY_SOME) == 0;
+        const bool full =
+            description.name != nullptr && std::strcmp(description.name, COUNTER_MEMORY_FULL) == 0;
         *kind = some ? Kind::PressureSome : Kind::PressureFull;
         return some || full;
     }
     *kind = Kind::Vmstat;
-    if (!IsVmstatName(spec.name) || spec.standInCount > MAX_STAND_INS ||
-        (spec.standInCount > 0 && spec.standIns == nullptr)) {
+    if (!IsVmstatName(description.name) || description.standInCount > MAX_STAND_INS ||
+        (description.standInCount > 0 && description.standIns == nullptr)) {
         return false;
     }
-    for (ULONG s = 0; s < spec.standInCount; ++s) {
-        if (!IsVmstatName(spec.standIns[s])) {
+    for (ULONG s = 0; s < description.standInCount; ++s) {
+        if (!IsVmstatName(description.standIns[s])) {
             return false;
         }
     }
@@ -182,7 +184,7 @@ int64_t MonotonicNanoseconds() {
 // text need not be made. Each walk leaves its values in the source's.
 bool VmstatHolds(std::string_view lines, void* context) {
     Source& source = *static_cast<Source*>(context);
-    ParseVmstatCounters(lines, source.vmstatSpecs, source.vmstatCount, source.values);
+    ParseVmstatCounters(lines, source.vmstatDescriptions, source.vmstatCount, source.values);
     for (ULONG v = 0; v < source.vmstatCount; ++v) {
         if (source.values[v].state != COUNTER_PRESENT || source.values[v].origin != 0) {
             return false;
@@ -262,7 +264,7 @@ USHORT ReadLocal(ULONG slot, COUNTERREAD* read) {
     // Read to its end, the whole text is walked once more: what it lacks is missing, and the
     // stand-ins count where a counter is not there.
     if (!source.valuesHeld) {
-        ParseVmstatCounters(text, source.vmstatSpecs, source.vmstatCount, source.values);
+        ParseVmstatCounters(text, source.vmstatDescriptions, source.vmstatCount, source.values);
     }
     const COUNTERVALUE* values = source.values;
     bool anyPresent = source.vmstatCount == 0;
@@ -300,16 +302,16 @@ USHORT Refuse(char* reason, ULONG size, const char* format, const char* detail) 
     return SOURCE_REFUSED;
 }
 
-USHORT OpenLocal(const char*, const CounterSpec* specs, ULONG count, ULONG* slot, char* reason,
-                 ULONG size) {
+USHORT OpenLocal(const char*, const CounterDescription* descriptions, ULONG count, ULONG* slot,
+                 char* reason, ULONG size) {
     if (count > MAX_COUNTERS) {
         return Refuse(reason, size, "%s", "Too many counters asked of one source");
     }
     Kind kinds[MAX_COUNTERS];
     for (ULONG i = 0; i < count; ++i) {
-        if (!KindOf(specs[i], &kinds[i])) {
+        if (!KindOf(descriptions[i], &kinds[i])) {
             return Refuse(reason, size, "No counter is called %s",
-                          specs[i].name != nullptr ? specs[i].name : "");
+                          descriptions[i].name != nullptr ? descriptions[i].name : "");
         }
     }
     for (size_t free = 0; free < MAX_SOURCES; ++free) {
@@ -324,19 +326,23 @@ USHORT OpenLocal(const char*, const CounterSpec* specs, ULONG count, ULONG* slot
              pressurePath[0] != '\0' ? pressurePath : PRESSURE_PATH);
         source.count = count;
         for (ULONG i = 0; i < count; ++i) {
-            Copy(source.names[i], NAME_SIZE, specs[i].name);
+            Copy(source.names[i], NAME_SIZE, descriptions[i].name);
             source.kinds[i] = kinds[i];
             if (kinds[i] != Kind::Vmstat) {
                 source.wantsPressure = true;
                 continue;
             }
-            for (ULONG s = 0; s < specs[i].standInCount; ++s) {
-                Copy(source.standIns[i][s], NAME_SIZE, specs[i].standIns[s]);
+            for (ULONG s = 0; s < descriptions[i].standInCount; ++s) {
+                Copy(source.standIns[i][s], NAME_SIZE, descriptions[i].standIns[s]);
                 source.standInNames[i][s] = source.standIns[i][s];
             }
-            source.vmstatSpecs[source.vmstatCount] = CounterSpec{
-                source.names[i],      "", "", CounterUnit::PAGES, source.standInNames[i],
-                specs[i].standInCount};
+            source.vmstatDescriptions[source.vmstatCount] =
+                CounterDescription{source.names[i],
+                                   "",
+                                   "",
+                                   CounterUnit::PAGES,
+                                   source.standInNames[i],
+                                   descriptions[i].standInCount};
             source.vmstatIndex[source.vmstatCount++] = i;
         }
         Copy(reason, size, "");

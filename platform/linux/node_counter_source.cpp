@@ -92,8 +92,8 @@ void FetchNodeCounters(NodeSource* source, COUNTERREAD* read, NodeCounterFound* 
     read->monotonicNs = source->fetch.answeredNs;
 }
 
-USHORT OpenNodeCounters(const char* url, const CounterSpec* specs, ULONG count, ULONG* node,
-                        char* reason, ULONG size) {
+USHORT OpenNodeCounters(const char* url, const CounterDescription* descriptions, ULONG count,
+                        ULONG* node, char* reason, ULONG size) {
     if (count > MAX_COUNTERS) {
         return Refuse(reason, size, "A node source is asked for more counters than it holds.");
     }
@@ -105,9 +105,9 @@ USHORT OpenNodeCounters(const char* url, const CounterSpec* specs, ULONG count, 
     }
     NodeMetric metrics[MAX_COUNTERS];
     for (ULONG i = 0; i < count; ++i) {
-        if (!NodeMetricOf(specs[i], &metrics[i])) {
+        if (!NodeMetricOf(descriptions[i], &metrics[i])) {
             std::snprintf(reason, size, "No node serves a counter named \"%.60s\".",
-                          specs[i].name != nullptr ? specs[i].name : "");
+                          descriptions[i].name != nullptr ? descriptions[i].name : "");
             return NODE_FAILED;
         }
     }
@@ -135,7 +135,7 @@ USHORT OpenNodeCounters(const char* url, const CounterSpec* specs, ULONG count, 
             source.found[i] = NodeCounterFound{NodeMissing::NONE, 0};
         }
         source.error[0] = '\0';
-        NodeVmstatFields(specs, count, source.fields, sizeof source.fields);
+        NodeVmstatFields(descriptions, count, source.fields, sizeof source.fields);
         *node = slot;
         std::snprintf(reason, size, "%s", "");
         return 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A node's exporter as a counter source: each spec's nodeMetric read from its /metrics over one
-// kept connection, once a sampler cycle, each read bounded in time and size.
+// A node's exporter as a counter source: each description's nodeMetric read from its /metrics over
+// one kept connection, once a sampler cycle, each read bounded in time and size.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +16,9 @@ inline constexpr long NODE_CONNECT_TIMEOUT_MS = 300;
 inline constexpr size_t NODE_MAX_BODY = 4 * 1024 * 1024;
 
 // Its address is the exporter's URL (a bare http://host:port means its /metrics). Its open
-// refuses a bad URL, a spec no exporter serves, more than MAX_COUNTERS specs or no free source,
-// and fetches nothing; its read's time is when the exporter's answer arrived; its page size is
-// never told.
+// refuses a bad URL, a description no exporter serves, more than MAX_COUNTERS descriptions or no
+// free source, and fetches nothing; its read's time is when the exporter's answer arrived; its page
+// size is never told.
 extern const CounterSource NodeCounterSource;
 
 // Closes every node's source.

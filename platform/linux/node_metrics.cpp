@@ -52,33 +52,34 @@ bool IsMetricName(const char* name, size_t size) {
 
 }  // namespace
 
-bool NodeMetricOf(const CounterSpec& spec, NodeMetric* metric) {
+bool NodeMetricOf(const CounterDescription& description, NodeMetric* metric) {
     *metric = NodeMetric{};
-    if (!IsMetricName(spec.nodeMetric, NODE_METRIC_SIZE) ||
-        spec.standInCount > NODE_MAX_STAND_INS ||
-        (spec.standInCount > 0 && spec.standIns == nullptr)) {
+    if (!IsMetricName(description.nodeMetric, NODE_METRIC_SIZE) ||
+        description.standInCount > NODE_MAX_STAND_INS ||
+        (description.standInCount > 0 && description.standIns == nullptr)) {
         return false;
     }
-    std::snprintf(metric->metric, sizeof metric->metric, "%s", spec.nodeMetric);
-    metric->seconds = spec.unit == CounterUnit::STALL_MICROSECONDS;
-    for (ULONG s = 0; s < spec.standInCount; ++s) {
+    std::snprintf(metric->metric, sizeof metric->metric, "%s", description.nodeMetric);
+    metric->seconds = description.unit == CounterUnit::STALL_MICROSECONDS;
+    for (ULONG s = 0; s < description.standInCount; ++s) {
         char* standIn = metric->standIns[s];
         // An empty stand-in would take in every vmstat metric.
-        if (spec.standIns[s] == nullptr || spec.standIns[s][0] == '\0') {
+        if (description.standIns[s] == nullptr || description.standIns[s][0] == '\0') {
             return false;
         }
-        const int length =
-            std::snprintf(standIn, NODE_METRIC_SIZE, "%s%s", NODE_VMSTAT_PREFIX, spec.standIns[s]);
+        const int length = std::snprintf(standIn, NODE_METRIC_SIZE, "%s%s", NODE_VMSTAT_PREFIX,
+                                         description.standIns[s]);
         if (length <= 0 || ULONG(length) >= NODE_METRIC_SIZE ||
             !IsMetricName(standIn, NODE_METRIC_SIZE)) {
             return false;
         }
     }
-    metric->standInCount = spec.standInCount;
+    metric->standInCount = description.standInCount;
     return true;
 }
 
-void NodeVmstatFields(const CounterSpec* specs, ULONG count, char* fields, ULONG size) {
+void NodeVmstatFields(const CounterDescription* descriptions, ULONG count, char* fields,
+                      ULONG size) {
     std::vector<std::string_view> chosen;
     const auto add = [&chosen](std::string_view field) {
         // A field may be alternatives of its own, "a|b".
@@ -97,9 +98,10 @@ void NodeVmstatFields(const CounterSpec* specs, ULONG count, char* fields, ULONG
     };
     add(NODE_STOCK_VMSTAT_FIELDS);
     for (ULONG i = 0; i < count; ++i) {
-        add(specs[i].nodeField != nullptr ? specs[i].nodeField : "");
-        for (ULONG s = 0; s < specs[i].standInCount && specs[i].standIns != nullptr; ++s) {
-            add(specs[i].standIns[s] != nullptr ? specs[i].standIns[s] : "");
+        add(descriptions[i].nodeField != nullptr ? descriptions[i].nodeField : "");
+        for (ULONG s = 0; s < descriptions[i].standInCount && descriptions[i].standIns != nullptr;
+             ++s) {
+            add(descriptions[i].standIns[s] != nullptr ? descriptions[i].standIns[s] : "");
         }
     }
     std::string text = "^(";

@@ -20,16 +20,17 @@ inline constexpr const char* NODE_STOCK_VMSTAT_FIELDS = "oom_kill|pgpg|pswp|pg.*
 inline constexpr const char* NODE_VMSTAT_PREFIX = "node_vmstat_";
 // Stand-ins of one counter a node is read for at most.
 inline constexpr ULONG NODE_MAX_STAND_INS = 4;
-// The --collector.vmstat.fields value, "^(...).*": room for the stock fields and every spec's.
+// The --collector.vmstat.fields value, "^(...).*": room for the stock fields and every
+// description's.
 inline constexpr ULONG NODE_FIELDS_SIZE = 512;
 
 struct NodeMetric {
-    // The spec's nodeMetric.
+    // The description's nodeMetric.
     char metric[NODE_METRIC_SIZE];
     // Served in seconds, counted in microseconds as the kernel keeps them.
     bool seconds;
     // The metrics whose sum stands in for it where it is not served: node_vmstat_ and each of the
-    // spec's stand-ins, as prefixes.
+    // description's stand-ins, as prefixes.
     char standIns[NODE_MAX_STAND_INS][NODE_METRIC_SIZE];
     ULONG standInCount;
 };
@@ -49,14 +50,15 @@ struct NodeCounterFound {
 
 enum class NodeBody { COUNTERS, NOT_THE_FORMAT, NO_SAMPLES };
 
-// The metric a node serves spec's counter by. False for a metric name or stand-in no exporter
-// can serve (empty, too long, or anything but lower-case letters, digits and '_'), or more than
-// NODE_MAX_STAND_INS stand-ins.
-bool NodeMetricOf(const CounterSpec& spec, NodeMetric* metric);
-// The --collector.vmstat.fields value that switches on every field of specs and of their
+// The metric a node serves description's counter by. False for a metric name or stand-in no
+// exporter can serve (empty, too long, or anything but lower-case letters, digits and '_'), or more
+// than NODE_MAX_STAND_INS stand-ins.
+bool NodeMetricOf(const CounterDescription& description, NodeMetric* metric);
+// The --collector.vmstat.fields value that switches on every field of descriptions and of their
 // stand-ins, behind the stock fields, each once; a field an earlier one already covers as a
 // prefix is left out. Cut to size - 1 characters.
-void NodeVmstatFields(const CounterSpec* specs, ULONG count, char* fields, ULONG size);
+void NodeVmstatFields(const CounterDescription* descriptions, ULONG count, char* fields,
+                      ULONG size);
 // A served value as a count, rounded; false for NaN, an infinity, a negative value or one
 // beyond 64 bits.
 bool NodeCounterValue(double served, bool seconds, uint64_t* value);
@@ -69,6 +71,6 @@ NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG co
                       COUNTERVALUE* values, NodeCounterFound* found, ExpositionScan* scan);
 // Why a counter is missing, as a sentence naming the node and what to change there. A flag to
 // give the node's exporter stands on a line of its own at the end, to be copied whole; fields
-// is NodeVmstatFields' of the source's specs.
+// is NodeVmstatFields' of the source's descriptions.
 void DescribeNodeMissing(const NodeMetric& metric, const NodeCounterFound& found, const char* node,
                          const char* fields, char* text, ULONG size);

@@ -981,9 +981,10 @@ USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* sampl
     }
     NodeMetric metrics[MAX_COUNTERS];
     for (ULONG i = 0; i < query->count; ++i) {
-        if (!NodeMetricOf(query->specs[i], &metrics[i])) {
-            std::snprintf(error, errorSize, "No node serves a counter named \"%.60s\".",
-                          query->specs[i].name != nullptr ? query->specs[i].name : "");
+        if (!NodeMetricOf(query->descriptions[i], &metrics[i])) {
+            std::snprintf(
+                error, errorSize, "No node serves a counter named \"%.60s\".",
+                query->descriptions[i].name != nullptr ? query->descriptions[i].name : "");
             return HISTORY_FAILED;
         }
     }

@@ -39,11 +39,11 @@ struct WantedNames {
     std::string_view standIn[MAX_COUNTERS][MEASURED_STAND_INS];
 };
 
-bool IsStandInLine(std::string_view name, const CounterSpec& spec,
+bool IsStandInLine(std::string_view name, const CounterDescription& description,
                    const std::string_view* measured) {
-    for (ULONG s = 0; s < spec.standInCount; ++s) {
+    for (ULONG s = 0; s < description.standInCount; ++s) {
         if (s < MEASURED_STAND_INS ? name.starts_with(measured[s])
-                                   : name.starts_with(spec.standIns[s])) {
+                                   : name.starts_with(description.standIns[s])) {
             return true;
         }
     }
@@ -52,17 +52,17 @@ bool IsStandInLine(std::string_view name, const CounterSpec& spec,
 
 }  // namespace
 
-void ParseVmstatCounters(std::string_view text, const CounterSpec* specs, size_t count,
-                         COUNTERVALUE* values) {
+void ParseVmstatCounters(std::string_view text, const CounterDescription* descriptions,
+                         size_t count, COUNTERVALUE* values) {
     bool standInFound[MAX_COUNTERS] = {};
     uint64_t standInSum[MAX_COUNTERS] = {};
     count = std::min(count, size_t(MAX_COUNTERS));
     WantedNames wanted;
     for (size_t i = 0; i < count; ++i) {
         values[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
-        wanted.name[i] = specs[i].name;
-        for (ULONG s = 0; s < specs[i].standInCount && s < MEASURED_STAND_INS; ++s) {
-            wanted.standIn[i][s] = specs[i].standIns[s];
+        wanted.name[i] = descriptions[i].name;
+        for (ULONG s = 0; s < descriptions[i].standInCount && s < MEASURED_STAND_INS; ++s) {
+            wanted.standIn[i][s] = descriptions[i].standIns[s];
         }
     }
     size_t start = 0;
@@ -84,7 +84,7 @@ void ParseVmstatCounters(std::string_view text, const CounterSpec* specs, size_t
                 if (LineValue(rest, &value)) {
                     values[i] = COUNTERVALUE{value, COUNTER_PRESENT, 0};
                 }
-            } else if (IsStandInLine(name, specs[i], wanted.standIn[i]) &&
+            } else if (IsStandInLine(name, descriptions[i], wanted.standIn[i]) &&
                        LineValue(rest, &value)) {
                 standInSum[i] += value;
                 standInFound[i] = true;

@@ -17,13 +17,13 @@ struct FileReadCounts {
     ULONG endReads;
 };
 
-// The counters of specs found in one walk over the text, into values (in the order of specs),
-// each by its name: present when its line is there with a number (its low 64 bits), missing
-// otherwise. A missing counter with stand-ins is then read as their sum (origin 1): every line
-// whose name begins with one of its standIns (pgsteal_file, which kernels before 5.8 lack, as
+// The counters of descriptions found in one walk over the text, into values (in the order of
+// descriptions), each by its name: present when its line is there with a number (its low 64 bits),
+// missing otherwise. A missing counter with stand-ins is then read as their sum (origin 1): every
+// line whose name begins with one of its standIns (pgsteal_file, which kernels before 5.8 lack, as
 // every pgsteal_kswapd* and pgsteal_direct* line, split per zone on older kernels).
-void ParseVmstatCounters(std::string_view text, const CounterSpec* specs, size_t count,
-                         COUNTERVALUE* values);
+void ParseVmstatCounters(std::string_view text, const CounterDescription* descriptions,
+                         size_t count, COUNTERVALUE* values);
 
 // Whether the whole lines read so far hold everything the reader wants, so that a pass can end
 // before the end of the file and spare the kernel making the rest of its text.

@@ -479,7 +479,7 @@ TEST_F(CommandsTest, TheHelpExplainsTheGraphsAndTheStallAndHowToReadThem) {
         const SeriesRow& row = SeriesCatalogue[g];
         const std::string key = row.switchText != nullptr ? ", " + SwitchKeyName(row) : "";
         graphs += "- **" + std::string(row.readoutName) + "** (graph " + std::to_string(g + 1) +
-                  key + "): `" + row.spec.name + "`, " + row.meaning + ".\n";
+                  key + "): `" + row.description.name + "`, " + row.meaning + ".\n";
     }
     graphs += "\nThe thin magenta strip";
     EXPECT_NE(text.find(graphs), std::string::npos) << graphs << " in\n" << text;

@@ -38,7 +38,7 @@ constexpr SHORT MINUTES_WEST = -60;
 // The line of curve g when it is fed nothing: 0 of its unit a second, then the bytes the case
 // gives for pages and what it gives after the value.
 std::string CurveAtZero(int g, const std::string& bytes, const std::string& after) {
-    const bool pages = SeriesCatalogue[g].spec.unit == CounterUnit::PAGES;
+    const bool pages = SeriesCatalogue[g].description.unit == CounterUnit::PAGES;
     return std::string(SeriesCatalogue[g].readoutName) + (pages ? ": 0 pages/s" + bytes : ": 0/s") +
            after + "\n";
 }

@@ -81,7 +81,7 @@ TEST(TwoMonitors, EachKeepsItsOwnSourcesPointsOverItsOwnSeconds) {
         FakeSetInfoSegULong(INFOSEG_TIME_SECONDS, START_UTC + second + 1);
         for (const Machine& machine : MACHINES) {
             for (int g = 0; g < GRAPH_COUNT; ++g) {
-                FakeAddSourceCounter(machine.address, SeriesCatalogue[g].spec.name,
+                FakeAddSourceCounter(machine.address, SeriesCatalogue[g].description.name,
                                      machine.perSecond[g]);
             }
         }

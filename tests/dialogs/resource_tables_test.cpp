@@ -421,12 +421,12 @@ TEST(SeriesCatalogue, EachRowHoldsTheProgramsNamesKeysBitsAndCounters) {
         SCOPED_TRACE(want.id);
         EXPECT_STREQ(row.id, want.id);
         EXPECT_EQ(SeriesOfId(want.id), s);
-        EXPECT_STREQ(row.spec.name, want.name);
+        EXPECT_STREQ(row.description.name, want.name);
         EXPECT_STREQ(MeasuredCounters[size_t(s)], want.name);
-        EXPECT_STREQ(row.spec.nodeMetric, want.nodeMetric);
-        EXPECT_STREQ(row.spec.nodeField, want.nodeField);
-        EXPECT_EQ(row.spec.unit, want.unit);
-        EXPECT_EQ(row.spec.standInCount, want.standIns);
+        EXPECT_STREQ(row.description.nodeMetric, want.nodeMetric);
+        EXPECT_STREQ(row.description.nodeField, want.nodeField);
+        EXPECT_EQ(row.description.unit, want.unit);
+        EXPECT_EQ(row.description.standInCount, want.standIns);
         EXPECT_EQ(row.place, want.place);
         EXPECT_EQ(text(row.menuName), text(want.menuName));
         EXPECT_STREQ(row.readoutName, want.readoutName);

@@ -180,8 +180,8 @@ std::vector<std::string> FakeOpenedNames() {
 
 namespace {
 
-USHORT FakeOpen(const char* source, const CounterSpec* specs, ULONG count, ULONG* slot,
-                char* reason, ULONG size) {
+USHORT FakeOpen(const char* source, const CounterDescription* descriptions, ULONG count,
+                ULONG* slot, char* reason, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
     *slot = 0;
     if (state.openFails || count > MAX_COUNTERS) {
@@ -191,7 +191,7 @@ USHORT FakeOpen(const char* source, const CounterSpec* specs, ULONG count, ULONG
     state.openedSource = source != nullptr ? source : "";
     state.openedNames.clear();
     for (ULONG i = 0; i < count; ++i) {
-        state.openedNames.emplace_back(specs[i].name);
+        state.openedNames.emplace_back(descriptions[i].name);
     }
     ULONG free = 1;
     while (state.opened.count(free) != 0) {
@@ -262,11 +262,11 @@ USHORT ParseCounterAddress(const char*, const CounterSource** source, char* reas
     return 0;
 }
 
-USHORT OpenCounterSource(const char* address, const CounterSpec* specs, ULONG count,
+USHORT OpenCounterSource(const char* address, const CounterDescription* descriptions, ULONG count,
                          CounterHandle* handle, char* reason, ULONG size) {
     *handle = CounterHandle{};
     ULONG slot = 0;
-    if (FAKE_SOURCE.open(address, specs, count, &slot, reason, size) != 0) {
+    if (FAKE_SOURCE.open(address, descriptions, count, &slot, reason, size) != 0) {
         return 1;
     }
     *handle = CounterHandle{&FAKE_SOURCE, slot};
@@ -278,7 +278,7 @@ USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* sampl
     std::lock_guard<std::mutex> hold(lock);
     std::vector<std::string> names;
     for (ULONG i = 0; i < query->count; ++i) {
-        names.emplace_back(query->specs[i].name);
+        names.emplace_back(query->descriptions[i].name);
     }
     state.historyQueries.push_back(FakeHistoryQuery{query->server, query->instance,
                                                     query->label != nullptr ? query->label : "",

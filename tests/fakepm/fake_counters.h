@@ -57,8 +57,8 @@ std::vector<FakeHistoryQuery> FakeHistoryQueries();
 void FakeAdvanceClock(int64_t nanoseconds);
 int64_t FakeClockNs();
 
-// What the program asked for: the reads made, and the source and the specs' names of the last
-// open.
+// What the program asked for: the reads made, and the source and the descriptions' names of the
+// last open.
 int FakeCounterReads();
 std::string FakeOpenedSource();
 std::vector<std::string> FakeOpenedNames();

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool mapped = [] {
         bool all = true;
         for (int m = 0; m < MEASURED_COUNT; ++m) {
-            all = NodeMetricOf(MeasuredSpecs[m], &metrics[m]) && all;
+            all = NodeMetricOf(MeasuredDescriptions[m], &metrics[m]) && all;
         }
         return all;
     }();

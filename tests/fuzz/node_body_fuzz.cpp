@@ -14,9 +14,10 @@
 
 namespace {
 
-const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PSWPIN],
-                             MeasuredSpecs[SERIES_PGSTEAL_FILE], MeasuredSpecs[SERIES_MEMORY_SOME],
-                             MeasuredSpecs[SERIES_MEMORY_FULL]};
+const CounterDescription DESCRIPTIONS[] = {
+    MeasuredDescriptions[SERIES_PSWPOUT], MeasuredDescriptions[SERIES_PSWPIN],
+    MeasuredDescriptions[SERIES_PGSTEAL_FILE], MeasuredDescriptions[SERIES_MEMORY_SOME],
+    MeasuredDescriptions[SERIES_MEMORY_FULL]};
 constexpr ULONG COUNT = 5;
 
 void Check(bool holds, const char* what) {
@@ -85,7 +86,7 @@ void CheckNodeBody(std::string_view text) {
     ExpositionWant wants[COUNT * (1 + NODE_MAX_STAND_INS)];
     ULONG wanted = COUNT;
     for (ULONG i = 0; i < COUNT; ++i) {
-        Check(NodeMetricOf(SPECS[i], &metrics[i]), "the monitor's counters map");
+        Check(NodeMetricOf(DESCRIPTIONS[i], &metrics[i]), "the monitor's counters map");
         wants[i] = ExpositionWant{metrics[i].metric, false};
     }
     // pgsteal_file's stand-ins are the only ones, after the counters' own metrics.

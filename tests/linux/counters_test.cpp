@@ -18,11 +18,11 @@
 namespace {
 
 // pswpout, pgsteal_file and pswpin, as the monitor asks for them.
-const CounterSpec* const SPECS = MeasuredSpecs.data();
+const CounterDescription* const DESCRIPTIONS = MeasuredDescriptions.data();
 
 // A counter of /proc/vmstat with no stand-in.
-constexpr CounterSpec Spec(const char* name) {
-    return CounterSpec{name, "", "", CounterUnit::PAGES, nullptr, 0};
+constexpr CounterDescription Description(const char* name) {
+    return CounterDescription{name, "", "", CounterUnit::PAGES, nullptr, 0};
 }
 
 int64_t MonotonicNow() {
@@ -52,14 +52,15 @@ class CountersTest : public ::testing::Test {
         close(fd);
     }
     // This machine's source, with the open's reason in openReason.
-    USHORT Open(const CounterSpec* specs, ULONG count, CounterHandle* handle) {
-        return OpenCounterSource(nullptr, specs, count, handle, openReason, sizeof openReason);
+    USHORT Open(const CounterDescription* descriptions, ULONG count, CounterHandle* handle) {
+        return OpenCounterSource(nullptr, descriptions, count, handle, openReason,
+                                 sizeof openReason);
     }
-    // A source of the first count specs reading the stand-in.
+    // A source of the first count descriptions reading the stand-in.
     CounterHandle OpenStandIn(ULONG count = 2) {
         SetCounterFiles(path.c_str());
         CounterHandle handle{};
-        EXPECT_EQ(Open(SPECS, count, &handle), 0);
+        EXPECT_EQ(Open(DESCRIPTIONS, count, &handle), 0);
         return handle;
     }
     static std::string Error(CounterHandle handle) {
@@ -83,7 +84,7 @@ class CountersTest : public ::testing::Test {
 // is only known at the end).
 TEST_F(CountersTest, ThisMachinesCountersAreReadInOnePassEach) {
     CounterHandle handle{};
-    ASSERT_EQ(Open(SPECS, 2, &handle), 0) << std::string(openReason);
+    ASSERT_EQ(Open(DESCRIPTIONS, 2, &handle), 0) << std::string(openReason);
     COUNTERREAD first{};
     COUNTERREAD second{};
     const int64_t before = MonotonicNow();
@@ -127,7 +128,8 @@ TEST_F(CountersTest, CountersAreReadAfreshByNameInSixtyFourBits) {
 TEST_F(CountersTest, AnyCounterOfTheFileIsReadByName) {
     Write("pgmajfault 7\nzswpout 40\npswpout 10\n");
     SetCounterFiles(path.c_str());
-    const CounterSpec names[] = {Spec("zswpout"), Spec("pgmajfault"), Spec("zswpin")};
+    const CounterDescription names[] = {Description("zswpout"), Description("pgmajfault"),
+                                        Description("zswpin")};
     CounterHandle handle{};
     ASSERT_EQ(Open(names, 3, &handle), 0);
     COUNTERREAD read{};
@@ -150,17 +152,17 @@ TEST_F(CountersTest, OlderKernelsDiscardCounterIsTheReclaimSumOfAnotherOrigin) {
     EXPECT_EQ(read.counters[1].origin, 1);
 }
 
-// Stand-ins are the spec's own: any counter may name the lines whose sum stands in for it, and
-// one that names none stays missing.
-TEST_F(CountersTest, StandInsAreTheLinesTheSpecNames) {
+// Stand-ins are the description's own: any counter may name the lines whose sum stands in for it,
+// and one that names none stays missing.
+TEST_F(CountersTest, StandInsAreTheLinesTheDescriptionNames) {
     Write("pswpout 1\nzswpout_a 3\npgsteal_kswapd 9\nzswpout_b 4\n");
     SetCounterFiles(path.c_str());
     const char* const parts[] = {"zswpout_"};
-    const CounterSpec specs[] = {{"zswpout", "", "", CounterUnit::PAGES, parts, 1},
-                                 Spec("pgsteal_file"),
-                                 MeasuredSpecs[SERIES_PGSTEAL_FILE]};
+    const CounterDescription descriptions[] = {{"zswpout", "", "", CounterUnit::PAGES, parts, 1},
+                                               Description("pgsteal_file"),
+                                               MeasuredDescriptions[SERIES_PGSTEAL_FILE]};
     CounterHandle handle{};
-    ASSERT_EQ(Open(specs, 3, &handle), 0) << openReason;
+    ASSERT_EQ(Open(descriptions, 3, &handle), 0) << openReason;
     COUNTERREAD read{};
     ASSERT_EQ(ReadCounterSource(handle, &read), 0);
     EXPECT_EQ(read.counters[0].state, COUNTER_PRESENT);
@@ -259,8 +261,9 @@ TEST_F(CountersTest, TheMemoryStallIsReadFromItsOwnFileOrMissingWithItsReason) {
     };
     Write("pswpout 10\npgsteal_file 20\n");
     SetCounterFiles(path.c_str(), pressure.c_str());
-    const CounterSpec names[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_MEMORY_SOME],
-                                 MeasuredSpecs[SERIES_MEMORY_FULL]};
+    const CounterDescription names[] = {MeasuredDescriptions[SERIES_PSWPOUT],
+                                        MeasuredDescriptions[SERIES_MEMORY_SOME],
+                                        MeasuredDescriptions[SERIES_MEMORY_FULL]};
     CounterHandle handle{};
     ASSERT_EQ(Open(names, 3, &handle), 0) << std::string(openReason);
     COUNTERREAD read{};
@@ -295,19 +298,19 @@ TEST_F(CountersTest, TheMemoryStallIsReadFromItsOwnFileOrMissingWithItsReason) {
 TEST_F(CountersTest, AnOpenThatCannotBeServedIsRefusedWithItsReason) {
     CounterHandle handle{&LocalCounterSource, 7};
     for (const char* bad : {"pgmajfault ", "PSWPOUT", "", "pg/fault"}) {
-        const CounterSpec unknown[] = {Spec("pswpout"), Spec(bad)};
+        const CounterDescription unknown[] = {Description("pswpout"), Description(bad)};
         EXPECT_NE(Open(unknown, 2, &handle), 0) << bad;
         EXPECT_EQ(handle.source, nullptr);
         EXPECT_EQ(std::string(openReason), std::string("No counter is called ") + bad);
     }
-    const CounterSpec stall[] = {
+    const CounterDescription stall[] = {
         {"memory_most", "", "", CounterUnit::STALL_MICROSECONDS, nullptr, 0}};
     EXPECT_NE(Open(stall, 1, &handle), 0);
     EXPECT_EQ(std::string(openReason), "No counter is called memory_most");
     const char* const tooLong[] = {""};
-    const CounterSpec badStandIn[] = {{"pswpout", "", "", CounterUnit::PAGES, tooLong, 1}};
+    const CounterDescription badStandIn[] = {{"pswpout", "", "", CounterUnit::PAGES, tooLong, 1}};
     EXPECT_NE(Open(badStandIn, 1, &handle), 0);
-    const CounterSpec many[MAX_COUNTERS + 1] = {};
+    const CounterDescription many[MAX_COUNTERS + 1] = {};
     EXPECT_NE(Open(many, MAX_COUNTERS + 1, &handle), 0);
     EXPECT_EQ(std::string(openReason), "Too many counters asked of one source");
     COUNTERREAD read{};

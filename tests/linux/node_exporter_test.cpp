@@ -30,9 +30,10 @@
 
 namespace {
 
-const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PSWPIN],
-                             MeasuredSpecs[SERIES_PGSTEAL_FILE], MeasuredSpecs[SERIES_MEMORY_SOME],
-                             MeasuredSpecs[SERIES_MEMORY_FULL]};
+const CounterDescription DESCRIPTIONS[] = {
+    MeasuredDescriptions[SERIES_PSWPOUT], MeasuredDescriptions[SERIES_PSWPIN],
+    MeasuredDescriptions[SERIES_PGSTEAL_FILE], MeasuredDescriptions[SERIES_MEMORY_SOME],
+    MeasuredDescriptions[SERIES_MEMORY_FULL]};
 constexpr ULONG COUNT = 5;
 
 int64_t MonotonicNs() {
@@ -64,8 +65,9 @@ class NodeExporterTest : public ServerTest {
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + path;
         ULONG node = 0;
         char reason[256];
-        EXPECT_EQ(NodeCounterSource.open(url.c_str(), SPECS, COUNT, &node, reason, sizeof reason),
-                  0)
+        EXPECT_EQ(
+            NodeCounterSource.open(url.c_str(), DESCRIPTIONS, COUNT, &node, reason, sizeof reason),
+            0)
             << reason;
         return node;
     }
@@ -91,15 +93,15 @@ TEST_F(NodeExporterTest, RealExporterAgreesWithTheKernel) {
         EXPECT_GE(read.monotonicNs, start);
         EXPECT_LE(read.monotonicNs, end);
         for (ULONG i = 0; i < COUNT; ++i) {
-            SCOPED_TRACE(SPECS[i].name);
-            if (!before.contains(SPECS[i].name)) {
+            SCOPED_TRACE(DESCRIPTIONS[i].name);
+            if (!before.contains(DESCRIPTIONS[i].name)) {
                 EXPECT_EQ(read.counters[i].state, COUNTER_MISSING);
                 continue;
             }
             ASSERT_EQ(read.counters[i].state, COUNTER_PRESENT) << MissingOf(node, i);
             EXPECT_EQ(read.counters[i].origin, 0);
-            EXPECT_GE(read.counters[i].value, before.at(SPECS[i].name));
-            EXPECT_LE(read.counters[i].value, after.at(SPECS[i].name));
+            EXPECT_GE(read.counters[i].value, before.at(DESCRIPTIONS[i].name));
+            EXPECT_LE(read.counters[i].value, after.at(DESCRIPTIONS[i].name));
             EXPECT_EQ(MissingOf(node, i), "");
         }
     }
@@ -231,8 +233,8 @@ TEST_P(FakeExporterTest, ReadsOrSaysWhyNot) {
     if (c.error[0] == '\0') {
         ASSERT_EQ(result, 0) << ErrorOf(node);
         for (ULONG i = 0; i < COUNT; ++i) {
-            EXPECT_EQ(read.counters[i].state, COUNTER_PRESENT) << SPECS[i].name;
-            EXPECT_EQ(read.counters[i].value, BODY_VALUES[i]) << SPECS[i].name;
+            EXPECT_EQ(read.counters[i].state, COUNTER_PRESENT) << DESCRIPTIONS[i].name;
+            EXPECT_EQ(read.counters[i].value, BODY_VALUES[i]) << DESCRIPTIONS[i].name;
         }
         return;
     }
@@ -362,7 +364,8 @@ TEST_F(NodeExporterTest, CredentialsAreSentAndNeverShown) {
     const std::string url = "http://alice:s3cret@127.0.0.1:" + std::to_string(port);
     ULONG node = 0;
     char reason[256];
-    ASSERT_EQ(NodeCounterSource.open(url.c_str(), SPECS, COUNT, &node, reason, sizeof reason), 0);
+    ASSERT_EQ(
+        NodeCounterSource.open(url.c_str(), DESCRIPTIONS, COUNT, &node, reason, sizeof reason), 0);
     COUNTERREAD read{};
     EXPECT_NE(NodeCounterSource.read(node, &read), 0);
     const std::string error = ErrorOf(node);

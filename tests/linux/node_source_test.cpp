@@ -15,31 +15,32 @@
 
 namespace {
 
-const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PSWPIN],
-                             MeasuredSpecs[SERIES_PGSTEAL_FILE], MeasuredSpecs[SERIES_MEMORY_SOME],
-                             MeasuredSpecs[SERIES_MEMORY_FULL]};
+const CounterDescription DESCRIPTIONS[] = {
+    MeasuredDescriptions[SERIES_PSWPOUT], MeasuredDescriptions[SERIES_PSWPIN],
+    MeasuredDescriptions[SERIES_PGSTEAL_FILE], MeasuredDescriptions[SERIES_MEMORY_SOME],
+    MeasuredDescriptions[SERIES_MEMORY_FULL]};
 constexpr ULONG COUNT = 5;
 
-const CounterSpec& SpecNamed(std::string_view name) {
-    for (const CounterSpec& spec : SPECS) {
-        if (spec.name == name) {
-            return spec;
+const CounterDescription& DescriptionNamed(std::string_view name) {
+    for (const CounterDescription& description : DESCRIPTIONS) {
+        if (description.name == name) {
+            return description;
         }
     }
-    ADD_FAILURE() << "no spec is named " << name;
-    return SPECS[0];
+    ADD_FAILURE() << "no description is named " << name;
+    return DESCRIPTIONS[0];
 }
 
-// The advice of a source opened with the monitor's specs.
+// The advice of a source opened with the monitor's descriptions.
 std::string MeasuredFields() {
     char fields[NODE_FIELDS_SIZE];
-    NodeVmstatFields(MeasuredSpecs.data(), MEASURED_COUNT, fields, sizeof fields);
+    NodeVmstatFields(MeasuredDescriptions.data(), MEASURED_COUNT, fields, sizeof fields);
     return fields;
 }
 
-// The advice for the catalogue's specs: the stock fields, then what the program's own rows add
-// (the swap counters are in "pswp", the stall is no vmstat field), then each further row's field
-// and stand-ins in the catalogue's order.
+// The advice for the catalogue's descriptions: the stock fields, then what the program's own rows
+// add (the swap counters are in "pswp", the stall is no vmstat field), then each further row's
+// field and stand-ins in the catalogue's order.
 std::string CatalogueFields() {
     const std::map<std::string_view, std::string_view> ownRows = {
         {"pswpout", ""},        {"pgsteal_file", "pgsteal_"}, {"pswpin", ""},
@@ -54,9 +55,9 @@ std::string CatalogueFields() {
             }
             continue;
         }
-        added.push_back(row.spec.nodeField);
-        for (ULONG s = 0; s < row.spec.standInCount; ++s) {
-            added.push_back(row.spec.standIns[s]);
+        added.push_back(row.description.nodeField);
+        for (ULONG s = 0; s < row.description.standInCount; ++s) {
+            added.push_back(row.description.standIns[s]);
         }
     }
     std::string fields = "^(oom_kill|pgpg|pswp|pg.*fault";
@@ -106,7 +107,7 @@ TEST_P(NodeBodyTest, ReadsTheCountersFromTheBody) {
     const BodyCase& c = GetParam();
     NodeMetric metrics[COUNT];
     for (ULONG i = 0; i < COUNT; ++i) {
-        ASSERT_TRUE(NodeMetricOf(SPECS[i], &metrics[i]));
+        ASSERT_TRUE(NodeMetricOf(DESCRIPTIONS[i], &metrics[i]));
     }
     COUNTERVALUE values[COUNT];
     NodeCounterFound found[COUNT];
@@ -118,7 +119,7 @@ TEST_P(NodeBodyTest, ReadsTheCountersFromTheBody) {
         return;
     }
     for (ULONG i = 0; i < COUNT; ++i) {
-        SCOPED_TRACE(SPECS[i].name);
+        SCOPED_TRACE(DESCRIPTIONS[i].name);
         EXPECT_EQ(values[i].state, c.counters[i].state);
         EXPECT_EQ(found[i].missing, c.counters[i].missing);
         EXPECT_EQ(found[i].prometheus, c.counters[i].prometheus);
@@ -296,20 +297,20 @@ INSTANTIATE_TEST_SUITE_P(
                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NodeMetricNames, MapSpecsToTheExportersMetrics) {
+TEST(NodeMetricNames, MapDescriptionsToTheExportersMetrics) {
     NodeMetric metric;
-    ASSERT_TRUE(NodeMetricOf(SpecNamed("pswpout"), &metric));
+    ASSERT_TRUE(NodeMetricOf(DescriptionNamed("pswpout"), &metric));
     EXPECT_STREQ(metric.metric, "node_vmstat_pswpout");
     EXPECT_FALSE(metric.seconds);
     EXPECT_EQ(metric.standInCount, 0u);
-    ASSERT_TRUE(NodeMetricOf(SpecNamed("pgsteal_file"), &metric));
+    ASSERT_TRUE(NodeMetricOf(DescriptionNamed("pgsteal_file"), &metric));
     ASSERT_EQ(metric.standInCount, 2u);
     EXPECT_STREQ(metric.standIns[0], "node_vmstat_pgsteal_kswapd");
     EXPECT_STREQ(metric.standIns[1], "node_vmstat_pgsteal_direct");
-    ASSERT_TRUE(NodeMetricOf(SpecNamed("memory_some"), &metric));
+    ASSERT_TRUE(NodeMetricOf(DescriptionNamed("memory_some"), &metric));
     EXPECT_STREQ(metric.metric, "node_pressure_memory_waiting_seconds_total");
     EXPECT_TRUE(metric.seconds);
-    ASSERT_TRUE(NodeMetricOf(SpecNamed("memory_full"), &metric));
+    ASSERT_TRUE(NodeMetricOf(DescriptionNamed("memory_full"), &metric));
     EXPECT_STREQ(metric.metric, "node_pressure_memory_stalled_seconds_total");
     const std::string tooLong(NODE_METRIC_SIZE, 'a');
     for (const char* bad :
@@ -325,37 +326,38 @@ TEST(NodeMetricNames, MapSpecsToTheExportersMetrics) {
         {"x", "node_vmstat_x", "x", CounterUnit::PAGES, many, NODE_MAX_STAND_INS + 1}, &metric));
 }
 
-// The fields advised are the stock ones and then each spec's and its stand-ins', once, so a new
-// counter is in the advice as soon as a source is asked for it.
-TEST(NodeVmstatFieldsTest, FollowTheSpecsAsked) {
+// The fields advised are the stock ones and then each description's and its stand-ins', once, so a
+// new counter is in the advice as soon as a source is asked for it.
+TEST(NodeVmstatFieldsTest, FollowTheDescriptionsAsked) {
     const char* const zswapParts[] = {"zswpout_", "pgsteal_kswapd"};
-    const CounterSpec zswpout{
+    const CounterDescription zswpout{
         "zswpout", "node_vmstat_zswpout", "zswpout", CounterUnit::PAGES, nullptr, 0};
-    const CounterSpec parted{"zswpout", "node_vmstat_zswpout", "", CounterUnit::PAGES, zswapParts,
-                             2};
-    const CounterSpec withZswap[] = {
-        MeasuredSpecs[SERIES_PSWPOUT],     MeasuredSpecs[SERIES_PGSTEAL_FILE],
-        MeasuredSpecs[SERIES_PSWPIN],      MeasuredSpecs[SERIES_MEMORY_SOME],
-        MeasuredSpecs[SERIES_MEMORY_FULL], zswpout};
+    const CounterDescription parted{
+        "zswpout", "node_vmstat_zswpout", "", CounterUnit::PAGES, zswapParts, 2};
+    const CounterDescription withZswap[] = {
+        MeasuredDescriptions[SERIES_PSWPOUT],     MeasuredDescriptions[SERIES_PGSTEAL_FILE],
+        MeasuredDescriptions[SERIES_PSWPIN],      MeasuredDescriptions[SERIES_MEMORY_SOME],
+        MeasuredDescriptions[SERIES_MEMORY_FULL], zswpout};
     struct FieldsCase {
         const char* name;
-        std::vector<CounterSpec> specs;
+        std::vector<CounterDescription> descriptions;
         std::string fields;
     };
     const FieldsCase cases[] = {
-        {"Measured", {MeasuredSpecs.begin(), MeasuredSpecs.end()}, CatalogueFields()},
+        {"Measured", {MeasuredDescriptions.begin(), MeasuredDescriptions.end()}, CatalogueFields()},
         {"MeasuredAndZswap",
          {withZswap, withZswap + 6},
          "^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|zswpout).*"},
         {"StallOnly",
-         {MeasuredSpecs[SERIES_MEMORY_SOME], MeasuredSpecs[SERIES_MEMORY_FULL]},
+         {MeasuredDescriptions[SERIES_MEMORY_SOME], MeasuredDescriptions[SERIES_MEMORY_FULL]},
          "^(oom_kill|pgpg|pswp|pg.*fault).*"},
         {"StandInsFields", {parted}, "^(oom_kill|pgpg|pswp|pg.*fault|zswpout_|pgsteal_kswapd).*"},
         {"FieldNamedTwice", {zswpout, zswpout}, "^(oom_kill|pgpg|pswp|pg.*fault|zswpout).*"},
     };
     for (const FieldsCase& c : cases) {
         char fields[NODE_FIELDS_SIZE];
-        NodeVmstatFields(c.specs.data(), ULONG(c.specs.size()), fields, sizeof fields);
+        NodeVmstatFields(c.descriptions.data(), ULONG(c.descriptions.size()), fields,
+                         sizeof fields);
         EXPECT_EQ(std::string(fields), c.fields) << c.name;
     }
     NodeMetric metric;
@@ -383,7 +385,7 @@ class NodeMissingTest : public ::testing::TestWithParam<MissingCase> {};
 TEST_P(NodeMissingTest, NamesTheNodeAndWhatToChange) {
     const MissingCase& c = GetParam();
     NodeMetric metric;
-    ASSERT_TRUE(NodeMetricOf(SpecNamed(c.counter), &metric));
+    ASSERT_TRUE(NodeMetricOf(DescriptionNamed(c.counter), &metric));
     char text[512];
     DescribeNodeMissing(metric, c.found, "node1:9100", MeasuredFields().c_str(), text, sizeof text);
     EXPECT_EQ(std::string(text), c.expected);
@@ -438,13 +440,13 @@ class NodeOpenTest : public ::testing::Test {
 TEST_F(NodeOpenTest, RefusesWhatNoNodeCanServe) {
     struct Refusal {
         const char* url;
-        CounterSpec spec;
+        CounterDescription description;
         ULONG count;
         const char* reason;
     };
-    const CounterSpec pswpout = SpecNamed("pswpout");
-    const CounterSpec spaced{"pswp out", "node_vmstat_pswp out", "", CounterUnit::PAGES, nullptr,
-                             0};
+    const CounterDescription pswpout = DescriptionNamed("pswpout");
+    const CounterDescription spaced{
+        "pswp out", "node_vmstat_pswp out", "", CounterUnit::PAGES, nullptr, 0};
     const Refusal refusals[] = {
         {"node1:9100", pswpout, 1, "The node's address must begin with http:// or https://."},
         {"http://alice:secret@node1:99999", pswpout, 1, "The node's address is not a URL"},
@@ -452,13 +454,14 @@ TEST_F(NodeOpenTest, RefusesWhatNoNodeCanServe) {
         {"http://node1:9100", pswpout, MAX_COUNTERS + 1, "more counters"},
     };
     for (const Refusal& r : refusals) {
-        CounterSpec specs[MAX_COUNTERS + 1];
-        for (CounterSpec& spec : specs) {
-            spec = r.spec;
+        CounterDescription descriptions[MAX_COUNTERS + 1];
+        for (CounterDescription& description : descriptions) {
+            description = r.description;
         }
         ULONG node = 99;
         char reason[256] = "";
-        EXPECT_NE(NodeCounterSource.open(r.url, specs, r.count, &node, reason, sizeof reason), 0)
+        EXPECT_NE(
+            NodeCounterSource.open(r.url, descriptions, r.count, &node, reason, sizeof reason), 0)
             << r.url;
         EXPECT_NE(std::string(reason).find(r.reason), std::string::npos) << reason;
         EXPECT_EQ(std::string(reason).find("secret"), std::string::npos) << reason;
@@ -469,8 +472,8 @@ TEST_F(NodeOpenTest, RefusesWhatNoNodeCanServe) {
 TEST_F(NodeOpenTest, NamesTheNodeWithoutItsCredentialsAndServesNoPageSize) {
     ULONG node = 99;
     char reason[256] = "unset";
-    ASSERT_EQ(NodeCounterSource.open("https://alice:secret@node1.example:9100", SPECS, COUNT, &node,
-                                     reason, sizeof reason),
+    ASSERT_EQ(NodeCounterSource.open("https://alice:secret@node1.example:9100", DESCRIPTIONS, COUNT,
+                                     &node, reason, sizeof reason),
               0)
         << reason;
     EXPECT_STREQ(reason, "");
@@ -495,19 +498,19 @@ TEST_F(NodeOpenTest, SourcesAreFreedOnClose) {
     ULONG nodes[MAX_NODE_SOURCES];
     char reason[256];
     for (ULONG& node : nodes) {
-        ASSERT_EQ(
-            NodeCounterSource.open("http://node1:9100", SPECS, COUNT, &node, reason, sizeof reason),
-            0);
+        ASSERT_EQ(NodeCounterSource.open("http://node1:9100", DESCRIPTIONS, COUNT, &node, reason,
+                                         sizeof reason),
+                  0);
     }
     ULONG extra = 0;
-    EXPECT_NE(
-        NodeCounterSource.open("http://node1:9100", SPECS, COUNT, &extra, reason, sizeof reason),
-        0);
+    EXPECT_NE(NodeCounterSource.open("http://node1:9100", DESCRIPTIONS, COUNT, &extra, reason,
+                                     sizeof reason),
+              0);
     EXPECT_STREQ(reason, "Too many nodes are watched at once.");
     ASSERT_EQ(NodeCounterSource.close(nodes[3]), 0);
-    ASSERT_EQ(
-        NodeCounterSource.open("http://node2:9100", SPECS, COUNT, &extra, reason, sizeof reason),
-        0);
+    ASSERT_EQ(NodeCounterSource.open("http://node2:9100", DESCRIPTIONS, COUNT, &extra, reason,
+                                     sizeof reason),
+              0);
     EXPECT_EQ(extra, nodes[3]);
     char name[64];
     NodeCounterSource.name(extra, name, sizeof name);

@@ -23,8 +23,9 @@
 
 namespace {
 
-const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PGSTEAL_FILE],
-                             MeasuredSpecs[SERIES_MEMORY_SOME]};
+const CounterDescription DESCRIPTIONS[] = {MeasuredDescriptions[SERIES_PSWPOUT],
+                                           MeasuredDescriptions[SERIES_PGSTEAL_FILE],
+                                           MeasuredDescriptions[SERIES_MEMORY_SOME]};
 constexpr ULONG COUNT = 3;
 // The reader's now: 2026-12-25 12:23:20 UTC, a little after the samples of the cases.
 constexpr int64_t NOW_MS = 1798201400000;
@@ -101,7 +102,7 @@ TEST_P(HistoryAnswerTest, ReadsOneEntryPerScrapeTime) {
     const AnswerCase& c = GetParam();
     NodeMetric metrics[COUNT];
     for (ULONG i = 0; i < COUNT; ++i) {
-        ASSERT_TRUE(NodeMetricOf(SPECS[i], &metrics[i]));
+        ASSERT_TRUE(NodeMetricOf(DESCRIPTIONS[i], &metrics[i]));
     }
     std::vector<COUNTERSAMPLE> samples(c.capacity + 1);
     ULONG filled = 99;
@@ -117,10 +118,10 @@ TEST_P(HistoryAnswerTest, ReadsOneEntryPerScrapeTime) {
         for (ULONG i = 0; i < COUNT; ++i) {
             const COUNTERVALUE& counter = samples[t].counters[i];
             if (c.samples[t].values[i] < 0) {
-                EXPECT_EQ(counter.state, COUNTER_MISSING) << SPECS[i].name;
+                EXPECT_EQ(counter.state, COUNTER_MISSING) << DESCRIPTIONS[i].name;
             } else {
-                EXPECT_EQ(counter.state, COUNTER_PRESENT) << SPECS[i].name;
-                EXPECT_EQ(counter.value, uint64_t(c.samples[t].values[i])) << SPECS[i].name;
+                EXPECT_EQ(counter.state, COUNTER_PRESENT) << DESCRIPTIONS[i].name;
+                EXPECT_EQ(counter.value, uint64_t(c.samples[t].values[i])) << DESCRIPTIONS[i].name;
             }
         }
         EXPECT_EQ(samples[t].counters[1].origin, c.samples[t].origin);
@@ -584,7 +585,7 @@ std::string TwoInstancesOfAMillion() {
     for (const char* instance : {"node1:9100", "192.0.2.7:9100"}) {
         for (int m = 0; m < MEASURED_COUNT; ++m) {
             NodeMetric metric;
-            NodeMetricOf(MeasuredSpecs[m], &metric);
+            NodeMetricOf(MeasuredDescriptions[m], &metric);
             text += SeriesOfSamples(metric.metric, 1000000 / MEASURED_COUNT, false, instance) + ",";
         }
     }
@@ -654,7 +655,7 @@ TEST_P(HostileAnswerTest, ReadWithinBoundedHeapIntoPoints) {
     const HostileCase& c = GetParam();
     NodeMetric metrics[MEASURED_COUNT];
     for (int m = 0; m < MEASURED_COUNT; ++m) {
-        ASSERT_TRUE(NodeMetricOf(MeasuredSpecs[m], &metrics[m]));
+        ASSERT_TRUE(NodeMetricOf(MeasuredDescriptions[m], &metrics[m]));
     }
     const std::string body = c.body();
     std::vector<COUNTERSAMPLE> samples(STORED_SCRAPES);
@@ -710,7 +711,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostileAnswer, TheLongestSeriesAndItsNewestSamplesAreKept) {
     NodeMetric metrics[MEASURED_COUNT];
     for (int m = 0; m < MEASURED_COUNT; ++m) {
-        ASSERT_TRUE(NodeMetricOf(MeasuredSpecs[m], &metrics[m]));
+        ASSERT_TRUE(NodeMetricOf(MeasuredDescriptions[m], &metrics[m]));
     }
     std::vector<COUNTERSAMPLE> samples(STORED_SCRAPES);
     ULONG filled = 0;
@@ -734,7 +735,7 @@ TEST(HostileAnswer, TheLongestSeriesAndItsNewestSamplesAreKept) {
 TEST(HistorySelector, AsksForEveryMetricAndTheStandInOfTheInstances) {
     NodeMetric metrics[COUNT];
     for (ULONG i = 0; i < COUNT; ++i) {
-        ASSERT_TRUE(NodeMetricOf(SPECS[i], &metrics[i]));
+        ASSERT_TRUE(NodeMetricOf(DESCRIPTIONS[i], &metrics[i]));
     }
     EXPECT_EQ(HistorySelector(metrics, COUNT, {"node1:9100"}, 505),
               "{__name__=~\"node_vmstat_pswpout|node_vmstat_pgsteal_file|"

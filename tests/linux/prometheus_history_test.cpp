@@ -23,9 +23,10 @@
 
 namespace {
 
-const CounterSpec SPECS[] = {MeasuredSpecs[SERIES_PSWPOUT], MeasuredSpecs[SERIES_PSWPIN],
-                             MeasuredSpecs[SERIES_PGSTEAL_FILE], MeasuredSpecs[SERIES_MEMORY_SOME],
-                             MeasuredSpecs[SERIES_MEMORY_FULL]};
+const CounterDescription DESCRIPTIONS[] = {
+    MeasuredDescriptions[SERIES_PSWPOUT], MeasuredDescriptions[SERIES_PSWPIN],
+    MeasuredDescriptions[SERIES_PGSTEAL_FILE], MeasuredDescriptions[SERIES_MEMORY_SOME],
+    MeasuredDescriptions[SERIES_MEMORY_FULL]};
 constexpr ULONG COUNT = 5;
 constexpr ULONG CAPACITY = 64;
 // Prometheus takes its first targets about 5 s after it starts, then scrapes each second.
@@ -43,7 +44,7 @@ History QueryHistory(const std::string& server, const std::string& instance, ULO
     History history;
     history.samples.resize(CAPACITY);
     const COUNTERHISTORYQUERY query{
-        server.c_str(), instance.c_str(), label.c_str(), SPECS, COUNT, seconds, 0};
+        server.c_str(), instance.c_str(), label.c_str(), DESCRIPTIONS, COUNT, seconds, 0};
     ULONG filled = 0;
     char error[512] = "";
     history.result =
@@ -129,14 +130,14 @@ TEST_F(PrometheusHistoryTest, RawSamplesAreTheRealExportersValues) {
             EXPECT_NEAR(double(sample.utcMs - history.samples[t - 1].utcMs), 1000, 100);
         }
         for (ULONG i = 0; i < COUNT; ++i) {
-            SCOPED_TRACE(SPECS[i].name);
-            if (!before.contains(SPECS[i].name)) {
+            SCOPED_TRACE(DESCRIPTIONS[i].name);
+            if (!before.contains(DESCRIPTIONS[i].name)) {
                 EXPECT_EQ(sample.counters[i].state, COUNTER_MISSING);
                 continue;
             }
             ASSERT_EQ(sample.counters[i].state, COUNTER_PRESENT);
-            EXPECT_GE(sample.counters[i].value, before.at(SPECS[i].name));
-            EXPECT_LE(sample.counters[i].value, after.at(SPECS[i].name));
+            EXPECT_GE(sample.counters[i].value, before.at(DESCRIPTIONS[i].name));
+            EXPECT_LE(sample.counters[i].value, after.at(DESCRIPTIONS[i].name));
             if (t > 0) {
                 EXPECT_GE(sample.counters[i].value, history.samples[t - 1].counters[i].value);
             }
@@ -223,14 +224,14 @@ TEST_F(PrometheusHistoryTest, PrometheusGivenAsTheNodeIsNamed) {
     ASSERT_NE(prometheus, 0);
     ULONG node = 0;
     char reason[256];
-    ASSERT_EQ(
-        NodeCounterSource.open(Url(prometheus).c_str(), SPECS, COUNT, &node, reason, sizeof reason),
-        0)
+    ASSERT_EQ(NodeCounterSource.open(Url(prometheus).c_str(), DESCRIPTIONS, COUNT, &node, reason,
+                                     sizeof reason),
+              0)
         << reason;
     COUNTERREAD read{};
     ASSERT_EQ(NodeCounterSource.read(node, &read), 0);
     for (ULONG i = 0; i < COUNT; ++i) {
-        SCOPED_TRACE(SPECS[i].name);
+        SCOPED_TRACE(DESCRIPTIONS[i].name);
         EXPECT_EQ(read.counters[i].state, COUNTER_MISSING);
         char missing[512];
         NodeCounterSource.missing(node, i, missing, sizeof missing);

@@ -27,13 +27,14 @@ class ParseCountersTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ParseCountersTest, FindsEachCounterByNameInOneWalk) {
     const ParseCase& c = GetParam();
     const char* const standIns[] = {"pgsteal_kswapd", "pgsteal_direct"};
-    const CounterSpec specs[] = {{"pswpout", "", "", CounterUnit::PAGES, nullptr, 0},
-                                 {"pgsteal_file", "", "", CounterUnit::PAGES, standIns, 2}};
+    const CounterDescription descriptions[] = {
+        {"pswpout", "", "", CounterUnit::PAGES, nullptr, 0},
+        {"pgsteal_file", "", "", CounterUnit::PAGES, standIns, 2}};
     COUNTERVALUE values[2];
-    ParseVmstatCounters(c.text, specs, 2, values);
+    ParseVmstatCounters(c.text, descriptions, 2, values);
     const int64_t expected[] = {c.swap, c.discard};
     for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(specs[i].name);
+        SCOPED_TRACE(descriptions[i].name);
         EXPECT_EQ(values[i].state, expected[i] < 0 ? COUNTER_MISSING : COUNTER_PRESENT);
         if (expected[i] >= 0) {
             EXPECT_EQ(values[i].value, uint64_t(expected[i]));

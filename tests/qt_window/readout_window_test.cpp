@@ -65,7 +65,7 @@ TEST(ReadoutWindow, PointerOverThePlotShowsThePointBeneathIt) {
     // The curves after the first two are fed nothing: each stands at 0, in the catalogue's order.
     std::string idle;
     for (int g = SERIES_PGSTEAL_FILE + 1; g < GRAPH_COUNT; ++g) {
-        const bool pages = SeriesCatalogue[g].spec.unit == CounterUnit::PAGES;
+        const bool pages = SeriesCatalogue[g].description.unit == CounterUnit::PAGES;
         idle += std::string(SeriesCatalogue[g].readoutName) +
                 (pages ? ": 0 pages/s, 0.0 KiB/s\n" : ": 0/s\n");
     }
