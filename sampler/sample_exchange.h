@@ -45,7 +45,7 @@ struct SampleExchange {
     char outageReason[REASON_SIZE];
     char missingReason[MEASURED_COUNT][REASON_SIZE];
     // Posted when the window has something to do: an interval's seconds are measured, the
-    // first sample, an outage, a missing counter, a burst.
+    // first sample, an outage, a missing counter, a burst, a thrashing episode's start.
     HEV wake;
 
     // Cleared by the sampler with release order once it has published; the window reads it with
@@ -57,6 +57,9 @@ struct SampleExchange {
     std::atomic<uint16_t> countersUnavailable;
     // Bit m: measured series m's counter was missing in the last read.
     std::atomic<uint16_t> missingCounters;
+    // The memory stall's share of the onset window, in per cent, when a thrashing episode has
+    // started and the window has not yet told of it; 0 otherwise. The window takes it back to 0.
+    std::atomic<uint16_t> thrashingPercent;
 };
 
 inline constexpr uint16_t COUNTERS_UNAVAILABLE = 1;
