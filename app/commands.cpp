@@ -191,7 +191,7 @@ constexpr KeyHelp KEY_HELP_AFTER_SWITCHES[] = {
 };
 
 constexpr USHORT FUNCTION_KEYS = 12;
-// Longer than the whole help (about 2,500 characters), than every command's keys ("F9, Alt+Q")
+// Longer than the whole help (about 3,000 characters), than every command's keys ("F9, Alt+Q")
 // and than any one key's name.
 constexpr size_t HELP_SIZE = 4096;
 constexpr size_t KEYS_SIZE = 32;

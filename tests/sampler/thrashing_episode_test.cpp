@@ -4,7 +4,9 @@
 // sampler, on the fake clock and counters, posting the start to the window once.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/doscalls.h"
@@ -21,14 +23,13 @@ constexpr uint64_t SECOND_US = 1000000;
 // A second the sampler did not measure.
 constexpr int GAP = -1;
 
-// count seconds at percent each.
-std::vector<int> Run(int count, int percent) {
-    return std::vector<int>(size_t(count), percent);
-}
-
-std::vector<int> Then(std::vector<int> first, const std::vector<int>& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
+// Runs of seconds, each {count, percent}, one after the other.
+std::vector<int> Runs(std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<int> seconds;
+    for (const auto& [count, percent] : runs) {
+        seconds.insert(seconds.end(), size_t(count), percent);
+    }
+    return seconds;
 }
 
 struct EpisodeCase {
@@ -68,78 +69,55 @@ const ThrashingThresholds DEFAULTS{};
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ThrashingEpisodeTest,
     ::testing::Values(
-        EpisodeCase{"QuietMachine", DEFAULTS, Run(120, 0), {}, {}},
-        EpisodeCase{"TenSecondsAtTheThreshold", DEFAULTS, Run(10, 20), {10}, {20}},
-        EpisodeCase{"NineSecondsAreNotTheWindow", DEFAULTS, Run(9, 90), {}, {}},
-        EpisodeCase{"JustUnderTheThreshold", DEFAULTS, Run(60, 19), {}, {}},
+        EpisodeCase{"QuietMachine", DEFAULTS, Runs({{120, 0}}), {}, {}},
+        EpisodeCase{"TenSecondsAtTheThreshold", DEFAULTS, Runs({{10, 20}}), {10}, {20}},
+        EpisodeCase{"NineSecondsAreNotTheWindow", DEFAULTS, Runs({{9, 90}}), {}, {}},
+        EpisodeCase{"JustUnderTheThreshold", DEFAULTS, Runs({{60, 19}}), {}, {}},
         // The share of the window counts, not each second's: the told share is the window's.
-        EpisodeCase{
-            "UnevenSecondsAboveOnAverage", DEFAULTS, Then(Run(5, 6), Run(5, 40)), {10}, {23}},
+        EpisodeCase{"UnevenSecondsAboveOnAverage", DEFAULTS, Runs({{5, 6}, {5, 40}}), {10}, {23}},
         // Whole seconds stalled, yet shorter than the window: the quiet seconds around it
         // leave no window without one.
-        EpisodeCase{"SpikeShorterThanTheWindow",
-                    DEFAULTS,
-                    Then(Then(Run(20, 0), Run(8, 100)), Run(40, 0)),
-                    {},
-                    {}},
-        EpisodeCase{"SpikesWithQuietSecondsBetween",
-                    DEFAULTS,
-                    Then(Then(Run(6, 100), Run(1, 2)), Run(6, 100)),
-                    {},
-                    {}},
+        EpisodeCase{
+            "SpikeShorterThanTheWindow", DEFAULTS, Runs({{20, 0}, {8, 100}, {40, 0}}), {}, {}},
+        EpisodeCase{
+            "SpikesWithQuietSecondsBetween", DEFAULTS, Runs({{6, 100}, {1, 2}, {6, 100}}), {}, {}},
         // One start, however long it lasts and however it swings above the clearing level.
-        EpisodeCase{"LongEpisodeToldOnce",
-                    DEFAULTS,
-                    Then(Run(10, 50), Then(Run(100, 6), Run(100, 80))),
-                    {10},
-                    {50}},
+        EpisodeCase{
+            "LongEpisodeToldOnce", DEFAULTS, Runs({{10, 50}, {100, 6}, {100, 80}}), {10}, {50}},
         // Quiet for less than the clearing time: the same episode goes on.
-        EpisodeCase{"ShortLullKeepsTheEpisode",
-                    DEFAULTS,
-                    Then(Then(Run(10, 50), Run(29, 0)), Run(20, 50)),
-                    {10},
-                    {50}},
+        EpisodeCase{
+            "ShortLullKeepsTheEpisode", DEFAULTS, Runs({{10, 50}, {29, 0}, {20, 50}}), {10}, {50}},
         EpisodeCase{"ClearedThenANewOne",
                     DEFAULTS,
-                    Then(Then(Run(10, 50), Run(30, 4)), Run(10, 30)),
+                    Runs({{10, 50}, {30, 4}, {10, 30}}),
                     {10, 50},
                     {50, 30}},
         // A second at the clearing level is not quiet: the clearing starts again after it.
-        EpisodeCase{
-            "ASecondAtTheClearingLevelIsNotQuiet",
-            DEFAULTS,
-            Then(Then(Then(Run(10, 50), Run(29, 0)), Run(1, 5)), Then(Run(29, 0), Run(10, 50))),
-            {10},
-            {50}},
-        // A second not measured breaks the window: the onset needs ten measured in a row.
-        EpisodeCase{"AGapBreaksTheWindow",
+        EpisodeCase{"ASecondAtTheClearingLevelIsNotQuiet",
                     DEFAULTS,
-                    Then(Then(Run(5, 90), Run(1, GAP)), Run(9, 90)),
-                    {},
-                    {}},
-        EpisodeCase{
-            "AGapBreaksTheClearing",
-            DEFAULTS,
-            Then(Then(Then(Run(10, 50), Run(20, 0)), Run(1, GAP)), Then(Run(20, 0), Run(10, 50))),
-            {10},
-            {50}},
+                    Runs({{10, 50}, {29, 0}, {1, 5}, {29, 0}, {10, 50}}),
+                    {10},
+                    {50}},
+        // A second not measured breaks the window: the onset needs ten measured in a row.
+        EpisodeCase{"AGapBreaksTheWindow", DEFAULTS, Runs({{5, 90}, {1, GAP}, {9, 90}}), {}, {}},
+        EpisodeCase{"AGapBreaksTheClearing",
+                    DEFAULTS,
+                    Runs({{10, 50}, {20, 0}, {1, GAP}, {20, 0}, {10, 50}}),
+                    {10},
+                    {50}},
         // Thresholds from the text record.
         EpisodeCase{"ShorterWindowAndLowerShare",
                     ThrashingThresholds{10, 3, 2, 5},
-                    Then(Then(Run(3, 10), Run(5, 1)), Run(3, 12)),
+                    Runs({{3, 10}, {5, 1}, {3, 12}}),
                     {3, 11},
                     {10, 12}},
-        EpisodeCase{"LongestWindow",
-                    ThrashingThresholds{20, 60, 5, 30},
-                    Then(Run(59, 100), Run(1, 100)),
-                    {60},
-                    {100}},
         EpisodeCase{
-            "ClearingLevelAtTheShare",
-            ThrashingThresholds{30, 2, 30, 1},
-            Then(Then(Run(1, 29), Run(1, 31)), Then(Run(1, 31), Then(Run(1, 29), Run(2, 30)))),
-            {3, 6},
-            {31, 30}}),
+            "LongestWindow", ThrashingThresholds{20, 60, 5, 30}, Runs({{60, 100}}), {60}, {100}},
+        EpisodeCase{"ClearingLevelAtTheShare",
+                    ThrashingThresholds{30, 2, 30, 1},
+                    Runs({{1, 29}, {2, 31}, {1, 29}, {2, 30}}),
+                    {3, 6},
+                    {31, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A source that says a second stalled longer than it lasted is held to the second.
