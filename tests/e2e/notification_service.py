@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 """A desktop notification service of the test's own: owns org.freedesktop.Notifications on the
 session bus DBUS_SESSION_BUS_ADDRESS names and writes each Notify call it answers to FILE, one
-JSON object a line (app name, summary, body). It touches READY once it owns the name, and runs
-until it is ended."""
+JSON object a line (app name, summary, body); with --silent it answers no Notify call and writes
+nothing, as a service that hangs. It touches READY once it owns the name, and runs until it is
+ended."""
 import json
 import pathlib
 import sys
@@ -32,12 +33,17 @@ INTERFACE = """
 """
 
 record, ready = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+silent = "--silent" in sys.argv[3:]
 sent = 0
+# The calls a silent service holds unanswered.
+held = []
 
 
 def call(connection, sender, path, interface, method, parameters, invocation):
     global sent
-    if method == "Notify":
+    if method == "Notify" and silent:
+        held.append(invocation)
+    elif method == "Notify":
         app, _, _, summary, body = parameters.unpack()[:5]
         sent += 1
         with record.open("a") as out:
