@@ -45,7 +45,7 @@ struct SampleExchange {
     char outageReason[REASON_SIZE];
     char missingReason[MEASURED_COUNT][REASON_SIZE];
     // Posted when the window has something to do: an interval's seconds are measured, the
-    // first sample, an outage, a missing counter, a burst, a thrashing episode's start.
+    // first sample, an outage, a missing counter, a burst.
     HEV wake;
 
     // Cleared by the sampler with release order once it has published; the window reads it with
@@ -58,7 +58,8 @@ struct SampleExchange {
     // Bit m: measured series m's counter was missing in the last read.
     std::atomic<uint16_t> missingCounters;
     // The memory stall's share of the onset window, in per cent, when a thrashing episode has
-    // started and the window has not yet told of it; 0 otherwise. The window takes it back to 0.
+    // started and the window has not yet told of it; 0 otherwise. Posts no wake: the window
+    // takes it back to 0 at its next one.
     std::atomic<uint16_t> thrashingPercent;
 };
 

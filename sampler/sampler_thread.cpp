@@ -109,8 +109,9 @@ void Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cyc
     track = CounterTrack{value.value, value.origin, true};
 }
 
-// The cycle's stall, where the per-second values are: an episode's start is posted to the window
-// at once, whatever its interval.
+// The cycle's stall, where the per-second values are, whatever the window's interval. An
+// episode's start waits in the exchange for the window's next wake, which its interval brings:
+// the notification costs no wake of its own.
 void WatchThrashing(SamplerState& state, const SamplerSetup& setup, SampleExchange& exchange,
                     uint64_t stalledBefore, uint64_t measuredNsBefore) {
     const int some = SERIES_MEMORY_SOME;
@@ -120,7 +121,6 @@ void WatchThrashing(SamplerState& state, const SamplerSetup& setup, SampleExchan
     if (percent != 0) {
         // Release: the window that takes the share finds the publication it was measured in.
         exchange.thrashingPercent.store(uint16_t(percent), std::memory_order_release);
-        WakeWindow(exchange);
     }
 }
 

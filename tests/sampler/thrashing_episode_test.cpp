@@ -130,8 +130,8 @@ TEST(ThrashingEpisode, AStallLongerThanItsSecondCountsAsTheWholeSecond) {
     EXPECT_EQ(told, 100u);
 }
 
-// The sampler feeds the rule from its own cycles, one a second whatever the interval, and posts
-// the start to the window once.
+// The sampler feeds the rule from its own cycles, one a second whatever the interval, and leaves
+// the start for the window's next wake, which it does not bring forward.
 class SamplerThrashingTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -167,13 +167,18 @@ class SamplerThrashingTest : public ::testing::Test {
 
 SamplerLink SamplerThrashingTest::sampler;
 
-TEST_F(SamplerThrashingTest, TheStartIsPostedOnceWithTheWindowsShare) {
-    Stall(9, 60);
-    EXPECT_EQ(sampler.exchange.thrashingPercent.load(), 0);
-    Wakes();
+TEST_F(SamplerThrashingTest, TheStartWaitsForTheWindowsWakeWithTheWindowsShare) {
     Stall(1, 60);
+    Wakes();
+    // A window at 60 s per point.
+    RequestWakeAt(sampler.exchange, LatestPublication(sampler.exchange).elapsedSeconds + 60);
+    Stall(8, 60);
+    EXPECT_EQ(sampler.exchange.thrashingPercent.load(), 0);
+    Stall(1, 60);
+    EXPECT_EQ(sampler.exchange.thrashingPercent.load(), 60);
+    EXPECT_EQ(Wakes(), 0u);
+    Stall(20, 60);
     EXPECT_EQ(sampler.exchange.thrashingPercent.exchange(0), 60);
-    EXPECT_EQ(Wakes(), 1u);
     Stall(20, 60);
     EXPECT_EQ(sampler.exchange.thrashingPercent.load(), 0);
     EXPECT_EQ(Wakes(), 0u);
