@@ -92,7 +92,7 @@ void CheckInitialItems(Monitor& monitor) {
         }
     }
     if (settings.thrashingNotifications) {
-        SetItemChecked(monitor, IDM_THRASHING_NOTIFICATIONS, true);
+        SetItemChecked(monitor, IDM_NOTIFICATIONS, true);
     }
     const USHORT mode = SmoothingModeOf(Options(monitor));
     SetItemChecked(monitor, USHORT(IDM_SMOOTH_NONE + mode), true);

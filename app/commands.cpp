@@ -176,7 +176,7 @@ constexpr KeyHelp KEY_HELP[] = {
 };
 // After those, the switches of series, in the catalogue's order; then these.
 constexpr KeyHelp KEY_HELP_AFTER_SWITCHES[] = {
-    {IDM_THRASHING_NOTIFICATIONS, "thrashing notifications on/off"},
+    {IDM_NOTIFICATIONS, "thrashing notifications on/off"},
     {IDM_INTERVAL, "time interval: seconds per data point (1 to 60)"},
     {IDM_RESET, "reset the graphs"},
     {IDM_ABOUT, "about"},
@@ -267,7 +267,7 @@ void WriteHelp(char (&text)[HELP_SIZE], const ThrashingThresholds& thresholds) {
     KeysOf(IDM_STALL_STRIP, stall);
     KeysOf(IDM_TOGGLE_FRAME, frame);
     char thrashing[KEYS_SIZE];
-    KeysOf(IDM_THRASHING_NOTIFICATIONS, thrashing);
+    KeysOf(IDM_NOTIFICATIONS, thrashing);
     Append(out, "# %s %d.%d\n\n", PROGRAM_NAME, CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR);
     Append(out,
            "Once per chosen interval the monitor adds a point to each graph: the pages the kernel "
@@ -383,7 +383,7 @@ void RunCommand(Monitor& monitor, USHORT id, USHORT source) {
         case IDM_AUTO_YMAX:
             ToggleAutoMaximum(monitor);
             break;
-        case IDM_THRASHING_NOTIFICATIONS:
+        case IDM_NOTIFICATIONS:
             ToggleThrashingNotifications(settings);
             SetItemChecked(monitor, id, settings.thrashingNotifications != 0);
             break;

@@ -56,7 +56,7 @@ constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
             add(Text(2, row.switchText, row.switchCommand));
         }
     }
-    add(Text(2, "Thrashin~g Notifications\tAlt+G", IDM_THRASHING_NOTIFICATIONS));
+    add(Text(2, "Thrashin~g Notifications\tAlt+G", IDM_NOTIFICATIONS));
     add(Separator(2));
     add(Submenu(2, "S~moothing", IDM_SMOOTHING));
     add(Text(3, "~None", IDM_SMOOTH_NONE));

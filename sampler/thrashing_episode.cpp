@@ -5,8 +5,9 @@
 
 namespace {
 
-// A second is some seconds of time at most; the stall never stands above the time it was
-// measured over, whatever a source says.
+// A cycle the process was stopped or starved through counts as a minute at most, which the
+// ring's 32 bits hold; and the stall never stands above the time it was measured over, whatever
+// a source says.
 constexpr uint64_t LONGEST_SECOND_US = 60000000;
 
 bool AtLeast(uint64_t stalledUs, uint64_t measuredUs, ULONG percent) {

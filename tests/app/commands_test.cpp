@@ -58,7 +58,7 @@ std::vector<std::pair<USHORT, bool>> CheckMarkChanges() {
 // An id among the Display menu's commands that neither the program nor a series' switch takes.
 USHORT UnknownCommand() {
     USHORT id = IDM_QUIT_NO_SAVE + 1;
-    while (id == IDM_THRASHING_NOTIFICATIONS || id == IDM_AUTO_YMAX || SeriesOfSwitch(id) >= 0) {
+    while (id == IDM_NOTIFICATIONS || id == IDM_AUTO_YMAX || SeriesOfSwitch(id) >= 0) {
         ++id;
     }
     return id;
@@ -277,7 +277,7 @@ TEST_P(SmoothingTest, CheckMarksMoveAndTheModeAndWindowFollow) {
     EXPECT_EQ(history.averageWindow, c.averageWindow);
     // Exactly one smoothing item is checked, and 121 exactly for the moving averages; the
     // thrashing notifications' mark of a first text stays.
-    std::vector<USHORT> expected = {IDM_THRASHING_NOTIFICATIONS};
+    std::vector<USHORT> expected = {IDM_NOTIFICATIONS};
     if (c.command >= IDM_AVG15 && c.command <= IDM_AVG60) {
         expected.push_back(IDM_MOVING_AVG);
     }

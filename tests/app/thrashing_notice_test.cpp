@@ -101,10 +101,10 @@ TEST_F(ThrashingNoticeTest, ANodesMonitorNamesTheNode) {
 TEST_F(ThrashingNoticeTest, SwitchedOffNothingIsSentAndTheStartIsTaken) {
     CreateWithText("thrashing.notifications=0\n");
     EXPECT_EQ(settings.thrashingNotifications, 0);
-    EXPECT_FALSE(FakeMenuChecked(IDM_THRASHING_NOTIFICATIONS));
+    EXPECT_FALSE(FakeMenuChecked(IDM_NOTIFICATIONS));
     EpisodeStarts(47);
     EXPECT_TRUE(fakeNotifications.sent.empty());
-    Command(IDM_THRASHING_NOTIFICATIONS, CMDSRC_ACCELERATOR);
+    Command(IDM_NOTIFICATIONS, CMDSRC_ACCELERATOR);
     Send(WM_SEM1);
     EXPECT_TRUE(fakeNotifications.sent.empty());
     EXPECT_EQ(exchange.thrashingPercent.load(), 0);
@@ -115,10 +115,10 @@ TEST_F(ThrashingNoticeTest, SwitchedOffNothingIsSentAndTheStartIsTaken) {
 TEST_F(ThrashingNoticeTest, TheSwitchIsCheckedAtAFirstStartAndKeptInTheText) {
     StoreRecord(DefaultRecord());
     CreateWithText(nullptr);
-    EXPECT_TRUE(FakeMenuChecked(IDM_THRASHING_NOTIFICATIONS));
+    EXPECT_TRUE(FakeMenuChecked(IDM_NOTIFICATIONS));
     EXPECT_EQ(settings.thrashingNotifications, 1);
-    Command(IDM_THRASHING_NOTIFICATIONS, CMDSRC_ACCELERATOR);
-    EXPECT_FALSE(FakeMenuChecked(IDM_THRASHING_NOTIFICATIONS));
+    Command(IDM_NOTIFICATIONS, CMDSRC_ACCELERATOR);
+    EXPECT_FALSE(FakeMenuChecked(IDM_NOTIFICATIONS));
     EXPECT_EQ(settings.thrashingNotifications, 0);
     EpisodeStarts(50);
     EXPECT_TRUE(fakeNotifications.sent.empty());
@@ -132,9 +132,9 @@ TEST_F(ThrashingNoticeTest, TheSwitchIsCheckedAtAFirstStartAndKeptInTheText) {
     SetUp();
     fakeProfile.values[{PROFILE_APP, TEXT_SETTINGS_KEY}] = text;
     CreateMainWindow();
-    EXPECT_FALSE(FakeMenuChecked(IDM_THRASHING_NOTIFICATIONS));
-    Command(IDM_THRASHING_NOTIFICATIONS, CMDSRC_MENU);
-    EXPECT_TRUE(FakeMenuChecked(IDM_THRASHING_NOTIFICATIONS));
+    EXPECT_FALSE(FakeMenuChecked(IDM_NOTIFICATIONS));
+    Command(IDM_NOTIFICATIONS, CMDSRC_MENU);
+    EXPECT_TRUE(FakeMenuChecked(IDM_NOTIFICATIONS));
     EpisodeStarts(50);
     EXPECT_EQ(fakeNotifications.sent.size(), 1u);
     DestroyMainWindow();

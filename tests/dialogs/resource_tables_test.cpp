@@ -298,15 +298,11 @@ TEST(AccelTable, EachKeyLeadsToOneCommand) {
             << "flags " << flags << " key " << key << " stands twice";
     }
     const std::vector<std::tuple<USHORT, USHORT, USHORT>> cases = {
-        {AF_VIRTUALKEY, VK_F9, IDM_QUIT_NO_SAVE},
-        {AF_VIRTUALKEY | AF_ALT, VK_F9, IDM_MINIMIZE},
-        {AF_CHAR | AF_ALT, 'o', IDM_SMOOTH_NONE},
-        {AF_CHAR | AF_ALT, 'O', IDM_SMOOTH_NONE},
-        {AF_CHAR | AF_ALT, '1', IDM_AVG15},
-        {AF_CHAR | AF_ALT, '3', IDM_AVG30},
-        {AF_CHAR | AF_ALT, '6', IDM_AVG60},
-        {AF_CHAR | AF_ALT, 'g', IDM_THRASHING_NOTIFICATIONS},
-        {AF_CHAR | AF_ALT, 'G', IDM_THRASHING_NOTIFICATIONS},
+        {AF_VIRTUALKEY, VK_F9, IDM_QUIT_NO_SAVE},   {AF_VIRTUALKEY | AF_ALT, VK_F9, IDM_MINIMIZE},
+        {AF_CHAR | AF_ALT, 'o', IDM_SMOOTH_NONE},   {AF_CHAR | AF_ALT, 'O', IDM_SMOOTH_NONE},
+        {AF_CHAR | AF_ALT, '1', IDM_AVG15},         {AF_CHAR | AF_ALT, '3', IDM_AVG30},
+        {AF_CHAR | AF_ALT, '6', IDM_AVG60},         {AF_CHAR | AF_ALT, 'g', IDM_NOTIFICATIONS},
+        {AF_CHAR | AF_ALT, 'G', IDM_NOTIFICATIONS},
     };
     for (const auto& [flags, key, command] : cases) {
         EXPECT_EQ(byKey[std::pair(flags, key)], command) << "flags " << flags << " key " << key;
