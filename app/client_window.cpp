@@ -91,6 +91,9 @@ void CheckInitialItems(Monitor& monitor) {
             SetItemChecked(monitor, SeriesCatalogue[s].switchCommand, true);
         }
     }
+    if (settings.thrashingNotifications) {
+        SetItemChecked(monitor, IDM_NOTIFICATIONS, true);
+    }
     const USHORT mode = SmoothingModeOf(Options(monitor));
     SetItemChecked(monitor, USHORT(IDM_SMOOTH_NONE + mode), true);
     if (mode >= SMOOTH_AVG15 && mode <= SMOOTH_AVG60) {
@@ -107,6 +110,7 @@ void StartSampler(Monitor& monitor) {
     // The node's past, if a server keeps it, fills the plot at the interval it opens with.
     SetSamplerHistory(monitor.sampler.setup, commandLine.prometheus,
                       ULONG(HISTORY_POINTS) * ULONG(Options(monitor).secondsPerPoint));
+    monitor.sampler.setup.thrashing = monitor.settings.thrashing;
     clientWindow.samplerStack = new (std::nothrow) char[SAMPLER_STACK_SIZE];
     if (clientWindow.samplerStack == nullptr) {
         ShowMessage(window, exchange, "Not enough storage for thread stack");

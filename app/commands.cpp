@@ -176,6 +176,7 @@ constexpr KeyHelp KEY_HELP[] = {
 };
 // After those, the switches of series, in the catalogue's order; then these.
 constexpr KeyHelp KEY_HELP_AFTER_SWITCHES[] = {
+    {IDM_NOTIFICATIONS, "thrashing notifications on/off"},
     {IDM_INTERVAL, "time interval: seconds per data point (1 to 60)"},
     {IDM_RESET, "reset the graphs"},
     {IDM_ABOUT, "about"},
@@ -190,7 +191,7 @@ constexpr KeyHelp KEY_HELP_AFTER_SWITCHES[] = {
 };
 
 constexpr USHORT FUNCTION_KEYS = 12;
-// Longer than the whole help (about 2,500 characters), than every command's keys ("F9, Alt+Q")
+// Longer than the whole help (about 3,000 characters), than every command's keys ("F9, Alt+Q")
 // and than any one key's name.
 constexpr size_t HELP_SIZE = 4096;
 constexpr size_t KEYS_SIZE = 32;
@@ -256,15 +257,17 @@ void KeysOf(USHORT command, char (&keys)[KEYS_SIZE]) {
     }
 }
 
-// The help as Markdown: what the graphs and the strip measure, how to read them together, and
-// the keys.
-void WriteHelp(char (&text)[HELP_SIZE]) {
+// The help as Markdown: what the graphs and the strip measure, how to read them together, when
+// a thrashing notification is sent, and the keys.
+void WriteHelp(char (&text)[HELP_SIZE], const ThrashingThresholds& thresholds) {
     TextBuffer out = {text, sizeof text, 0};
     text[0] = '\0';
     char stall[KEYS_SIZE];
     char frame[KEYS_SIZE];
     KeysOf(IDM_STALL_STRIP, stall);
     KeysOf(IDM_TOGGLE_FRAME, frame);
+    char thrashing[KEYS_SIZE];
+    KeysOf(IDM_NOTIFICATIONS, thrashing);
     Append(out, "# %s %d.%d\n\n", PROGRAM_NAME, CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR);
     Append(out,
            "Once per chosen interval the monitor adds a point to each graph: the pages the kernel "
@@ -291,12 +294,19 @@ void WriteHelp(char (&text)[HELP_SIZE]) {
            "thrashing: pages go out and come straight back, and the tasks wait for them. A high "
            "discard rate with a low stall is a busy but healthy machine: the kernel drops clean "
            "cache as fast as the reads fill it, and nobody waits.\n\n"
+           "When the stall stays at %lu %% or more over %lu seconds, the monitor sends one "
+           "desktop notification naming the machine and the stall (%s switches them on and off), "
+           "and the next one only after %lu seconds below %lu %%.\n\n"
            "## The readout\n\n"
            "With the pointer over the plot, a readout gives the point beneath it: its time span, "
            "each graph's pages and bytes per second, and the memory stall.\n\n"
            "## Keys\n\n"
            "| Key | Action |\n"
-           "|---|---|\n");
+           "|---|---|\n",
+           static_cast<unsigned long>(thresholds.stallPercent),
+           static_cast<unsigned long>(thresholds.stallSeconds), thrashing,
+           static_cast<unsigned long>(thresholds.clearSeconds),
+           static_cast<unsigned long>(thresholds.clearPercent));
     const auto keyLine = [&out](const KeyHelp& help) {
         char keys[KEYS_SIZE];
         KeysOf(help.command, keys);
@@ -350,7 +360,7 @@ void RunCommand(Monitor& monitor, USHORT id, USHORT source) {
         case IDM_HELP: {
             // Not modal: the monitor goes on measuring and drawing while the help is read.
             char help[HELP_SIZE];
-            WriteHelp(help);
+            WriteHelp(help, settings.thrashing);
             OpenHelpWindow(window.hwndFrame, HELP_CAPTION, help);
             break;
         }
@@ -372,6 +382,10 @@ void RunCommand(Monitor& monitor, USHORT id, USHORT source) {
             break;
         case IDM_AUTO_YMAX:
             ToggleAutoMaximum(monitor);
+            break;
+        case IDM_NOTIFICATIONS:
+            ToggleThrashingNotifications(settings);
+            SetItemChecked(monitor, id, settings.thrashingNotifications != 0);
             break;
         case IDM_TOGGLE_FRAME:
         case IDM_MINIMIZE:

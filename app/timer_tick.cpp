@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/timer_tick.h"
 #include "app/monitor.h"
+#include "app/thrashing_notice.h"
 
 #include <atomic>
 #include <cstdio>
@@ -193,6 +194,7 @@ void TimerTick(Monitor& monitor) {
     auto& pointer = monitor.pointer;
     TellOutage(monitor);
     TellMissingCounters(monitor);
+    TellThrashing(monitor);
     if (!PointerGate(pointer, exchange)) {
         return;
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The heartbeat: whenever the sampler wakes the window (an interval's seconds are measured, the
-// first sample, an outage, a missing counter, a burst), the window tells the user what is due and
-// takes the new publications in, erasing, advancing and redrawing the curves for every interval
-// they complete.
+// first sample, an outage, a missing counter, a burst), the window tells the user what is due, a
+// thrashing episode's start among it, and takes the new publications in, erasing, advancing and
+// redrawing the curves for every interval they complete.
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,7 @@ constexpr AccelEntry FIXED_ENTRIES[] = {
     {ALT_CHAR, '3', IDM_AVG30},          {ALT_CHAR, '6', IDM_AVG60},
     {ALT_CHAR, 'o', IDM_SMOOTH_NONE},    {ALT_CHAR, 'O', IDM_SMOOTH_NONE},
     {ALT_CHAR, 'm', IDM_AUTO_YMAX},      {ALT_CHAR, 'M', IDM_AUTO_YMAX},
+    {ALT_CHAR, 'g', IDM_NOTIFICATIONS},  {ALT_CHAR, 'G', IDM_NOTIFICATIONS},
 };
 
 constexpr size_t MAIN_ACCEL_ENTRIES = std::size(FIXED_ENTRIES) + 2 * size_t(SWITCH_COUNT);

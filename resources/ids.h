@@ -23,6 +23,8 @@ inline constexpr USHORT IDM_EXIT = 20;
 inline constexpr USHORT IDM_HIDE_LABELS = 21;
 inline constexpr USHORT IDM_SAVE_CONFIG = 22;
 inline constexpr USHORT IDM_QUIT_NO_SAVE = 23;
+// Display > Thrashing Notifications.
+inline constexpr USHORT IDM_NOTIFICATIONS = 24;
 inline constexpr USHORT IDM_AUTO_YMAX = 27;
 // The switches of series (IDM_SWAPIN_GRAPH, IDM_STALL_STRIP, ...) stand with their rows.
 inline constexpr USHORT IDM_COLOR = 39;

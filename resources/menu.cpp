@@ -31,7 +31,7 @@ constexpr int GRAPH_COLOR_MENUS =
 static_assert(GRAPH_COLOR_MENUS <= int(std::size(GRAPH_MENU_TEXTS)), "a text for every curve");
 
 constexpr size_t MAIN_MENU_ITEMS =
-    77 - 7 * GRAPH_MENUS_BEFORE_TITLES + 7 * size_t(GRAPH_COLOR_MENUS) + size_t(SWITCH_COUNT);
+    78 - 7 * GRAPH_MENUS_BEFORE_TITLES + 7 * size_t(GRAPH_COLOR_MENUS) + size_t(SWITCH_COUNT);
 
 constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
     std::array<MenuItemTemplate, MAIN_MENU_ITEMS> items{};
@@ -56,6 +56,7 @@ constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
             add(Text(2, row.switchText, row.switchCommand));
         }
     }
+    add(Text(2, "Thrashin~g Notifications\tAlt+G", IDM_NOTIFICATIONS));
     add(Separator(2));
     add(Submenu(2, "S~moothing", IDM_SMOOTHING));
     add(Text(3, "~None", IDM_SMOOTH_NONE));

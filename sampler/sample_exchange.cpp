@@ -34,6 +34,7 @@ void ResetSampleExchange(SampleExchange& exchange, StoredScrapes& storedScrapes)
     exchange.samplerStop.store(0);
     exchange.countersUnavailable.store(0);
     exchange.missingCounters.store(0);
+    exchange.thrashingPercent.store(0);
     storedScrapes.count = 0;
     storedScrapes.reason[0] = '\0';
     storedScrapes.state.store(STORED_NONE);

@@ -57,6 +57,10 @@ struct SampleExchange {
     std::atomic<uint16_t> countersUnavailable;
     // Bit m: measured series m's counter was missing in the last read.
     std::atomic<uint16_t> missingCounters;
+    // The memory stall's share of the onset window, in per cent, when a thrashing episode has
+    // started and the window has not yet told of it; 0 otherwise. Posts no wake: the window
+    // takes it back to 0 at its next one.
+    std::atomic<uint16_t> thrashingPercent;
 };
 
 inline constexpr uint16_t COUNTERS_UNAVAILABLE = 1;

@@ -5,6 +5,7 @@
 
 #include "platform/doscalls.h"
 #include "sampler/counter_rise.h"
+#include "sampler/thrashing_episode.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ inline constexpr uint64_t NANOSECONDS_PER_SECOND = 1000000000;
 // The window is told once per outage, with the source's reason.
 void CountersLost(SamplerState& state, SampleExchange& exchange, const char* reason) {
     state.haveRead = false;
+    BreakStallRuns(state.thrashing);
     if (state.unavailable) {
         return;
     }
@@ -107,8 +109,26 @@ void Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cyc
     track = CounterTrack{value.value, value.origin, true};
 }
 
-void Publish(SamplerState& state, SampleExchange& exchange, const COUNTERREAD& read) {
+// The cycle's stall, where the per-second values are, whatever the window's interval. An
+// episode's start waits in the exchange for the window's next wake, which its interval brings:
+// the notification costs no wake of its own.
+void WatchThrashing(SamplerState& state, const SamplerSetup& setup, SampleExchange& exchange,
+                    uint64_t stalledBefore, uint64_t measuredNsBefore) {
+    const int some = SERIES_MEMORY_SOME;
+    const ULONG percent =
+        NoteStallSecond(state.thrashing, setup.thrashing, state.totals.total[some] - stalledBefore,
+                        (state.totals.measuredNs[some] - measuredNsBefore) / 1000);
+    if (percent != 0) {
+        // Release: the window that takes the share finds the publication it was measured in.
+        exchange.thrashingPercent.store(uint16_t(percent), std::memory_order_release);
+    }
+}
+
+void Publish(SamplerState& state, const SamplerSetup& setup, SampleExchange& exchange,
+             const COUNTERREAD& read) {
     const uint64_t cycleNs = uint64_t(read.monotonicNs - state.lastReadNs);
+    const uint64_t stalledBefore = state.totals.total[SERIES_MEMORY_SOME];
+    const uint64_t measuredNsBefore = state.totals.measuredNs[SERIES_MEMORY_SOME];
     for (int m = 0; m < MEASURED_COUNT; ++m) {
         Account(state, m, read.counters[m], cycleNs);
     }
@@ -123,6 +143,7 @@ void Publish(SamplerState& state, SampleExchange& exchange, const COUNTERREAD& r
     DosGetInfoSeg(&globalSeg, &localSeg);
     DosReadInfoSegULong(globalSeg, INFOSEG_TIME_SECONDS, &state.totals.measuredUntil);
     PublishSample(exchange, state.totals);
+    WatchThrashing(state, setup, exchange, stalledBefore, measuredNsBefore);
 
     if (state.unavailable) {
         state.unavailable = false;
@@ -184,7 +205,7 @@ void SamplerCycle(SamplerLink& link, SamplerState& state) {
         TakeBases(state, read);
         return;
     }
-    Publish(state, exchange, read);
+    Publish(state, link.setup, exchange, read);
 }
 
 void SamplerEnd(SamplerState& state) {

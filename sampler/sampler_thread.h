@@ -8,6 +8,7 @@
 #include "platform/counter_source.h"
 #include "platform/pmtypes.h"
 #include "sampler/sample_exchange.h"
+#include "sampler/thrashing_episode.h"
 #include "series/series_catalogue.h"
 
 struct CounterTrack {
@@ -33,18 +34,21 @@ struct SamplerState {
     bool unavailable;
     // Bit m: measured series m's counter was missing in the last read.
     uint16_t missing;
+    // The memory stall's last seconds, against the setup's thresholds.
+    ThrashingEpisode thrashing;
 };
 
 // What one sampler thread is to read, set before it starts: the source, nullptr or "" for this
 // machine, else a node's URL; the instance label its Prometheus server gives the node, nullptr
-// for the server's to be looked for; and the server asked, at the start, for the last
+// for the server's to be looked for; the server asked, at the start, for the last
 // historySeconds of the node's counters, which go to the window as storedScrapes (nullptr for
-// none).
+// none); and when the memory stall makes a thrashing episode.
 struct SamplerSetup {
     const char* source;
     const char* instance;
     const char* historyServer;
     ULONG historySeconds;
+    ThrashingThresholds thrashing;
 };
 
 // Everything one sampler thread shares with its window; each watched machine has its own, so

@@ -9,6 +9,7 @@
 #include "platform/counters.h"
 #include "platform/profile.h"
 #include "platform/zswap.h"
+#include "settings/thrashing_settings.h"
 
 namespace {
 
@@ -161,6 +162,15 @@ void ToggleSeriesShown(SettingsState& state, int s) {
     }
 }
 
+void ToggleThrashingNotifications(SettingsState& state) {
+    state.thrashingNotifications ^= 1;
+    // A text at its bounds takes no new entry: the switch holds for this run alone.
+    if (SetTextSettingFlag(state.text, THRASHING_NOTIFICATIONS_KEY,
+                           state.thrashingNotifications != 0)) {
+        state.textChanged = 1;
+    }
+}
+
 void ResetSettingsState(SettingsState& settings) {
     settings = SettingsState{};
     for (int i = MAX_GRAPHS; i < GRAPH_COUNT; ++i) {
@@ -273,6 +283,8 @@ TextLoadOutcome LoadSettingsText(SettingsState& settings, HAB hab, const char* n
     settings.textKeepStoredValue = outcome.keepStoredValue ? 1 : 0;
     settings.textChanged = 0;
     settings.seriesShown = SeriesShownByText(settings.text, node);
+    settings.thrashingNotifications = ThrashingNotificationsOn(settings.text) ? 1 : 0;
+    settings.thrashing = ReadThrashingThresholds(settings.text);
     for (int g = MAX_GRAPHS; g < GRAPH_COUNT; ++g) {
         CurveColor(settings, g) =
             UCHAR(TextSettingNumber(settings.text, ColorKey(g).data(), 0, MAX_COLOR_INDEX,

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/pmtypes.h"
+#include "sampler/thrashing_episode.h"
 #include "series/series_catalogue.h"
 #include "settings/text_settings.h"
 
@@ -99,6 +100,10 @@ struct SettingsState {
     // Set when the text changed since it was loaded or last saved: only then does the exit save
     // write it.
     USHORT textChanged = 0;
+    // Whether a thrashing episode's start is sent as a desktop notification, and the rule's
+    // thresholds; both kept in the keyed text.
+    USHORT thrashingNotifications = 1;
+    ThrashingThresholds thrashing;
 };
 
 // The colour-table index of curve g, in the record or beside it.
@@ -125,6 +130,9 @@ inline bool SeriesShown(const SettingsState& state, int s) {
 // Shows series s if it is hidden and hides it if it is shown, in the keyed text too for a series
 // without a display flag; a series always shown stays so.
 void ToggleSeriesShown(SettingsState& state, int s);
+
+// Thrashing notifications on if off and off if on, in the keyed text too.
+void ToggleThrashingNotifications(SettingsState& state);
 
 inline USHORT SmoothingModeOf(const OptionsRecord& options) {
     return USHORT((options.displayFlags & DF_SMOOTHING) >> DF_SMOOTHING_SHIFT);
@@ -173,7 +181,7 @@ OptionsOutcome SaveOptionsOnExit(SettingsState& settings, HAB hab, const char* n
 // The keyed text beside the record, loaded at the same moment and saved beside it; seriesShown
 // follows its entries, and a series without one is shown by its first-start rule, the zswap
 // curves where this machine uses zswap: on this machine alone, as its zswap says nothing of a
-// node's.
+// node's. The thrashing notification's switch and thresholds follow it too.
 TextLoadOutcome LoadSettingsText(SettingsState& settings, HAB hab, const char* node);
 TextSaveOutcome SaveSettingsText(SettingsState& settings, HAB hab, const char* node);
 // Writes only a text changed since, and nothing after a Quit without saving.

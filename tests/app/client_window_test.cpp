@@ -110,23 +110,25 @@ TEST_F(ClientWindowTest, TheZswapCurvesAreOnAtAFirstStartWhereZswapIsOn) {
          false,
          nullptr,
          true,
-         {IDM_AUTO_YMAX, IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+         {IDM_AUTO_YMAX, IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_NOTIFICATIONS,
+          IDM_SMOOTH_NONE}},
         {"first start, zswap off",
          false,
          false,
          nullptr,
          false,
-         {IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+         {IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_NOTIFICATIONS, IDM_SMOOTH_NONE}},
         {"stored record, zswap on",
          true,
          true,
          nullptr,
          true,
-         {IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
+         {IDM_ZSWAPOUT_GRAPH, IDM_ZSWAPIN_GRAPH, IDM_STALL_STRIP, IDM_NOTIFICATIONS,
+          IDM_SMOOTH_NONE}},
         {"stored record and text, zswap on",
          true,
          true,
-         "zswpin.shown=0\nzswpout.shown=0\n",
+         "thrashing.notifications=0\nzswpin.shown=0\nzswpout.shown=0\n",
          false,
          {IDM_STALL_STRIP, IDM_SMOOTH_NONE}},
     };
@@ -165,9 +167,10 @@ TEST_F(ClientWindowTest, FirstStartWithoutRecord) {
                   std::string(SeriesCatalogue[g].menuName) + " Graph");
     }
     EXPECT_NE(FakeMenuFind(61), nullptr);
-    // A first start shows the memory stall strip on an automatic scale, not the swap-in graph.
-    EXPECT_EQ(FakeMenuCheckedItems(),
-              (std::vector<USHORT>{IDM_AUTO_YMAX, IDM_STALL_STRIP, IDM_SMOOTH_NONE}));
+    // A first start shows the memory stall strip on an automatic scale, not the swap-in graph,
+    // and sends thrashing notifications.
+    EXPECT_EQ(FakeMenuCheckedItems(), (std::vector<USHORT>{IDM_AUTO_YMAX, IDM_STALL_STRIP,
+                                                           IDM_NOTIFICATIONS, IDM_SMOOTH_NONE}));
     EXPECT_EQ(settings.options.displayFlags & (DF_STALL_STRIP | DF_SWAPIN_GRAPH | DF_AUTO_YMAX),
               DF_STALL_STRIP | DF_AUTO_YMAX);
     EXPECT_EQ(FakeMenuFind(IDM_START_STOP)->text, "~STOP ");
@@ -460,13 +463,20 @@ TEST_P(StoredFlagsTest, MenuAndAveragingFollowTheStoredRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, StoredFlagsTest,
-    ::testing::Values(
-        StoredFlagsCase{SMOOTH_AVG30 << DF_SMOOTHING_SHIFT, 5, {IDM_MOVING_AVG, IDM_AVG30}, 6},
-        StoredFlagsCase{SMOOTH_EXPONENTIAL << DF_SMOOTHING_SHIFT, 5, {IDM_EXPONENTIAL}, 0xFFFF},
-        StoredFlagsCase{DF_HORZ_GRID | DF_VERT_GRID | DF_HIDE_LABELS | (1 << DF_SMOOTHING_SHIFT),
-                        5,
-                        {IDM_VERT_GRID, IDM_HORZ_GRID, IDM_HIDE_LABELS, IDM_MOVING_AVG, IDM_AVG15},
-                        3}));
+    ::testing::Values(StoredFlagsCase{SMOOTH_AVG30 << DF_SMOOTHING_SHIFT,
+                                      5,
+                                      {IDM_NOTIFICATIONS, IDM_MOVING_AVG, IDM_AVG30},
+                                      6},
+                      StoredFlagsCase{SMOOTH_EXPONENTIAL << DF_SMOOTHING_SHIFT,
+                                      5,
+                                      {IDM_NOTIFICATIONS, IDM_EXPONENTIAL},
+                                      0xFFFF},
+                      StoredFlagsCase{
+                          DF_HORZ_GRID | DF_VERT_GRID | DF_HIDE_LABELS | (1 << DF_SMOOTHING_SHIFT),
+                          5,
+                          {IDM_VERT_GRID, IDM_HORZ_GRID, IDM_HIDE_LABELS, IDM_NOTIFICATIONS,
+                           IDM_MOVING_AVG, IDM_AVG15},
+                          3}));
 
 TEST_F(ClientWindowTest, StoredGridsAreBuiltForTheStoredMaximum) {
     OptionsRecord record = DefaultRecord();
@@ -497,7 +507,8 @@ TEST_F(ClientWindowTest, StoredHiddenFrameDetachesTheControlsBeforePlacing) {
     EXPECT_EQ(FindCall("WinSetWindowText"), NOT_FOUND);
     EXPECT_EQ(window.hwndMenu, FAKE_HWND_MENU);
     EXPECT_EQ(FakeMenuFind(IDM_GRAPH1)->text, "~Swapping Graph");
-    EXPECT_EQ(FakeMenuCheckedItems(), (std::vector<USHORT>{IDM_VERT_GRID, IDM_SMOOTH_NONE}));
+    EXPECT_EQ(FakeMenuCheckedItems(),
+              (std::vector<USHORT>{IDM_VERT_GRID, IDM_NOTIFICATIONS, IDM_SMOOTH_NONE}));
     EXPECT_EQ(layout.clientRect.yTop, 180 - 2 * FAKE_BORDER);
 }
 

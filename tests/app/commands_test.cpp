@@ -58,7 +58,7 @@ std::vector<std::pair<USHORT, bool>> CheckMarkChanges() {
 // An id among the Display menu's commands that neither the program nor a series' switch takes.
 USHORT UnknownCommand() {
     USHORT id = IDM_QUIT_NO_SAVE + 1;
-    while (id == IDM_AUTO_YMAX || SeriesOfSwitch(id) >= 0) {
+    while (id == IDM_NOTIFICATIONS || id == IDM_AUTO_YMAX || SeriesOfSwitch(id) >= 0) {
         ++id;
     }
     return id;
@@ -275,13 +275,13 @@ TEST_P(SmoothingTest, CheckMarksMoveAndTheModeAndWindowFollow) {
     EXPECT_EQ(CheckMarkChanges(), c.marks);
     EXPECT_EQ(SmoothingModeOf(settings.options), c.command - IDM_SMOOTH_NONE);
     EXPECT_EQ(history.averageWindow, c.averageWindow);
-    // Exactly one smoothing item is checked, and 121 exactly for the moving averages.
-    std::vector<USHORT> expected;
+    // Exactly one smoothing item is checked, and 121 exactly for the moving averages; the
+    // thrashing notifications' mark of a first text stays.
+    std::vector<USHORT> expected = {IDM_NOTIFICATIONS};
     if (c.command >= IDM_AVG15 && c.command <= IDM_AVG60) {
-        expected = {IDM_MOVING_AVG, c.command};
-    } else {
-        expected = {c.command};
+        expected.push_back(IDM_MOVING_AVG);
     }
+    expected.push_back(c.command);
     EXPECT_EQ(FakeMenuCheckedItems(), expected);
     EXPECT_EQ(fakeWin.invalidations, 0);
 }

@@ -126,7 +126,7 @@ TEST(MenuTree, EveryPullDownHoldsItsItemsInOrder) {
     for (const SeriesRow* row : Switches()) {
         displayIds.push_back(row->switchCommand);
     }
-    displayIds.insert(displayIds.end(), {SEP, 120, SEP, 39, SEP, 12});
+    displayIds.insert(displayIds.end(), {24, SEP, 120, SEP, 39, SEP, 12});
     const std::vector<std::pair<int, std::vector<USHORT>>> pullDowns = {
         {display, displayIds},        {control, {17, 11, 13, SEP, 22, 23, 20}},
         {smoothing, {122, 126, 121}}, {IndexOf(nodes, IDM_MOVING_AVG, smoothing), {123, 124, 125}},
@@ -168,6 +168,7 @@ TEST(MenuTree, ItemsCarryTheirTextsStylesAndAttributes) {
         {13, "Time ~Interval ..."},
         {22, "Save ~Config\tF4"},
         {23, "~Quit without saving\tF9"},
+        {24, "Thrashin~g Notifications\tAlt+G"},
         {20, "E~xit\tF3"},
         {14, "F1=Help"},
     };
@@ -236,8 +237,8 @@ TEST(MenuTree, EachColorSubmenuOffersTheSixColorsInColorTableOrder) {
 }
 
 TEST(MenuTree, EveryCommandStandsOnceAndFrameCommandsOnlyAsKeys) {
-    std::vector<USHORT> commands = {11, 12, 13, 14, 15,  16,  17,  18,  19,
-                                    20, 21, 22, 23, 122, 123, 124, 125, 126};
+    std::vector<USHORT> commands = {11, 12, 13, 14, 15,  16,  17,  18,  19, 20,
+                                    21, 22, 23, 24, 122, 123, 124, 125, 126};
     for (USHORT base : {40, 50, 60, 100}) {
         for (USHORT i = 1; i <= COLOR_COUNT; i++) {
             commands.push_back(USHORT(base + i));
@@ -278,7 +279,7 @@ TEST(AccelTable, HoldsTheProgramsKeysThenTheSeriesSwitchesInOrder) {
         {AC, 'T', 11},    {AC, 'a', 12},     {AC, 'A', 12},  {AC, 'n', 110},   {AC, 'N', 110},
         {AC, 'x', 111},   {AC, 'X', 111},    {AC, 'r', 112}, {AC, 'R', 112},   {AC, 'q', 23},
         {AC, 'Q', 23},    {AC, '1', 123},    {AC, '3', 124}, {AC, '6', 125},   {AC, 'o', 122},
-        {AC, 'O', 122},   {AC, 'm', 27},     {AC, 'M', 27},
+        {AC, 'O', 122},   {AC, 'm', 27},     {AC, 'M', 27},  {AC, 'g', 24},    {AC, 'G', 24},
     };
     for (const SeriesRow* row : Switches()) {
         const USHORT lower = USHORT(row->switchKey);
@@ -297,10 +298,11 @@ TEST(AccelTable, EachKeyLeadsToOneCommand) {
             << "flags " << flags << " key " << key << " stands twice";
     }
     const std::vector<std::tuple<USHORT, USHORT, USHORT>> cases = {
-        {AF_VIRTUALKEY, VK_F9, IDM_QUIT_NO_SAVE}, {AF_VIRTUALKEY | AF_ALT, VK_F9, IDM_MINIMIZE},
-        {AF_CHAR | AF_ALT, 'o', IDM_SMOOTH_NONE}, {AF_CHAR | AF_ALT, 'O', IDM_SMOOTH_NONE},
-        {AF_CHAR | AF_ALT, '1', IDM_AVG15},       {AF_CHAR | AF_ALT, '3', IDM_AVG30},
-        {AF_CHAR | AF_ALT, '6', IDM_AVG60},
+        {AF_VIRTUALKEY, VK_F9, IDM_QUIT_NO_SAVE},   {AF_VIRTUALKEY | AF_ALT, VK_F9, IDM_MINIMIZE},
+        {AF_CHAR | AF_ALT, 'o', IDM_SMOOTH_NONE},   {AF_CHAR | AF_ALT, 'O', IDM_SMOOTH_NONE},
+        {AF_CHAR | AF_ALT, '1', IDM_AVG15},         {AF_CHAR | AF_ALT, '3', IDM_AVG30},
+        {AF_CHAR | AF_ALT, '6', IDM_AVG60},         {AF_CHAR | AF_ALT, 'g', IDM_NOTIFICATIONS},
+        {AF_CHAR | AF_ALT, 'G', IDM_NOTIFICATIONS},
     };
     for (const auto& [flags, key, command] : cases) {
         EXPECT_EQ(byKey[std::pair(flags, key)], command) << "flags " << flags << " key " << key;

@@ -29,6 +29,7 @@ PLOT_NAME = "Pages swapped out and discarded per second"
 SHORTCUTS = {
     "Vertical Grid": "Alt+V", "Horizontal Grid": "Alt+H", "Y Axis Maximum ...": "Alt+Y",
     "Automatic Y Maximum": "Alt+M", "Hide Frame Controls": "Alt+F", "Hide Labels": "Alt+L",
+    "Thrashing Notifications": "Alt+G",
     "None": "Alt+O",
     "15 second average": "Alt+1", "30 second average": "Alt+3", "60 second average": "Alt+6",
     "About corvane": "Alt+A", "Reset": "Alt+T", "Time Interval ...": "Alt+I",

@@ -7,6 +7,7 @@
 #include "tests/fakepm/fake_dialogs.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_gpi.h"
+#include "tests/fakepm/fake_notifications.h"
 #include "tests/fakepm/fake_profile.h"
 #include "tests/fakepm/fake_win.h"
 
@@ -37,4 +38,5 @@ void ResetFake() {
     ResetFakeProfile();
     ResetFakeDos();
     ResetFakeCounters();
+    ResetFakeNotifications();
 }

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "platform/notifications.h"
 #include "platform/pmwin.h"
 #include "platform/qt/qt_bridge.h"
 
@@ -95,3 +96,6 @@ BOOL WinSetPointer(HWND, HPOINTER) {
 BOOL WinAccessibleChanged(HWND) {
     return TRUE;
 }
+
+// The drawing tests make no stall: no episode starts, and none is told.
+void SendDesktopNotification(const char*, const char*, const char*) {}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The few window-manager calls the graphics tests need, standing in for the window layer: one
 // client window whose widget the test chooses, whether it can be seen, and a count of its
-// invalidations.
+// invalidations; desktop notifications, which the drawing never sends, dropped.
 #pragma once
 
 #include "platform/pmtypes.h"

@@ -281,6 +281,7 @@ TEST_F(MenuTest, EveryItemWithAKeyTellsItAsItsShortcut) {
         {IDM_HORZ_GRID, "Alt+H"},
         {IDM_YMAX, "Alt+Y"},
         {IDM_AUTO_YMAX, "Alt+M"},
+        {IDM_NOTIFICATIONS, "Alt+G"},
         {IDM_TOGGLE_FRAME, "Alt+F"},
         {IDM_HIDE_LABELS, "Alt+L"},
         {IDM_SMOOTH_NONE, "Alt+O"},
