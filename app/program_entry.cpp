@@ -12,6 +12,7 @@
 #include "platform/counter_source.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "platform/prometheus_address.h"
 #include "resources/ids.h"
 #include "sampler/sampler_thread.h"
 #include "series/series_catalogue.h"
@@ -29,20 +30,31 @@ bool RefuseSource(const char* option, const char* reason, char* line) {
     return false;
 }
 
-// A node's address is checked by opening its source, which fetches nothing, so a URL it refuses
-// ends the program before any display is opened. The source, closed again at once, names the
-// node and tells whether it has a page size; the sampler opens its own.
+// A node's or an instance's address is checked by opening its source, which fetches nothing, so
+// an address it refuses ends the program before any display is opened. The source, closed again at
+// once, names the node and tells whether it has a page size; the sampler opens its own.
 bool CheckSources(Monitor& monitor, char* line) {
     auto& watchedSource = monitor.watchedSource;
     auto& commandLine = *monitor.commandLine;
-    if (commandLine.node == nullptr) {
+    char reason[REASON_SIZE];
+    const char* address = commandLine.node;
+    const char* option = "--node";
+    // An instance alone is watched through the server that labels it.
+    if (address == nullptr && commandLine.instance != nullptr) {
+        if (FormatPrometheusAddress(commandLine.prometheus, commandLine.instance,
+                                    monitor.sourceAddress, reason, sizeof reason) != 0) {
+            return RefuseSource("--prometheus", reason, line);
+        }
+        address = monitor.sourceAddress;
+        option = "--prometheus";
+    }
+    if (address == nullptr) {
         return true;
     }
-    char reason[REASON_SIZE];
     CounterHandle source{};
-    if (OpenCounterSource(commandLine.node, MeasuredDescriptions.data(), MEASURED_COUNT, &source,
-                          reason, sizeof reason) != 0) {
-        return RefuseSource("--node", reason, line);
+    if (OpenCounterSource(address, MeasuredDescriptions.data(), MEASURED_COUNT, &source, reason,
+                          sizeof reason) != 0) {
+        return RefuseSource(option, reason, line);
     }
     CounterSourceName(source, watchedSource.name, sizeof watchedSource.name);
     ULONG pageBytes = 0;
@@ -52,7 +64,7 @@ bool CheckSources(Monitor& monitor, char* line) {
         CheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
         return RefuseSource("--prometheus", reason, line);
     }
-    SetSamplerSource(monitor.sampler.setup, commandLine.node, commandLine.instance);
+    SetSamplerSource(monitor.sampler.setup, address, commandLine.instance);
     return true;
 }
 
