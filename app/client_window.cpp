@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
+#include "app/monitor_windows.h"
 #include "app/readout.h"
 #include "app/timer_tick.h"
 #include "draw/grid_path.h"
@@ -332,6 +333,8 @@ MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
             return ClientCreate(monitor, hwnd, mp1, mp2);
         case WM_DESTROY:
             return ClientDestroy(monitor, hwnd, mp1, mp2);
+        case WM_CLOSE:
+            return CloseMonitorWindow(monitor, hwnd, mp1, mp2);
         case WM_MOVE:
             return FrameMove(monitor, hwnd, mp1, mp2);
         case WM_SIZE:

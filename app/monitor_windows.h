@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The monitor windows of one process: the first, which the command line opens, and every one
+// opened later for another source, each with a Monitor, a sampler thread and a window of its
+// own. Closing one ends that monitor alone; closing the last ends the message loop.
+#pragma once
+
+#include "platform/pmtypes.h"
+
+struct Monitor;
+
+// The process's monitors at most, the first included.
+inline constexpr ULONG MAX_MONITOR_WINDOWS = 32;
+
+// The first monitor, whose window the program is about to create; its window.hab is the one
+// later windows are created on. Forgets any monitors of an earlier run in the process.
+void StartMonitorWindows(Monitor& first);
+// Opens one more monitor window in the running process, for the sources given as the command
+// line gives them: node a node exporter's URL, or nullptr with instance the label of the
+// instance watched through the Prometheus server at prometheus; prometheus, beside a node, the
+// server whose history fills the first plot (nullptr for none); instance, beside a node, its
+// label there (nullptr to look for it). Its settings are the watched source's own records, its
+// title names it, and it stands until it is closed. True once its window is created; false with
+// why in reason (cut to size - 1, never quoting a URL) for a source refused, too many monitors,
+// or a process whose window system is not up.
+bool OpenMonitorWindow(const char* node, const char* prometheus, const char* instance, char* reason,
+                       ULONG size);
+// The monitors whose windows stand and are not closed.
+ULONG MonitorWindowsOpen();
+// The client's WM_CLOSE: a monitor that is not the last is closed, its window hidden at once
+// and ended by EndClosedMonitorWindows; the last one's close ends the message loop.
+MRESULT CloseMonitorWindow(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
+// Called by the message loop between messages, outside any window's procedure: destroys the
+// closed monitors' windows (their samplers stop, their settings are saved) and frees the
+// Monitors the process opened.
+void EndClosedMonitorWindows();
+// After the message loop: every monitor's window that still stands is destroyed, and the
+// Monitors the process opened are freed.
+void EndMonitorWindows();
