@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "app/command_line.h"
@@ -19,9 +19,9 @@ namespace {
 // A monitor the process opened, with the command line it reads, which holds its own copies of
 // the addresses.
 struct OpenedMonitor {
-    std::string node;
-    std::string prometheus;
-    std::string instance;
+    std::unique_ptr<char[]> node;
+    std::unique_ptr<char[]> prometheus;
+    std::unique_ptr<char[]> instance;
     CommandLine commandLine{};
     // Large (the stored scrapes): on the heap, as the first one is.
     std::unique_ptr<Monitor> monitor = std::make_unique<Monitor>();
@@ -39,16 +39,21 @@ struct MonitorWindow {
 struct MonitorWindows {
     HAB hab = 0;
     std::vector<MonitorWindow> windows;
+    bool otherWindowStands = false;
 };
 
 MonitorWindows monitorWindows;
 
-const char* Kept(const char* text, std::string* copy) {
+// Plain copies: a std::string's members, instantiated here, would stand in for other code's
+// and bring this file, and the window layer it calls, into programs that use none of it.
+const char* Kept(const char* text, std::unique_ptr<char[]>* copy) {
     if (text == nullptr) {
         return nullptr;
     }
-    copy->assign(text);
-    return copy->c_str();
+    const size_t size = std::strlen(text) + 1;
+    *copy = std::make_unique<char[]>(size);
+    std::memcpy(copy->get(), text, size);
+    return copy->get();
 }
 
 // Its sampler stops and its settings are saved with the window; a Monitor the process opened
@@ -67,10 +72,16 @@ void EndWindowOf(MonitorWindow& window) {
 
 }  // namespace
 
-void StartMonitorWindows(Monitor& first) {
+void StartMonitorWindows(HAB hab, Monitor* first) {
     EndMonitorWindows();
-    monitorWindows.hab = first.window.hab;
-    monitorWindows.windows.push_back(MonitorWindow{&first, nullptr, false});
+    monitorWindows.hab = hab;
+    if (first != nullptr) {
+        monitorWindows.windows.push_back(MonitorWindow{first, nullptr, false});
+    }
+}
+
+void SetOtherWindowStands(bool stands) {
+    monitorWindows.otherWindowStands = stands;
 }
 
 bool OpenMonitorWindow(const char* node, const char* prometheus, const char* instance, char* reason,
@@ -125,7 +136,8 @@ MRESULT CloseMonitorWindow(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) 
     const auto found = std::find_if(
         monitorWindows.windows.begin(), monitorWindows.windows.end(),
         [&monitor](const MonitorWindow& window) { return window.monitor == &monitor; });
-    if (found == monitorWindows.windows.end() || MonitorWindowsOpen() <= 1) {
+    if (found == monitorWindows.windows.end() ||
+        (MonitorWindowsOpen() <= 1 && !monitorWindows.otherWindowStands)) {
         return WinDefWindowProc(hwnd, WM_CLOSE, mp1, mp2);
     }
     // The window may be inside its own menu's or frame's event: it is ended from the loop.

@@ -11,9 +11,13 @@ struct Monitor;
 // The process's monitors at most, the first included.
 inline constexpr ULONG MAX_MONITOR_WINDOWS = 32;
 
-// The first monitor, whose window the program is about to create; its window.hab is the one
-// later windows are created on. Forgets any monitors of an earlier run in the process.
-void StartMonitorWindows(Monitor& first);
+// The process's windows are created on hab from now on; first is the monitor whose window the
+// program is about to create, nullptr where the program opens with another window. Forgets any
+// monitors of an earlier run in the process.
+void StartMonitorWindows(HAB hab, Monitor* first);
+// While set, a window that is no monitor's stands (the program's other window): the last
+// monitor's close then ends that monitor alone, as any other's, and the loop goes on.
+void SetOtherWindowStands(bool stands);
 // Opens one more monitor window in the running process, for the sources given as the command
 // line gives them: node a node exporter's URL, or nullptr with instance the label of the
 // instance watched through the Prometheus server at prometheus; prometheus, beside a node, the
@@ -27,7 +31,8 @@ bool OpenMonitorWindow(const char* node, const char* prometheus, const char* ins
 // The monitors whose windows stand and are not closed.
 ULONG MonitorWindowsOpen();
 // The client's WM_CLOSE: a monitor that is not the last is closed, its window hidden at once
-// and ended by EndClosedMonitorWindows; the last one's close ends the message loop.
+// and ended by EndClosedMonitorWindows; the last one's close ends the message loop, unless
+// another window stands.
 MRESULT CloseMonitorWindow(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2);
 // Called by the message loop between messages, outside any window's procedure: destroys the
 // closed monitors' windows (their samplers stop, their settings are saved) and frees the

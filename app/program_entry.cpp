@@ -100,7 +100,7 @@ int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv
         return 1;
     }
     const HMQ hmq = WinCreateMsgQueue(window.hab, 0);
-    StartMonitorWindows(monitor);
+    StartMonitorWindows(window.hab, &monitor);
     CreateMainWindow(monitor);
     QMSG qmsg{};
     while (WinGetMsg(window.hab, &qmsg, 0, 0, 0)) {

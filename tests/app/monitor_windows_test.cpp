@@ -156,6 +156,37 @@ TEST_F(MonitorWindowsTest, TheFirstClosedLeavesTheSecondStandingUntilItsOwnClose
     EXPECT_EQ(MonitorWindowsOpen(), 0u);
 }
 
+// A process whose other window stands (a list of nodes to open monitors from) goes on when its
+// last monitor closes, and opens more; once that window is gone, the last monitor's close ends
+// the loop again.
+TEST_F(MonitorWindowsTest, AnotherWindowKeepsTheLoopWhenTheLastMonitorCloses) {
+    StoreRecords();
+    size_t ran = 0;
+    const int exitCode = RunSteps(
+        {[] {
+             SetOtherWindowStands(true);
+             FakePostMsg(FAKE_HWND_CLIENT, WM_CLOSE, 0, 0);
+         },
+         [] {
+             EXPECT_TRUE(fakeWin.frameDestroyed);
+             EXPECT_FALSE(fakeWin.quitPosted);
+             EXPECT_EQ(MonitorWindowsOpen(), 0u);
+             char reason[256] = "";
+             EXPECT_TRUE(OpenMonitorWindow(nullptr, SERVER, INSTANCE, reason, sizeof reason))
+                 << reason;
+             EXPECT_EQ(MonitorWindowsOpen(), 1u);
+             EXPECT_EQ(fakeWin.windows[FAKE_HWND_FRAME].text,
+                       "node1:9100 - Swapping/Discarding Monitor");
+             SetOtherWindowStands(false);
+             FakePostMsg(FAKE_HWND_CLIENT, WM_CLOSE, 0, 0);
+         }},
+        &ran);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ran, 2u);
+    EXPECT_TRUE(fakeWin.quitPosted);
+    EXPECT_EQ(MonitorWindowsOpen(), 0u);
+}
+
 TEST_F(MonitorWindowsTest, ASourceThatCannotBeWatchedOpensNoWindow) {
     const struct {
         const char* name;
