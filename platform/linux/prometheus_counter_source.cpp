@@ -33,7 +33,9 @@ struct PrometheusSource {
     COUNTERSAMPLE scrapes[LIVE_SCRAPES]{};
     // The query's form, its room kept from one read to the next.
     std::string form;
-    // Why the last read failed as a whole; empty after a good read.
+    // Which counters the last read found missing (none, after a failed one), and why it failed
+    // as a whole; empty after a good read. The reads' own state above is the reader's alone.
+    bool missing[MAX_COUNTERS]{};
     char error[768] = "";
     // The advice for a vmstat counter the node does not serve.
     char fields[NODE_FIELDS_SIZE] = "";
@@ -208,7 +210,11 @@ USHORT ReadPrometheusCounters(ULONG slot, COUNTERREAD* read) {
     // The reasons may be asked for from another thread than the one reading.
     const std::lock_guard<std::mutex> hold(prometheusSources.lock);
     std::snprintf(source->error, sizeof source->error, "%s", error);
-    if (error[0] != '\0') {
+    const bool failed = error[0] != '\0';
+    for (ULONG i = 0; i < source->count; ++i) {
+        source->missing[i] = !failed && taken.counters[i].state == COUNTER_MISSING;
+    }
+    if (failed) {
         return LIVE_FAILED;
     }
     *read = taken;
@@ -224,8 +230,7 @@ void QueryPrometheusCounterError(ULONG slot, char* text, ULONG size) {
 void QueryPrometheusCounterMissing(ULONG slot, ULONG index, char* text, ULONG size) {
     const std::lock_guard<std::mutex> hold(prometheusSources.lock);
     const PrometheusSource* source = OpenSource(slot);
-    if (source == nullptr || index >= source->count || source->error[0] != '\0' ||
-        !source->live.haveScrape || source->live.given.counters[index].state != COUNTER_MISSING) {
+    if (source == nullptr || index >= source->count || !source->missing[index]) {
         std::snprintf(text, size, "%s", "");
         return;
     }
