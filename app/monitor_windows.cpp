@@ -113,6 +113,16 @@ bool OpenMonitorWindow(const char* node, const char* prometheus, const char* ins
     if (CheckMonitorSources(monitor, &option, reason, size) != 0) {
         return false;
     }
+    // A second double-click on a node brings its monitor forward rather than a twin of it.
+    for (const MonitorWindow& window : monitorWindows.windows) {
+        const char* watched = window.monitor->sampler.setup.source;
+        if (!window.closed && watched != nullptr && window.monitor->window.hwndFrame != 0 &&
+            std::strcmp(watched, monitor.sampler.setup.source) == 0) {
+            WinShowWindow(window.monitor->window.hwndFrame, TRUE);
+            WinSetFocus(HWND_DESKTOP, window.monitor->window.hwndFrame);
+            return true;
+        }
+    }
     monitor.window.hab = monitorWindows.hab;
     monitorWindows.windows.push_back(MonitorWindow{&monitor, std::move(opened), false});
     CreateMainWindow(monitor);

@@ -23,7 +23,8 @@ void SetOtherWindowStands(bool stands);
 // instance watched through the Prometheus server at prometheus; prometheus, beside a node, the
 // server whose history fills the first plot (nullptr for none); instance, beside a node, its
 // label there (nullptr to look for it). Its settings are the watched source's own records, its
-// title names it, and it stands until it is closed. True once its window is created; false with
+// title names it, and it stands until it is closed; a source that a monitor already watches has
+// that monitor's window brought forward instead. True once the window stands; false with
 // why in reason (cut to size - 1, never quoting a URL) for a source refused, too many monitors,
 // or a process whose window system is not up.
 bool OpenMonitorWindow(const char* node, const char* prometheus, const char* instance, char* reason,

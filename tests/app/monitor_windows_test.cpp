@@ -106,6 +106,13 @@ TEST_F(MonitorWindowsTest, ASecondMonitorStandsBesideTheFirstAndClosesAlone) {
              EXPECT_EQ(fakeDos.threadsCreated, 2);
              EXPECT_EQ(fakeDos.threadArgument, &second->sampler);
              EXPECT_TRUE(FakeWakeAssociated(SECOND_CLIENT));
+             // Asked for again, the instance's window comes forward, and no twin opens.
+             char reason[256] = "";
+             WinSetFocus(HWND_DESKTOP, FAKE_HWND_FRAME);
+             EXPECT_TRUE(OpenMonitorWindow(nullptr, SERVER, INSTANCE, reason, sizeof reason));
+             EXPECT_EQ(MonitorWindowsOpen(), 2u);
+             EXPECT_EQ(fakeWin.otherFrames.size(), 1u);
+             EXPECT_EQ(fakeWin.focus, SECOND_FRAME);
              // The user changes its interval, which its exit save keeps for the instance alone.
              second->settings.options.secondsPerPoint = INSTANCE_SECONDS + 1;
              FakePostMsg(SECOND_CLIENT, WM_CLOSE, 0, 0);
