@@ -62,7 +62,11 @@ USHORT Refuse(char* reason, ULONG size, const char* why) {
     return LIVE_FAILED;
 }
 
+// A scrape at a time the arithmetic holds, with a counter in it.
 bool AnyCounter(const COUNTERSAMPLE& scrape, ULONG count) {
+    if (scrape.utcMs < 0 || scrape.utcMs > LIVE_LATEST_UTC_MS) {
+        return false;
+    }
     for (ULONG i = 0; i < count; ++i) {
         if (scrape.counters[i].state == COUNTER_PRESENT) {
             return true;

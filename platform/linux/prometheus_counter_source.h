@@ -29,6 +29,9 @@ inline constexpr int64_t LIVE_LONGEST_SPACING_NS = 300000000000;
 // scraped.
 inline constexpr int64_t LIVE_STALE_SPACINGS = 4;
 inline constexpr int64_t LIVE_STALE_LEAST_NS = 10000000000;
+// The latest scrape time taken, 2106, whose nanoseconds stay far inside 64 bits; a later one
+// (a server's clock, or ours, gone wrong) is no scrape.
+inline constexpr int64_t LIVE_LATEST_UTC_MS = int64_t(UINT32_MAX) * 1000;
 
 // Its address is PrometheusAddress's. Its open refuses a bad address, a description no node
 // serves, more than MAX_COUNTERS descriptions or no free source, and fetches nothing; its name
@@ -69,8 +72,8 @@ bool LiveQueryDue(const LiveScrapes& live, int64_t nowNs);
 // The seconds the query at nowNs looks back: enough to reach past the last scrape given.
 ULONG LiveWindowSeconds(const LiveScrapes& live, int64_t nowNs);
 // Takes the newest of filled scrapes (oldest first, as ReadHistoryAnswer gives them) that is
-// newer than the last given and holds at least one counter (a time where every series has a
-// staleness marker is none) into live and read; count counters. Without one, the last read
-// again, or STALE.
+// newer than the last given, from 1970 to LIVE_LATEST_UTC_MS, and holds at least one counter (a
+// time where every series has a staleness marker is none) into live and read; count counters.
+// Without one, the last read again, or STALE.
 LiveTake TakeLiveScrapes(LiveScrapes* live, const COUNTERSAMPLE* scrapes, ULONG filled, ULONG count,
                          int64_t nowNs, COUNTERREAD* read);

@@ -231,11 +231,23 @@ TEST(LiveScrapes, EachReadGivesTheNewestScrapesTotalsAtItsOwnTime) {
     }
 }
 
+// No scrape, or one at a time whose nanoseconds 64 bits cannot hold, is none at the first read.
 TEST(LiveScrapes, NoScrapeAtTheFirstReadIsStale) {
     LiveScrapes live{};
     COUNTERREAD read{};
     EXPECT_EQ(TakeLiveScrapes(&live, nullptr, 0, COUNT, SECOND_NS, &read), LiveTake::STALE);
     EXPECT_FALSE(live.haveScrape);
+    COUNTERSAMPLE scrapes[2]{};
+    scrapes[0].utcMs = -1;
+    scrapes[1].utcMs = LIVE_LATEST_UTC_MS + 1;
+    for (COUNTERSAMPLE& scrape : scrapes) {
+        scrape.counters[0] = COUNTERVALUE{5, COUNTER_PRESENT, 0};
+    }
+    EXPECT_EQ(TakeLiveScrapes(&live, scrapes, 2, COUNT, SECOND_NS, &read), LiveTake::STALE);
+    scrapes[1].utcMs = LIVE_LATEST_UTC_MS;
+    EXPECT_EQ(TakeLiveScrapes(&live, scrapes, 2, COUNT, SECOND_NS, &read), LiveTake::NEW_SCRAPE);
+    EXPECT_EQ(read.monotonicNs, SECOND_NS);
+    EXPECT_EQ(live.spacingNs, LIVE_SHORTEST_SPACING_NS);
 }
 
 // The scrape spacing of an answer sets when the next query is worth making and how far back it
