@@ -13,6 +13,7 @@
 #include "app/program_state.h"
 #include "platform/pmwin.h"
 #include "sampler/sample_exchange.h"
+#include "shell/update_wake.h"
 
 namespace {
 
@@ -150,8 +151,10 @@ MRESULT CloseMonitorWindow(Monitor& monitor, HWND hwnd, MPARAM mp1, MPARAM mp2) 
         (MonitorWindowsOpen() <= 1 && !monitorWindows.otherWindowStands)) {
         return WinDefWindowProc(hwnd, WM_CLOSE, mp1, mp2);
     }
-    // The window may be inside its own menu's or frame's event: it is ended from the loop.
+    // The window may be inside its own menu's or frame's event: it is ended from the loop, and
+    // until then hears nothing more from its sampler, so no box of its comes up meanwhile.
     found->closed = true;
+    StopUpdateWake(monitor.window, monitor.sampler.exchange);
     WinShowWindow(monitor.window.hwndFrame, FALSE);
     return 0;
 }
