@@ -156,7 +156,8 @@ void ApplyFirstGeometry(Monitor& monitor, LONG* x, LONG* y, LONG* cx, LONG* cy) 
 }
 
 // The default place, 4 pixels from the lower-left corner, is taken from the corner of the work
-// area, so that a first start does not put the window under a panel. -geometry places the
+// area, so that a first start does not put the window under a panel; a window opened beside
+// others is set off from it by its cascade steps. -geometry places the
 // window for this run alone: the frame's bounds keep it on the screen, and the exit save keeps
 // the stored place.
 void PlaceFrame(Monitor& monitor) {
@@ -171,8 +172,8 @@ void PlaceFrame(Monitor& monitor) {
     USHORT fs = pos.fs;
     RECTL work{};
     if (settings.defaultsApplied && WinQueryDesktopWorkArea(HWND_DESKTOP, &work)) {
-        x += work.xLeft;
-        y += work.yBottom;
+        x += work.xLeft + monitor.clientWindow.cascadeSteps * CASCADE_STEP;
+        y += work.yBottom + monitor.clientWindow.cascadeSteps * CASCADE_STEP;
     }
     if (commandLine.hasGeometry) {
         ApplyFirstGeometry(monitor, &x, &y, &cx, &cy);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/client_window.h"
 #include "app/command_line.h"
 #include "app/monitor.h"
 #include "app/program_entry.h"
@@ -125,6 +126,7 @@ bool OpenMonitorWindow(const char* node, const char* prometheus, const char* ins
         }
     }
     monitor.window.hab = monitorWindows.hab;
+    monitor.clientWindow.cascadeSteps = LONG(MonitorWindowsOpen());
     monitorWindows.windows.push_back(MonitorWindow{&monitor, std::move(opened), false});
     CreateMainWindow(monitor);
     if (monitor.window.hwndFrame == 0) {

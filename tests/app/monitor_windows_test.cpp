@@ -16,6 +16,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
+#include "tests/fakepm/fake_log.h"
 #include "tests/fakepm/fake_profile.h"
 
 namespace {
@@ -192,6 +193,44 @@ TEST_F(MonitorWindowsTest, AnotherWindowKeepsTheLoopWhenTheLastMonitorCloses) {
     EXPECT_EQ(ran, 2u);
     EXPECT_TRUE(fakeWin.quitPosted);
     EXPECT_EQ(MonitorWindowsOpen(), 0u);
+}
+
+// A monitor of a source without a record of its own opens at the default place, set off by a
+// step for each window standing, so that the user sees every one; one with a record opens where
+// it was.
+TEST_F(MonitorWindowsTest, WindowsWithoutAPlaceOfTheirOwnStandApart) {
+    StoreRecords();
+    size_t ran = 0;
+    RunSteps({[] {
+                 const OptionsRecord stored = DefaultRecord();
+                 fakeLog.calls.clear();
+                 char reason[256] = "";
+                 FakeSetCounterSource("n2:9100", 0);
+                 ASSERT_TRUE(
+                     OpenMonitorWindow("http://n2:9100", nullptr, nullptr, reason, sizeof reason))
+                     << reason;
+                 FakeSetCounterSource(INSTANCE, 0);
+                 ASSERT_TRUE(OpenMonitorWindow(nullptr, SERVER, INSTANCE, reason, sizeof reason))
+                     << reason;
+                 std::vector<std::vector<LONG>> placed;
+                 for (const FakeCall& call : fakeLog.calls) {
+                     if (call.op == "WinSetWindowPos" && call.args[0] != LONG(FAKE_HWND_FRAME)) {
+                         placed.push_back(call.args);
+                     }
+                 }
+                 ASSERT_EQ(placed.size(), 2u);
+                 // The node n2 has no record: one step from the default, one window standing.
+                 EXPECT_EQ(placed[0][0], LONG(SECOND_FRAME));
+                 EXPECT_EQ(placed[0][2], stored.windowPos.x + CASCADE_STEP);
+                 EXPECT_EQ(placed[0][3], stored.windowPos.y + CASCADE_STEP);
+                 // The instance's own record places it as it was stored.
+                 EXPECT_EQ(placed[1][0], LONG(SECOND_FRAME + 0x10));
+                 EXPECT_EQ(placed[1][2], stored.windowPos.x);
+                 EXPECT_EQ(placed[1][3], stored.windowPos.y);
+                 FakePostMsg(FAKE_HWND_CLIENT, WM_CLOSE, 0, 0);
+             }},
+             &ran);
+    EXPECT_EQ(ran, 1u);
 }
 
 TEST_F(MonitorWindowsTest, ASourceThatCannotBeWatchedOpensNoWindow) {
