@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/frame_controls.h"
+#include "app/monitor_windows.h"
 #include "app/readout.h"
 #include "app/timer_tick.h"
 #include "draw/grid_path.h"
@@ -159,7 +160,8 @@ void ApplyFirstGeometry(Monitor& monitor, LONG* x, LONG* y, LONG* cx, LONG* cy) 
 }
 
 // The default place, 4 pixels from the lower-left corner, is taken from the corner of the work
-// area, so that a first start does not put the window under a panel. -geometry places the
+// area, so that a first start does not put the window under a panel; a window opened beside
+// others is set off from it by its cascade steps. -geometry places the
 // window for this run alone: the frame's bounds keep it on the screen, and the exit save keeps
 // the stored place.
 void PlaceFrame(Monitor& monitor) {
@@ -174,8 +176,8 @@ void PlaceFrame(Monitor& monitor) {
     USHORT fs = pos.fs;
     RECTL work{};
     if (settings.defaultsApplied && WinQueryDesktopWorkArea(HWND_DESKTOP, &work)) {
-        x += work.xLeft;
-        y += work.yBottom;
+        x += work.xLeft + monitor.clientWindow.cascadeSteps * CASCADE_STEP;
+        y += work.yBottom + monitor.clientWindow.cascadeSteps * CASCADE_STEP;
     }
     if (commandLine.hasGeometry) {
         ApplyFirstGeometry(monitor, &x, &y, &cx, &cy);
@@ -336,6 +338,8 @@ MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
             return ClientCreate(monitor, hwnd, mp1, mp2);
         case WM_DESTROY:
             return ClientDestroy(monitor, hwnd, mp1, mp2);
+        case WM_CLOSE:
+            return CloseMonitorWindow(monitor, hwnd, mp1, mp2);
         case WM_MOVE:
             return FrameMove(monitor, hwnd, mp1, mp2);
         case WM_SIZE:

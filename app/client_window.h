@@ -17,7 +17,14 @@ inline constexpr const char* NO_POINT_YET = "No point measured yet";
 
 inline constexpr size_t SAMPLER_STACK_SIZE = 2048;
 
+// How far a window without a place of its own is set off from the default one for each
+// monitor window that stood when it was opened, right and up.
+inline constexpr LONG CASCADE_STEP = 32;
+
 struct ClientWindowState {
+    // Monitor windows that stood when this one was opened: a window at the default place is set
+    // off by as many steps, so that windows opened one after another do not hide each other.
+    LONG cascadeSteps;
     TID samplerTid;
     // Taken at creation and never given back while the program runs.
     char* samplerStack;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/counters.h"
+#include "platform/prometheus_address.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ constexpr const char* HELP_TEXT =
     "  --node URL          watch the machine whose node_exporter answers at URL\n"
     "                      (http://host:9100 means its /metrics) instead of this one\n"
     "  --prometheus URL    with --node: fill the first plot with the history that the\n"
-    "                      Prometheus server at URL holds of that node\n"
+    "                      Prometheus server at URL holds of that node; with\n"
+    "                      --instance alone: watch that instance through the server,\n"
+    "                      its first plot filled with the history too\n"
     "  --instance NAME     with --prometheus: the instance label the server gives the\n"
     "                      node; without it the names of its host are looked for\n"
     "                      (host:port, its addresses, localhost:port on this machine)\n"
@@ -99,21 +102,6 @@ bool ReadNumber(const char*& text, int* value) {
     }
     *value = int(number);
     return true;
-}
-
-// An instance label as a message can show it: no longer than a source's name, no control
-// character. The length is looked at no further than the bound.
-bool PrintableName(const char* name) {
-    for (ULONG i = 0; i < COUNTER_SOURCE_NAME_SIZE; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '\0') {
-            return true;
-        }
-        if (c < ' ' || c == 0x7f) {
-            return false;
-        }
-    }
-    return false;
 }
 
 CommandLineOutcome Refuse(char* text, size_t size, const char* what, const char* token) {
@@ -207,7 +195,7 @@ CommandLineOutcome ParseCommandLine(CommandLine& commandLine, int argc, char** a
                 if (optarg[0] == '\0') {
                     return Refuse(text, size, "an empty name for", NameOf(code));
                 }
-                if (!PrintableName(optarg)) {
+                if (!PrometheusInstanceAllowed(optarg)) {
                     std::snprintf(text, size,
                                   "corvane: --instance takes a name of at most %u characters, "
                                   "none of them a control character\n",
@@ -251,9 +239,11 @@ CommandLineOutcome ParseCommandLine(CommandLine& commandLine, int argc, char** a
         }
         return CL_DONE;
     }
-    if (commandLine.prometheus != nullptr && commandLine.node == nullptr) {
+    if (commandLine.prometheus != nullptr && commandLine.node == nullptr &&
+        commandLine.instance == nullptr) {
         std::snprintf(text, size,
-                      "corvane: --prometheus needs --node, the node whose history it holds\n");
+                      "corvane: --prometheus needs --node, the node whose history it holds, or "
+                      "--instance, the instance to watch through it\n");
         return CL_REFUSED;
     }
     if (commandLine.instance != nullptr && commandLine.prometheus == nullptr) {

@@ -32,10 +32,12 @@ struct CommandLine {
     // --node URL: the node exporter to watch instead of this machine; nullptr for this machine.
     // Its syntax is the counter source's to judge.
     const char* node;
-    // --prometheus URL, only with --node: the server whose history fills the first plot.
+    // --prometheus URL, with --node or --instance: the server whose history fills the first
+    // plot; without --node, the one the instance is watched through.
     const char* prometheus;
     // --instance NAME, only with --prometheus: the node's instance label on that server, taken
-    // as given; nullptr to look for it among the names of the node's host. Shorter than
+    // as given; nullptr to look for it among the names of the node's host. Without --node, the
+    // instance watched. Shorter than
     // COUNTER_SOURCE_NAME_SIZE, with no control character.
     const char* instance;
     // -geometry, when given.

@@ -13,6 +13,7 @@
 #include "draw/plot_layout.h"
 #include "history/graph_history.h"
 #include "history/interval_accounting.h"
+#include "platform/prometheus_address.h"
 #include "sampler/sampler_thread.h"
 #include "settings/options.h"
 #include "shell/message.h"
@@ -23,6 +24,9 @@
 struct Monitor {
     // The process's command line, which every monitor of the run reads; set before the window.
     const CommandLine* commandLine;
+    // The address of an instance watched through its Prometheus server, made from the command
+    // line's server and label; a node's URL is the command line's own.
+    char sourceAddress[PROMETHEUS_ADDRESS_SIZE];
     SettingsState settings;
     GraphHistory history;
     IntervalState interval;

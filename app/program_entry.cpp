@@ -8,10 +8,12 @@
 #include "app/client_window.h"
 #include "app/command_line.h"
 #include "app/monitor.h"
+#include "app/monitor_windows.h"
 #include "app/program_state.h"
 #include "platform/counter_source.h"
 #include "platform/doscalls.h"
 #include "platform/pmwin.h"
+#include "platform/prometheus_address.h"
 #include "resources/ids.h"
 #include "sampler/sampler_thread.h"
 #include "series/series_catalogue.h"
@@ -22,41 +24,45 @@ namespace {
 
 // "corvane: --prometheus: " and the source's sentence.
 constexpr size_t REFUSAL_SIZE = 1024;
-constexpr size_t REASON_SIZE = REFUSAL_SIZE - 64;
+constexpr size_t SOURCE_REASON_SIZE = REFUSAL_SIZE - 64;
 
-bool RefuseSource(const char* option, const char* reason, char* line) {
-    std::snprintf(line, REFUSAL_SIZE, "corvane: %s: %s\n", option, reason);
-    return false;
-}
+}  // namespace
 
-// A node's address is checked by opening its source, which fetches nothing, so a URL it refuses
-// ends the program before any display is opened. The source, closed again at once, names the
-// node and tells whether it has a page size; the sampler opens its own.
-bool CheckSources(Monitor& monitor, char* line) {
+USHORT CheckMonitorSources(Monitor& monitor, const char** option, char* reason, ULONG size) {
     auto& watchedSource = monitor.watchedSource;
     auto& commandLine = *monitor.commandLine;
-    if (commandLine.node == nullptr) {
-        return true;
+    const char* address = commandLine.node;
+    *option = "--node";
+    // An instance alone is watched through the server that labels it.
+    if (address == nullptr && commandLine.instance != nullptr) {
+        *option = "--prometheus";
+        if (FormatPrometheusAddress(commandLine.prometheus, commandLine.instance,
+                                    monitor.sourceAddress, reason, size) != 0) {
+            return 1;
+        }
+        address = monitor.sourceAddress;
     }
-    char reason[REASON_SIZE];
+    std::snprintf(reason, size, "%s", "");
+    if (address == nullptr) {
+        return 0;
+    }
     CounterHandle source{};
-    if (OpenCounterSource(commandLine.node, MeasuredDescriptions.data(), MEASURED_COUNT, &source,
-                          reason, sizeof reason) != 0) {
-        return RefuseSource("--node", reason, line);
+    if (OpenCounterSource(address, MeasuredDescriptions.data(), MEASURED_COUNT, &source, reason,
+                          size) != 0) {
+        return 1;
     }
     CounterSourceName(source, watchedSource.name, sizeof watchedSource.name);
     ULONG pageBytes = 0;
     watchedSource.noPageSize = CounterSourcePageSize(source, &pageBytes) != 0 ? 1 : 0;
     CloseCounterSource(source);
     if (commandLine.prometheus != nullptr &&
-        CheckHistoryServer(commandLine.prometheus, reason, sizeof reason) != 0) {
-        return RefuseSource("--prometheus", reason, line);
+        CheckHistoryServer(commandLine.prometheus, reason, size) != 0) {
+        *option = "--prometheus";
+        return 1;
     }
-    SetSamplerSource(monitor.sampler.setup, commandLine.node, commandLine.instance);
-    return true;
+    SetSamplerSource(monitor.sampler.setup, address, commandLine.instance);
+    return 0;
 }
-
-}  // namespace
 
 void CreateMainWindow(Monitor& monitor) {
     auto& window = monitor.window;
@@ -79,7 +85,10 @@ int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv
     }
     monitor.commandLine = &commandLine;
     WindowState& window = monitor.window;
-    if (!CheckSources(monitor, text)) {
+    const char* option = "";
+    char reason[SOURCE_REASON_SIZE];
+    if (CheckMonitorSources(monitor, &option, reason, sizeof reason) != 0) {
+        std::snprintf(text, sizeof text, "corvane: %s: %s\n", option, reason);
         DosPutMessage(STDERR_HANDLE, USHORT(std::strlen(text)), text);
         return EXIT_REFUSED;
     }
@@ -91,12 +100,14 @@ int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv
         return 1;
     }
     const HMQ hmq = WinCreateMsgQueue(window.hab, 0);
+    StartMonitorWindows(window.hab, &monitor);
     CreateMainWindow(monitor);
     QMSG qmsg{};
     while (WinGetMsg(window.hab, &qmsg, 0, 0, 0)) {
         WinDispatchMsg(window.hab, &qmsg);
+        EndClosedMonitorWindows();
     }
-    WinDestroyWindow(window.hwndFrame);
+    EndMonitorWindows();
     WinDestroyMsgQueue(hmq);
     WinTerminate(window.hab);
     return 0;

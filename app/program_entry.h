@@ -14,6 +14,13 @@ inline constexpr ULONG MAIN_FRAME_STYLE = WS_VISIBLE | FS_ACCELTABLE;
 inline constexpr ULONG MAIN_FRAME_FLAGS = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
                                           FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION;
 
+// Checks the sources monitor.commandLine names, as the program does before any display is
+// opened: a node's URL, or an instance and the server it is watched through (whose address it
+// keeps in sourceAddress), by opening its source, which fetches nothing, and closing it again;
+// the server whose history fills the first plot. 0 with the watched source's name and page size
+// known and the sampler's source set; non-zero with the option at fault in *option and why in
+// reason.
+USHORT CheckMonitorSources(Monitor& monitor, const char** option, char* reason, ULONG size);
 // Registers the client class and creates the main window with its menu and keys; the client's
 // WM_CREATE runs inside. window.hab must be set.
 void CreateMainWindow(Monitor& monitor);

@@ -20,4 +20,5 @@ void ResetMonitor(Monitor& monitor) {
     ResetClientWindowState(monitor.clientWindow);
     ResetWatchedSource(monitor.watchedSource);
     monitor.sampler.setup = SamplerSetup{};
+    monitor.sourceAddress[0] = '\0';
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Counter sources of the platform layer: one record of operations per kind of source (this
-// machine's files, a node's exporter), chosen by the address the user gives.
+// machine's files, a node's exporter, an instance read through its Prometheus server), chosen
+// by the address the user gives.
 #pragma once
 
 #include "platform/counters.h"
@@ -23,8 +24,8 @@ struct CounterSource {
     void (*error)(ULONG slot, char* text, ULONG size);
     // Why counter index was missing in the last read; empty when it was present.
     void (*missing)(ULONG slot, ULONG index, char* text, ULONG size);
-    // host:port of a node (never the user name or password its URL may hold), "" for this
-    // machine.
+    // host:port of a node (never the user name or password its URL may hold), the instance
+    // label of one read through Prometheus, "" for this machine.
     void (*name)(ULONG slot, char* text, ULONG size);
     // Non-zero when the source does not tell (a node's exporter serves no page size), so its
     // pages cannot be shown as bytes.
@@ -39,8 +40,9 @@ struct CounterHandle {
 };
 
 // The kind of source an address names: nullptr or "" this machine, an http:// or https:// URL a
-// node's exporter. Non-zero with why in reason (a sentence that never quotes the address, which
-// may hold a password) for anything else.
+// node's exporter, a prometheus+http:// or prometheus+https:// one (platform/prometheus_address.h)
+// an instance read through its Prometheus server. Non-zero with why in reason (a sentence that
+// never quotes the address, which may hold a password) for anything else.
 USHORT ParseCounterAddress(const char* address, const CounterSource** source, char* reason,
                            ULONG size);
 // Opens the source the address names, of count descriptions (MAX_COUNTERS at most). Non-zero with

@@ -7,6 +7,7 @@
 #include "platform/counter_source.h"
 #include "platform/linux/counter_files.h"
 #include "platform/linux/node_counter_source.h"
+#include "platform/linux/prometheus_counter_source.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr SourceKind KINDS[] = {
     {nullptr, &LocalCounterSource},
     {"http://", &NodeCounterSource},
     {"https://", &NodeCounterSource},
+    {"prometheus+http://", &PrometheusCounterSource},
+    {"prometheus+https://", &PrometheusCounterSource},
 };
 
 }  // namespace
@@ -64,4 +67,5 @@ USHORT OpenCounterSource(const char* address, const CounterDescription* descript
 void ResetCounterSources() {
     ResetLocalCounters();
     ResetNodeCounters();
+    ResetPrometheusCounters();
 }

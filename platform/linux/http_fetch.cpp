@@ -19,12 +19,6 @@ constexpr size_t FIRST_ROOM = 64 * 1024;
 // the body, and leave the smaller ones in the heap once glibc's thresholds have risen.
 constexpr size_t FULL_ROOM_PAST = 1024 * 1024;
 
-int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 size_t TakeBody(char* data, size_t size, size_t count, void* context) {
     auto* fetch = static_cast<HttpFetch*>(context);
     const size_t bytes = size * count;
@@ -130,6 +124,12 @@ void TransferFailure(HttpFetch* fetch, CURLcode code, char* reason, ULONG size) 
 }
 
 }  // namespace
+
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 bool OpenHttpFetch(HttpFetch* fetch, const ServerUrl& server, const std::string& path,
                    const char* accept, const HttpFetchLimits& limits) {

@@ -39,6 +39,8 @@ struct HttpFetch {
     char curlError[CURL_ERROR_SIZE] = "";
 };
 
+// CLOCK_MONOTONIC, nanoseconds: the clock answers are stamped with.
+int64_t MonotonicNs();
 // Sets fetch up for server's origin followed by path, asking for accept (a media type). False
 // only when libcurl cannot make a handle.
 bool OpenHttpFetch(HttpFetch* fetch, const ServerUrl& server, const std::string& path,

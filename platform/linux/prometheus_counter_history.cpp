@@ -705,12 +705,6 @@ HistoryAnswer FillSamples(const AnswerReader& reader, COUNTERSAMPLE* samples, UL
     return HistoryAnswer::SAMPLES;
 }
 
-int64_t WallClockMs() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 bool IgnoringCaseEqual(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -959,6 +953,73 @@ HistoryAnswer ReadHistoryAnswer(std::string_view text, const NodeMetric* metrics
     return answer == HistoryAnswer::SAMPLES ? FillSamples(reader, samples, filled) : answer;
 }
 
+int64_t WallClockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool OpenQueryFetch(HttpFetch* fetch, const ServerUrl& server, const HttpFetchLimits& limits,
+                    char* error, ULONG size) {
+    std::string path = server.path;
+    while (path.ends_with('/')) {
+        path.pop_back();
+    }
+    if (OpenHttpFetch(fetch, server, path + "/api/v1/query", "application/json", limits)) {
+        return true;
+    }
+    CloseHttpFetch(fetch);
+    const char* failure = CurlLoadFailure();
+    std::snprintf(error, size, "Prometheus cannot be asked: %s.",
+                  failure != nullptr ? failure : "libcurl has no handle");
+    return false;
+}
+
+void QueryForm(CURL* curl, const std::string& selector, int64_t endUtcMs, std::string* form) {
+    char* escaped = curl_easy_escape(curl, selector.c_str(), int(selector.size()));
+    form->assign("query=");
+    form->append(escaped != nullptr ? escaped : "");
+    curl_free(escaped);
+    if (endUtcMs > 0) {
+        char time[48];
+        std::snprintf(time, sizeof time, "&time=%lld.%03lld",
+                      static_cast<long long>(endUtcMs / 1000),
+                      static_cast<long long>(endUtcMs % 1000));
+        form->append(time);
+    }
+}
+
+void DescribeAnswerFault(HistoryAnswer answer, const char* server, long status, const char* detail,
+                         char* error, ULONG size) {
+    switch (answer) {
+        case HistoryAnswer::REFUSED:
+            std::snprintf(error, size, "The Prometheus server %s refused the query: %s.", server,
+                          detail);
+            return;
+        case HistoryAnswer::MALFORMED:
+            std::snprintf(error, size, "The Prometheus server %s answered with %s.", server,
+                          detail);
+            return;
+        case HistoryAnswer::NOT_THE_API:
+            if (status != 200) {
+                std::snprintf(error, size,
+                              "The Prometheus server %s answered with HTTP status %ld instead of "
+                              "the samples.",
+                              server, status);
+            } else {
+                std::snprintf(error, size,
+                              "The Prometheus server %s does not answer as Prometheus' query API "
+                              "does.",
+                              server);
+            }
+            return;
+        case HistoryAnswer::SAMPLES:
+        case HistoryAnswer::NO_SAMPLES:
+            std::snprintf(error, size, "%s", "");
+            return;
+    }
+}
+
 USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples, ULONG capacity,
                           ULONG* filled, char* error, ULONG errorSize) {
     *filled = 0;
@@ -990,31 +1051,15 @@ USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* sampl
     }
 
     HttpFetch fetch;
-    std::string path = server.path;
-    while (path.ends_with('/')) {
-        path.pop_back();
-    }
     const HttpFetchLimits limits{HISTORY_TIMEOUT_MS, HISTORY_CONNECT_TIMEOUT_MS, HISTORY_MAX_BODY};
-    if (!OpenHttpFetch(&fetch, server, path + "/api/v1/query", "application/json", limits)) {
-        CloseHttpFetch(&fetch);
-        const char* failure = CurlLoadFailure();
-        std::snprintf(error, errorSize, "Prometheus cannot be asked: %s.",
-                      failure != nullptr ? failure : "libcurl has no handle");
+    if (!OpenQueryFetch(&fetch, server, limits, error, errorSize)) {
         return HISTORY_FAILED;
     }
     const std::vector<std::string> instances =
         label.empty() ? NodeInstanceNames(instance) : std::vector<std::string>{std::string(label)};
     const std::string selector = HistorySelector(metrics, query->count, instances, query->seconds);
-    char* escaped = curl_easy_escape(fetch.curl, selector.c_str(), int(selector.size()));
-    std::string form = std::string("query=") + (escaped != nullptr ? escaped : "");
-    curl_free(escaped);
-    if (query->endUtcMs > 0) {
-        char time[48];
-        std::snprintf(time, sizeof time, "&time=%lld.%03lld",
-                      static_cast<long long>(query->endUtcMs / 1000),
-                      static_cast<long long>(query->endUtcMs % 1000));
-        form += time;
-    }
+    std::string form;
+    QueryForm(fetch.curl, selector, query->endUtcMs, &form);
     long status = 0;
     char why[CURL_ERROR_SIZE + 64];
     const bool answered = RunHttpFetch(&fetch, form.c_str(), &status, why, sizeof why);
@@ -1024,8 +1069,10 @@ USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* sampl
     } else {
         char detail[256];
         const std::string_view body(fetch.body.data(), fetch.body.size());
-        switch (ReadHistoryAnswer(body, metrics, query->count, instances, WallClockMs(), samples,
-                                  capacity, filled, detail, sizeof detail)) {
+        const HistoryAnswer answer =
+            ReadHistoryAnswer(body, metrics, query->count, instances, WallClockMs(), samples,
+                              capacity, filled, detail, sizeof detail);
+        switch (answer) {
             case HistoryAnswer::SAMPLES:
                 std::snprintf(error, errorSize, "%s", "");
                 result = 0;
@@ -1038,25 +1085,9 @@ USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* sampl
                               InstancesTried(instances, !label.empty()).c_str());
                 break;
             case HistoryAnswer::REFUSED:
-                std::snprintf(error, errorSize, "The Prometheus server %s refused the query: %s.",
-                              server.name, detail);
-                break;
             case HistoryAnswer::MALFORMED:
-                std::snprintf(error, errorSize, "The Prometheus server %s answered with %s.",
-                              server.name, detail);
-                break;
             case HistoryAnswer::NOT_THE_API:
-                if (status != 200) {
-                    std::snprintf(error, errorSize,
-                                  "The Prometheus server %s answered with HTTP status %ld instead "
-                                  "of the samples.",
-                                  server.name, status);
-                } else {
-                    std::snprintf(error, errorSize,
-                                  "The Prometheus server %s does not answer as Prometheus' query "
-                                  "API does.",
-                                  server.name);
-                }
+                DescribeAnswerFault(answer, server.name, status, detail, error, errorSize);
                 break;
         }
     }

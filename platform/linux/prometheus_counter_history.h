@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/counters.h"
+#include "platform/linux/http_fetch.h"
 #include "platform/linux/node_metrics.h"
+#include "platform/linux/server_url.h"
 #include "platform/pmtypes.h"
 
 // One query for an answer that comes once, at the start: longer bounds than a node's read.
@@ -60,3 +62,17 @@ HistoryAnswer ReadHistoryAnswer(std::string_view json, const NodeMetric* metrics
                                 const std::vector<std::string>& instances, int64_t nowUtcMs,
                                 COUNTERSAMPLE* samples, ULONG capacity, ULONG* filled, char* detail,
                                 ULONG size);
+
+// What the history and the live reads of an instance share. The clock their answers are judged
+// by: UTC, milliseconds since 1970.
+int64_t WallClockMs();
+// Sets fetch up for the server's query API; false with why in error when libcurl cannot be had.
+bool OpenQueryFetch(HttpFetch* fetch, const ServerUrl& server, const HttpFetchLimits& limits,
+                    char* error, ULONG size);
+// The form that asks the query API for selector at endUtcMs (0: the server's now), into form,
+// whose room is kept from one query to the next.
+void QueryForm(CURL* curl, const std::string& selector, int64_t endUtcMs, std::string* form);
+// The sentence for an answer that REFUSED, is MALFORMED or NOT_THE_API, naming the server:
+// detail as ReadHistoryAnswer gave it, status the answer's HTTP status.
+void DescribeAnswerFault(HistoryAnswer answer, const char* server, long status, const char* detail,
+                         char* error, ULONG size);

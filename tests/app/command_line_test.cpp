@@ -196,6 +196,14 @@ const ParseCase PARSE_CASES[] = {
      nullptr,
      nullptr,
      {}},
+    {"instanceThroughPrometheus",
+     {"--prometheus", "http://p:9090", "--instance", "node1:9100"},
+     CL_RUN,
+     "",
+     nullptr,
+     "http://p:9090",
+     {},
+     "node1:9100"},
     {"prometheusAlone",
      {"--prometheus", "http://p"},
      CL_REFUSED,
@@ -361,6 +369,9 @@ TEST_F(CommandLineEntryTest, SourcesAreCheckedBeforeTheWindowSystemStarts) {
         const char* serverRefusal;
         int exitCode;
         const char* line;
+        // The address the source is opened by, and its name.
+        const char* opened = "http://n:9100";
+        const char* sourceName = "n:9100";
     } cases[] = {
         {"node refused",
          {"--node", "ftp://n"},
@@ -381,18 +392,42 @@ TEST_F(CommandLineEntryTest, SourcesAreCheckedBeforeTheWindowSystemStarts) {
          "",
          1,
          nullptr},
+        // An instance alone is read through the server, which the label cannot escape from.
+        {"instance taken",
+         {"--prometheus", "http://p:9090", "--instance", "node1 \"x\":9100"},
+         "",
+         "",
+         1,
+         nullptr,
+         "prometheus+http://p:9090 node1 \"x\":9100",
+         "node1 \"x\":9100"},
+        {"instance's server refused",
+         {"--prometheus", "gopher://alice:secret@p", "--instance", "node1:9100"},
+         "",
+         "",
+         2,
+         "corvane: --prometheus: The Prometheus server's address must begin with http:// or "
+         "https://.\n",
+         ""},
+        {"instance's source refused",
+         {"--prometheus", "http://p:9090", "--instance", "node1:9100"},
+         "Too many instances are watched at once.",
+         "",
+         2,
+         "corvane: --prometheus: Too many instances are watched at once.\n",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetFake();
         ResetProgramState();
         fakeWin.initializeFails = true;
-        FakeSetCounterSource("n:9100", 0);
+        FakeSetCounterSource(c.sourceName, 0);
         FakeSetCountersOpenFail(c.nodeRefusal[0] != '\0', c.nodeRefusal);
         FakeSetHistoryServerRefused(c.serverRefusal);
         Arguments args(c.args);
         EXPECT_EQ(RunProgram(commandLine, testMonitor, args.argc(), args.argv()), c.exitCode);
-        EXPECT_EQ(FakeOpenedSource(), c.nodeRefusal[0] != '\0' ? "" : "http://n:9100");
+        EXPECT_EQ(FakeOpenedSource(), c.nodeRefusal[0] != '\0' ? "" : c.opened);
         if (c.line != nullptr) {
             EXPECT_EQ(fakeLog.Count("WinSetToolkitArguments"), 0u);
             ASSERT_EQ(fakeDos.putMessages.size(), 1u);
@@ -401,13 +436,13 @@ TEST_F(CommandLineEntryTest, SourcesAreCheckedBeforeTheWindowSystemStarts) {
             continue;
         }
         EXPECT_TRUE(fakeDos.putMessages.empty());
-        EXPECT_STREQ(watchedSource.name, "n:9100");
+        EXPECT_STREQ(watchedSource.name, c.sourceName);
         EXPECT_EQ(watchedSource.noPageSize, 1);
         // The check closed its source again; the sampler opens the node for itself.
         ResetFakeCounters();
         SamplerState state{};
         EXPECT_TRUE(SamplerStart(sampler, state));
-        EXPECT_EQ(FakeOpenedSource(), "http://n:9100");
+        EXPECT_EQ(FakeOpenedSource(), c.opened);
         SamplerEnd(state);
     }
 }

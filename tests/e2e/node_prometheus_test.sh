@@ -22,43 +22,13 @@ node="127.0.0.1:$exporter_port"
 start_prometheus "$exporter_port"
 prometheus="http://127.0.0.1:$prometheus_port"
 
-# The node's counters as the test reads them, ten times a second: UTC seconds, swapping,
-# discarding.
-python3 - "$exporter_port" "$work/counters.txt" <<'PY' &
-import sys, time, urllib.request
-port, path = sys.argv[1], sys.argv[2]
-with open(path, "w", buffering=1) as out:
-    while True:
-        before = time.time()
-        body = urllib.request.urlopen("http://127.0.0.1:%s/metrics" % port, timeout=2).read()
-        now = (before + time.time()) / 2
-        values = {}
-        for line in body.decode().splitlines():
-            name, _, value = line.partition(" ")
-            values[name] = value
-        out.write("%.3f %s %s\n" % (now, values["node_vmstat_pswpout"],
-                                    values["node_vmstat_pgsteal_file"]))
-        time.sleep(0.1)
-PY
-pids+=($!)
-
-# Samples Prometheus holds of the node over the last minute.
-held() {
-    python3 - "$prometheus" "$1" <<'PY'
-import json, sys, urllib.parse, urllib.request
-query = urllib.parse.urlencode({"query": 'node_vmstat_pswpout{instance="%s"}[60s]' % sys.argv[2]})
-try:
-    answer = json.load(urllib.request.urlopen(sys.argv[1] + "/api/v1/query?" + query, timeout=2))
-    print(sum(len(r["values"]) for r in answer["data"]["result"]))
-except Exception:
-    print(0)
-PY
-}
+read_node_counters "$exporter_port" "$work/counters.txt"
 for _ in $(seq 90); do
-    [ "$(held "$node")" -ge 50 ] && break
+    [ "$(held "$prometheus" "$node")" -ge 50 ] && break
     sleep 1
 done
-[ "$(held "$node")" -ge 50 ] || fail "Prometheus holds $(held "$node") samples of the node after 90 s"
+[ "$(held "$prometheus" "$node")" -ge 50 ] ||
+    fail "Prometheus holds $(held "$prometheus" "$node") samples of the node after 90 s"
 
 # 1. The first window, at one second per point.
 started=$(date +%s)
@@ -68,76 +38,8 @@ read_plot_box "$pictures/node-history.png"
 read_points "$work/history-points.txt"
 cp "$work/history-points.txt" "$pictures/node-history-points.txt"
 [ -z "$(box_texts)" ] || fail "a box came: $(box_texts)"
-python3 - "$work/history-points.txt" "$work/counters.txt" "$started" <<'PY'
-import bisect, re, sys
-points_path, counters_path, started = sys.argv[1], sys.argv[2], int(sys.argv[3])
-times, swapped, discarded = [], [], []
-for line in open(counters_path):
-    t, s, d = line.split()
-    times.append(float(t)); swapped.append(float(s)); discarded.append(float(d))
-def at(values, t):
-    i = bisect.bisect_left(times, t)
-    if i == 0 or i == len(times):
-        return None
-    f = (t - times[i - 1]) / (times[i] - times[i - 1])
-    return values[i - 1] + f * (values[i] - values[i - 1])
-def rate(values, a, b):
-    va, vb = at(values, a), at(values, b)
-    return None if va is None or vb is None else (vb - va) / (b - a)
-day = started - started % 86400
-points = []
-for line in open(points_path):
-    m = re.match(r'[^|]+\|(\d+):(\d+):(\d+)-(\d+):(\d+):(\d+)\|Swapping: ([\d,]+) pages/s\|'
-                 r'Discarding: ([\d,]+) pages/s', line)
-    if not m:
-        sys.exit("FAIL: a readout that names no node or gives bytes: " + line.strip())
-    h1, m1, s1, h2, m2, s2 = map(int, m.groups()[:6])
-    points.append((day + h1 * 3600 + m1 * 60 + s1, day + h2 * 3600 + m2 * 60 + s2,
-                   int(m[7].replace(',', '')), int(m[8].replace(',', ''))))
-stored = [p for p in points if p[1] <= started]
-faults, checked, edges = [], 0, 0
-for a, b, s, d in stored:
-    want_s, want_d = rate(swapped, a, b), rate(discarded, a, b)
-    if want_s is None:
-        continue
-    # Spans are whole seconds and the scrapes fall within them: a point beside a change of rate
-    # is only bounded by the rates on either side.
-    around = [rate(swapped, a - 1, a), rate(swapped, b, b + 1)]
-    if any(r is None or abs(r - want_s) > 0.25 * want_s for r in around):
-        edges += 1
-        known = [r for r in around + [want_s] if r is not None]
-        if not 0.88 * min(known) <= s <= 1.12 * max(known):
-            faults.append(f"{a}-{b}: {s} pages/s beside a change from {min(known):.0f} to "
-                          f"{max(known):.0f}")
-        continue
-    checked += 1
-    # fake-vmstat moves its counters twenty times a second, a twentieth of a second's pages at a
-    # time, and the scrapes fall up to half a second from the span's whole seconds.
-    if abs(s - want_s) > 0.12 * want_s or abs(d - want_d) > 0.12 * want_d:
-        faults.append(f"{a}-{b}: {s} and {d} pages/s, the node counted {want_s:.0f} and "
-                      f"{want_d:.0f}")
-# Over the whole history every page the node counted is in exactly one point.
-drawn = sum(s * (b - a) for a, b, s, _ in stored)
-counted = at(swapped, stored[-1][1]) - at(swapped, stored[0][0]) if stored else 0
-print(f"the history's points add up to {drawn} pages swapped, the node counted {counted:.0f} "
-      f"from {stored[0][0]} to {stored[-1][1]}" if stored else "no history")
-if stored and abs(drawn - counted) > 0.03 * counted:
-    faults.append(f"the points add up to {drawn} pages, the node counted {counted:.0f}")
-print(f"{len(points)} points in the first window, {len(stored)} from before the start "
-      f"({stored[0][0] - started if stored else 0} s to {stored[-1][1] - started if stored else 0} s); "
-      f"{checked} agree with the node's counters, {edges} beside a change of rate; "
-      f"swapping {min(p[2] for p in stored)}-{max(p[2] for p in stored)} pages/s" if stored else
-      f"{len(points)} points, none from before the start")
-if len(stored) < 45:
-    faults.append(f"only {len(stored)} points from before the start")
-elif max(p[2] for p in stored) < 4500:
-    faults.append("the fifteen seconds at 5,000 pages/s are not in the history")
-if checked < 30 or edges > 8:
-    faults.append(f"{checked} points checked, {edges} beside a change")
-for fault in faults:
-    print("FAIL:", fault, file=sys.stderr)
-sys.exit(1 if faults else 0)
-PY
+python3 "$(dirname "$0")/node_points_check.py" "$work/history-points.txt" "$work/counters.txt" \
+    "$node" "$started" before 45 30 8 4500 || fail "the history does not agree with the node"
 sleep 4
 hover_point 100
 newest=$shown

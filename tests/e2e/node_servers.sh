@@ -5,7 +5,8 @@
 # monitors' message boxes read through AT-SPI (under dbus-run-session), and "fake-vmstat", for
 # an exporter whose counters the test chooses: the shared tool's file, which the exporter reads
 # as its /proc/vmstat (--path.procfs). skip exits 77 (skipped, with the reason);
-# start_node_monitor starts a monitor of a node from a record of its own.
+# start_node_monitor starts a monitor of a node from a record of its own; read_node_counters
+# and held read the node's counters and what Prometheus holds of them.
 
 tools=$1
 shift
@@ -125,6 +126,41 @@ EOF
     done
     cat "$work"/prometheus-*.log >&2
     fail "Prometheus did not start"
+}
+
+# Reads the node's counters on 127.0.0.1:PORT ten times a second into FILE, one line a read:
+# UTC seconds, swapping, discarding; in the background, until the test ends.
+read_node_counters() {
+    python3 - "$1" "$2" <<'PY' &
+import sys, time, urllib.request
+port, path = sys.argv[1], sys.argv[2]
+with open(path, "w", buffering=1) as out:
+    while True:
+        before = time.time()
+        body = urllib.request.urlopen("http://127.0.0.1:%s/metrics" % port, timeout=2).read()
+        now = (before + time.time()) / 2
+        values = {}
+        for line in body.decode().splitlines():
+            name, _, value = line.partition(" ")
+            values[name] = value
+        out.write("%.3f %s %s\n" % (now, values["node_vmstat_pswpout"],
+                                    values["node_vmstat_pgsteal_file"]))
+        time.sleep(0.1)
+PY
+    pids+=($!)
+}
+
+# The samples the Prometheus server at URL holds of instance NODE over the last minute.
+held() {
+    python3 - "$1" "$2" <<'PY'
+import json, sys, urllib.parse, urllib.request
+query = urllib.parse.urlencode({"query": 'node_vmstat_pswpout{instance="%s"}[60s]' % sys.argv[2]})
+try:
+    answer = json.load(urllib.request.urlopen(sys.argv[1] + "/api/v1/query?" + query, timeout=2))
+    print(sum(len(r["values"]) for r in answer["data"]["result"]))
+except Exception:
+    print(0)
+PY
 }
 
 # Starts a monitor of NODE (host:port), given ARG... after --node, once it has written the

@@ -139,6 +139,50 @@ void AddWindow(HWND hwnd, HWND parent, USHORT id) {
     fakeWin.windows[hwnd] = FakeWindow{parent, id, nullptr, 0, {}, false};
 }
 
+// A frame created while the first stands: a frame and its client, whose WM_CREATE runs inside.
+HWND CreateOtherFrame(HWND parent, ULONG frameStyle, const std::pair<PFNWP, ULONG>& cls,
+                      const char* title, HWND* clientOut, void* clientUserPointer) {
+    const HWND frame = FAKE_HWND_OTHER_FRAME_FIRST + HWND(0x10 * fakeWin.otherFramesCreated++);
+    const HWND client = frame + 1;
+    AddWindow(frame, parent, 0);
+    fakeWin.windows[frame].text = title ? title : "";
+    AddWindow(client, frame, FID_CLIENT);
+    fakeWin.windows[client].proc = cls.first;
+    fakeWin.windows[client].classStyle = cls.second;
+    fakeWin.userPointers[client] = clientUserPointer;
+    fakeWin.otherFrames[frame] = client;
+    if (WinSendMsg(client, WM_CREATE, 0, 0) != 0) {
+        fakeWin.windows.erase(frame);
+        fakeWin.windows.erase(client);
+        fakeWin.userPointers.erase(client);
+        fakeWin.otherFrames.erase(frame);
+        return 0;
+    }
+    fakeWin.windows[frame].visible = (frameStyle & WS_VISIBLE) != 0;
+    if (clientOut) {
+        *clientOut = client;
+    }
+    return frame;
+}
+
+bool DestroyOtherFrame(HWND frame) {
+    const auto found = fakeWin.otherFrames.find(frame);
+    if (found == fakeWin.otherFrames.end()) {
+        return false;
+    }
+    const HWND client = found->second;
+    WinSendMsg(client, WM_DESTROY, 0, 0);
+    // As the real layer ends them with the window.
+    for (auto it = fakeWin.associations.begin(); it != fakeWin.associations.end();) {
+        it = it->second.first == client ? fakeWin.associations.erase(it) : std::next(it);
+    }
+    fakeWin.windows.erase(frame);
+    fakeWin.windows.erase(client);
+    fakeWin.userPointers.erase(client);
+    fakeWin.otherFrames.erase(frame);
+    return true;
+}
+
 }  // namespace
 
 FrameShape LayerMeasureFrame(HWND) {
@@ -287,6 +331,10 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
     if (cls == fakeWin.classes.end()) {
         return 0;
     }
+    if (fakeWin.frameExists) {
+        return CreateOtherFrame(parent, frameStyle, cls->second, title, clientOut,
+                                clientUserPointer);
+    }
     AddWindow(FAKE_HWND_FRAME, parent, 0);
     fakeWin.windows[FAKE_HWND_FRAME].text = title ? title : "";
     AddWindow(FAKE_HWND_CLIENT, FAKE_HWND_FRAME, FID_CLIENT);
@@ -326,12 +374,22 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* createFlags, const
 
 BOOL WinDestroyWindow(HWND hwnd) {
     fakeLog.Add("WinDestroyWindow", {LONG(hwnd)});
+    if (DestroyOtherFrame(hwnd)) {
+        return TRUE;
+    }
     if (hwnd != FAKE_HWND_FRAME || !fakeWin.frameExists) {
         return FALSE;
     }
     WinSendMsg(FAKE_HWND_CLIENT, WM_DESTROY, 0, 0);
-    fakeWin.windows.clear();
-    fakeWin.userPointers.clear();
+    // The other frames stand on.
+    for (auto it = fakeWin.windows.begin(); it != fakeWin.windows.end();) {
+        const bool other = fakeWin.otherFrames.count(it->first) != 0 ||
+                           fakeWin.otherFrames.count(it->second.parent) != 0;
+        it = other ? std::next(it) : fakeWin.windows.erase(it);
+    }
+    for (auto it = fakeWin.userPointers.begin(); it != fakeWin.userPointers.end();) {
+        it = fakeWin.windows.count(it->first) != 0 ? std::next(it) : fakeWin.userPointers.erase(it);
+    }
     fakeWin.frameExists = false;
     fakeWin.frameDestroyed = true;
     fakeWin.frame = FrameModel{};
@@ -383,6 +441,9 @@ MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     }
     if (hwnd == FAKE_HWND_FRAME) {
         return fakeWin.frameExists ? FrameMessage(msg, mp1, mp2) : 0;
+    }
+    if (const auto other = fakeWin.otherFrames.find(hwnd); other != fakeWin.otherFrames.end()) {
+        return msg == WM_CLOSE ? WinSendMsg(other->second, WM_CLOSE, 0, 0) : 0;
     }
     if (FakeIsDialogHandle(hwnd)) {
         return FakeDialogSendMsg(hwnd, msg, mp1, mp2);

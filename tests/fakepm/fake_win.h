@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fake window manager: one standard frame with its client, four frame controls and the menu
-// tree built from the program's resources; message boxes answered at once and recorded, event
+// tree built from the program's resources, and frames created while it stands, each a frame and
+// its client alone; message boxes answered at once and recorded, event
 // semaphores associated with windows and delivered when the test lets the loop pass, the help
 // window, a posted-message queue, pointers, focus and invalidations recorded.
 #pragma once
@@ -52,6 +53,9 @@ inline constexpr HWND FAKE_HWND_TITLEBAR = 0x4002;
 inline constexpr HWND FAKE_HWND_SYSMENU = 0x4003;
 inline constexpr HWND FAKE_HWND_MINMAX = 0x4004;
 inline constexpr HWND FAKE_HWND_MENU = 0x4005;
+// Frames created while the first stands: the nth (from 0) at this handle plus 0x10 times n, its
+// client at the one after it.
+inline constexpr HWND FAKE_HWND_OTHER_FRAME_FIRST = 0x5000;
 inline constexpr HAB FAKE_HAB = 0x10;
 inline constexpr HMQ FAKE_HMQ = 0x20;
 // Handles of fake dialogs start here; calls on them go to the fake dialogs.
@@ -111,6 +115,9 @@ struct FakeWinState {
     std::map<HWND, FakeWindow> windows;
     bool frameExists = false;
     bool frameDestroyed = false;
+    // The frames created while the first stood, and their clients, that stand.
+    std::map<HWND, HWND> otherFrames;
+    int otherFramesCreated = 0;
     FrameModel frame{};
     // WinQuerySysValue(SV_CANPLACEWINDOWS): false stands for a Wayland session.
     bool canPlaceWindows = true;

@@ -3,12 +3,14 @@
 // exporter every second: raw samples that are the exporters' own values, a counter missing
 // where its series is, the node found under the name Debian's stock configuration scrapes it by
 // or under the instance given, a server that is down, an instance it does not know and a query
-// it refuses; and the server given as the node, named as what it is. Every server runs on
-// 127.0.0.1 and ends with its test.
+// it refuses; and the server given as the node, named as what it is. And an instance read live
+// through the server: its values as served, at the scrapes' own spacing, until it is no longer
+// scraped and the server stops. Every server runs on 127.0.0.1 and ends with its test.
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -16,8 +18,11 @@
 #include <vector>
 
 #include "kernel_counters.h"
+#include "platform/counter_source.h"
 #include "platform/counters.h"
 #include "platform/linux/node_counter_source.h"
+#include "platform/linux/prometheus_counter_source.h"
+#include "platform/prometheus_address.h"
 #include "series/series_catalogue.h"
 #include "server_fixture.h"
 
@@ -278,6 +283,104 @@ TEST_F(PrometheusHistoryTest, UnknownInstanceAndRefusedQueryAreNamed) {
                                   0),
               0u)
         << refused.error;
+}
+
+// Reads the source once a second until done(result, read, error) or the wait is over; whether
+// it was done.
+bool ReadLiveUntil(
+    CounterHandle source,
+    const std::function<bool(USHORT, const COUNTERREAD&, const std::string&)>& done) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(SAMPLES_WAIT_MS)) {
+        COUNTERREAD read{};
+        const USHORT result = ReadCounterSource(source, &read);
+        char error[768] = "";
+        CounterSourceError(source, error, sizeof error);
+        if (done(result, read, error)) {
+            return true;
+        }
+        poll(nullptr, 0, 1000);
+    }
+    return false;
+}
+
+TEST_F(PrometheusHistoryTest, AnInstanceReadLiveGivesTheServedValuesAtTheScrapesSpacing) {
+    WriteFileAtomically(folder + "/metrics",
+                        "node_vmstat_pswpout 1000\nnode_vmstat_pgsteal_file 7\n");
+    const int fake = StartFakeExporter();
+    ASSERT_NE(fake, 0);
+    const int prometheus = StartPrometheus({fake});
+    ASSERT_NE(prometheus, 0);
+    char address[PROMETHEUS_ADDRESS_SIZE];
+    char reason[512];
+    ASSERT_EQ(FormatPrometheusAddress(Url(prometheus).c_str(), Instance(fake).c_str(), address,
+                                      reason, sizeof reason),
+              0)
+        << reason;
+    CounterHandle source{};
+    ASSERT_EQ(OpenCounterSource(address, DESCRIPTIONS, COUNT, &source, reason, sizeof reason), 0)
+        << reason;
+    char name[COUNTER_SOURCE_NAME_SIZE];
+    CounterSourceName(source, name, sizeof name);
+    EXPECT_EQ(name, Instance(fake));
+    COUNTERREAD first{};
+    ASSERT_TRUE(
+        ReadLiveUntil(source, [&](USHORT result, const COUNTERREAD& read, const std::string&) {
+            first = read;
+            return result == 0;
+        }));
+    EXPECT_EQ(first.counters[0].state, COUNTER_PRESENT);
+    EXPECT_EQ(first.counters[0].value, 1000u);
+    EXPECT_EQ(first.counters[2].value, 7u);
+    EXPECT_EQ(first.counters[1].state, COUNTER_MISSING) << "pswpin is never served";
+    char missing[768];
+    CounterSourceMissing(source, 1, missing, sizeof missing);
+    EXPECT_EQ(std::string(missing).rfind("The node " + Instance(fake) +
+                                             " serves no "
+                                             "node_vmstat_pswpin.",
+                                         0),
+              0u)
+        << missing;
+
+    // A new value comes with the scrape that took it, whole seconds of scrapes after the first.
+    WriteFileAtomically(folder + "/metrics",
+                        "node_vmstat_pswpout 1500\nnode_vmstat_pgsteal_file 9\n");
+    COUNTERREAD later{};
+    ASSERT_TRUE(ReadLiveUntil(
+        source, [&](USHORT result, const COUNTERREAD& read, const std::string& error) {
+            EXPECT_EQ(result, 0) << error;
+            later = read;
+            return read.counters[0].value == 1500;
+        }));
+    EXPECT_EQ(later.counters[2].value, 9u);
+    const double seconds = double(later.monotonicNs - first.monotonicNs) / 1e9;
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_NEAR(seconds, std::round(seconds), 0.1) << "not at the scrapes' spacing";
+
+    // The instance no longer answers: Prometheus marks its series stale, and once no scrape has
+    // come for the stale time the read fails, naming the server and the instance.
+    StopServer(&servers[0]);
+    std::string stale;
+    ASSERT_TRUE(
+        ReadLiveUntil(source, [&](USHORT result, const COUNTERREAD&, const std::string& error) {
+            stale = error;
+            return result != 0;
+        }));
+    EXPECT_EQ(
+        stale.rfind("The Prometheus server " + Instance(prometheus) +
+                        " has held no new scrape of the instance \"" + Instance(fake) + "\" for ",
+                    0),
+        0u)
+        << stale;
+
+    StopServer(&servers[1]);
+    COUNTERREAD read{};
+    EXPECT_NE(ReadCounterSource(source, &read), 0);
+    char error[768];
+    CounterSourceError(source, error, sizeof error);
+    EXPECT_EQ(std::string(error), "The Prometheus server " + Instance(prometheus) +
+                                      " refused the connection: nothing listens on its port.");
+    CloseCounterSource(source);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the tests of real servers share: a scratch folder, the servers started on free loopback
 // ports (the real node_exporter, the small fake one serving folder/metrics) and their end with
-// the test, and the node sources reset on both sides of it.
+// the test, and the node's and the instances' sources reset on both sides of it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,17 +11,20 @@
 #include <vector>
 
 #include "platform/linux/node_counter_source.h"
+#include "platform/linux/prometheus_counter_source.h"
 #include "server_process.h"
 
 class ServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetNodeCounters();
+        ResetPrometheusCounters();
         folder = MakeTemporaryFolder();
         ASSERT_FALSE(folder.empty());
     }
     void TearDown() override {
         ResetNodeCounters();
+        ResetPrometheusCounters();
         for (ServerProcess& server : servers) {
             StopServer(&server);
         }
