@@ -10,6 +10,7 @@
 
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
+#include "sampler/swap_user_list.h"
 #include "series/series_catalogue.h"
 
 // The publications the ring holds: a minute of seconds, so that a window held up for less than
@@ -44,6 +45,10 @@ struct SampleExchange {
     ULONG wakeAtSeconds;
     char outageReason[REASON_SIZE];
     char missingReason[MEASURED_COUNT][REASON_SIZE];
+    // Who swapped since the window last took the list (this machine only), and how many times
+    // it took one: the sampler counts afresh after each take.
+    SwapUserList swapUsers;
+    ULONG swapUserTakes;
     // Posted when the window has something to do: an interval's seconds are measured, the
     // first sample, an outage, a missing counter, a burst.
     HEV wake;
@@ -94,6 +99,10 @@ void PublishSample(SampleExchange& exchange, const SamplePublication& publicatio
 void WakeWindow(SampleExchange& exchange);
 void SetOutageReason(SampleExchange& exchange, const char* reason);
 void SetMissingReason(SampleExchange& exchange, int measured, const char* reason);
+// The list counted since take number takes; left out when the window took one meanwhile, whose
+// seconds the sampler then counts afresh.
+void PublishSwapUsers(SampleExchange& exchange, const SwapUserList& list, ULONG takes);
+ULONG SwapUserTakes(SampleExchange& exchange);
 
 // Window side. Copies the publications after sequence that the ring still holds, oldest first,
 // into out (room for PUBLICATION_RING); answers how many.
@@ -104,3 +113,5 @@ void RequestWakeAt(SampleExchange& exchange, ULONG seconds);
 void CancelWake(SampleExchange& exchange);
 void QueryOutageReason(SampleExchange& exchange, char* text, size_t size);
 void QueryMissingReason(SampleExchange& exchange, int measured, char* text, size_t size);
+// The list counted since the last take, which the sampler then starts anew.
+SwapUserList TakeSwapUsers(SampleExchange& exchange);

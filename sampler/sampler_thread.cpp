@@ -107,10 +107,29 @@ void Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cyc
     track = CounterTrack{value.value, value.origin, true};
 }
 
-void Publish(SamplerState& state, SampleExchange& exchange, const COUNTERREAD& read) {
+// The series whose counting makes the sampler look for who swapped.
+constexpr int SWAP_SERIES[] = {SERIES_PSWPOUT, SERIES_PSWPIN, SERIES_ZSWPOUT, SERIES_ZSWPIN};
+
+bool WatchingThisMachine(const SamplerSetup& setup) {
+    return setup.source == nullptr || setup.source[0] == '\0';
+}
+
+void Publish(SamplerState& state, const SamplerSetup& setup, SampleExchange& exchange,
+             const COUNTERREAD& read) {
     const uint64_t cycleNs = uint64_t(read.monotonicNs - state.lastReadNs);
+    uint64_t swappedBefore = 0;
+    for (const int m : SWAP_SERIES) {
+        swappedBefore += state.totals.total[m];
+    }
     for (int m = 0; m < MEASURED_COUNT; ++m) {
         Account(state, m, read.counters[m], cycleNs);
+    }
+    uint64_t swapped = 0;
+    for (const int m : SWAP_SERIES) {
+        swapped += state.totals.total[m];
+    }
+    if (swapped != swappedBefore && WatchingThisMachine(setup)) {
+        SampleSwapUsers(state.swapUsers, exchange);
     }
     state.lastReadNs = read.monotonicNs;
     // Rounded from the whole time covered, so the seconds never drift from the clock's.
@@ -184,10 +203,11 @@ void SamplerCycle(SamplerLink& link, SamplerState& state) {
         TakeBases(state, read);
         return;
     }
-    Publish(state, exchange, read);
+    Publish(state, link.setup, exchange, read);
 }
 
 void SamplerEnd(SamplerState& state) {
+    EndSwapUsers(state.swapUsers);
     if (state.source.source != nullptr) {
         CloseCounterSource(state.source);
         state.source = CounterHandle{};

@@ -8,6 +8,7 @@
 #include "platform/counter_source.h"
 #include "platform/pmtypes.h"
 #include "sampler/sample_exchange.h"
+#include "sampler/swap_users_sampling.h"
 #include "series/series_catalogue.h"
 
 struct CounterTrack {
@@ -33,6 +34,8 @@ struct SamplerState {
     bool unavailable;
     // Bit m: measured series m's counter was missing in the last read.
     uint16_t missing;
+    // Who swapped, swept in the seconds that swapped; of this machine only.
+    SwapUsersSampling swapUsers;
 };
 
 // What one sampler thread is to read, set before it starts: the source, nullptr or "" for this

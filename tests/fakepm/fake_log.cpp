@@ -8,6 +8,7 @@
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_profile.h"
+#include "tests/fakepm/fake_swap_users.h"
 #include "tests/fakepm/fake_win.h"
 
 FakeLog fakeLog;
@@ -37,4 +38,5 @@ void ResetFake() {
     ResetFakeProfile();
     ResetFakeDos();
     ResetFakeCounters();
+    ResetFakeSwapUsers();
 }
