@@ -37,9 +37,10 @@ struct SWAPUSER {
 };
 
 // Where a sweep reads: nullptr for /proc and, where the unified hierarchy is mounted there,
-// /sys/fs/cgroup. Opening reads nothing yet; it raises the soft limit of open files toward the
+// /sys/fs/cgroup. Processes started after sinceNs (CLOCK_MONOTONIC; 0 for none) are newborn at
+// the first sweep. Opening reads nothing yet; it raises the soft limit of open files toward the
 // hard one, so that the processes' files can be kept open between sweeps. 0 with *slot.
-USHORT OpenSwapUsers(const char* procRoot, const char* cgroupRoot, ULONG* slot);
+USHORT OpenSwapUsers(const char* procRoot, const char* cgroupRoot, int64_t sinceNs, ULONG* slot);
 // Reads every process's and cgroup's files once. *users is the source's table of
 // SWAP_USER_SLOTS slots (processes first, then cgroups), each slot keeping its serial while it
 // holds the same one, valid until the next sweep or the close; *monotonicNs the time of the

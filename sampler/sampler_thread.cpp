@@ -180,6 +180,7 @@ bool SamplerStart(SamplerLink& link, SamplerState& state) {
         return false;
     }
     TakeBases(state, read);
+    state.swapUsers.watchedSinceNs = read.monotonicNs;
     NoteMissing(state, exchange, read);
     return true;
 }

@@ -127,7 +127,7 @@ void SampleSwapUsers(SwapUsersSampling& sampling, SampleExchange& exchange) {
         return;
     }
     if (!sampling.open) {
-        if (OpenSwapUsers(nullptr, nullptr, &sampling.slot) != 0) {
+        if (OpenSwapUsers(nullptr, nullptr, sampling.watchedSinceNs, &sampling.slot) != 0) {
             sampling.refused = true;
             return;
         }

@@ -28,6 +28,9 @@ struct SwapUsersSampling {
     bool open;
     bool refused;
     ULONG slot;
+    // When the sampler began watching (CLOCK_MONOTONIC): a process started since brought none of
+    // its swap from before.
+    int64_t watchedSinceNs;
     int64_t lastSweepNs;
     // The take the tracks count from.
     ULONG takes;

@@ -160,11 +160,15 @@ int OpenKept(Sweeper& sweeper, int at, const char* path, bool* kept) {
     return fd;
 }
 
+uint64_t TicksPerSecond() {
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    return perSecond > 0 ? uint64_t(perSecond) : 100;
+}
+
 uint64_t BootTicks() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
-    const long perSecond = sysconf(_SC_CLK_TCK);
-    const uint64_t ticks = perSecond > 0 ? uint64_t(perSecond) : 100;
+    const uint64_t ticks = TicksPerSecond();
     return uint64_t(now.tv_sec) * ticks + uint64_t(now.tv_nsec) / (1000000000 / ticks);
 }
 
@@ -172,6 +176,13 @@ int64_t MonotonicNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The boot ticks of agoNs nanoseconds before now, at least 1 (0 stands for none).
+uint64_t TicksAgo(int64_t agoNs) {
+    const uint64_t now = BootTicks();
+    const uint64_t ago = agoNs > 0 ? uint64_t(agoNs) / (1000000000 / TicksPerSecond()) : 0;
+    return now > ago + 1 ? now - ago : 1;
 }
 
 // A folder name of digits only that fits a pid.
@@ -482,7 +493,7 @@ void SweepGroups(Sweeper& sweeper) {
 
 }  // namespace
 
-USHORT OpenSwapUsers(const char* procRoot, const char* cgroupRoot, ULONG* slot) {
+USHORT OpenSwapUsers(const char* procRoot, const char* cgroupRoot, int64_t sinceNs, ULONG* slot) {
     for (ULONG free = 0; free < MAX_SWEEPERS; ++free) {
         if (sweepers[free] != nullptr) {
             continue;
@@ -503,6 +514,7 @@ USHORT OpenSwapUsers(const char* procRoot, const char* cgroupRoot, ULONG* slot) 
             group = GroupSlot{0, -1, -1, false};
         }
         sweeper->fileBudget = RaiseFileLimit();
+        sweeper->lastSweepTicks = sinceNs > 0 ? TicksAgo(MonotonicNanoseconds() - sinceNs) : 0;
         sweepers[free] = std::move(sweeper);
         *slot = free;
         return 0;

@@ -44,7 +44,7 @@ ULONG FakeSwapUserSweeps() {
     return sweeps;
 }
 
-USHORT OpenSwapUsers(const char*, const char*, ULONG* slot) {
+USHORT OpenSwapUsers(const char*, const char*, int64_t, ULONG* slot) {
     std::lock_guard<std::mutex> hold(lock);
     *slot = 0;
     return openFails ? 1 : 0;

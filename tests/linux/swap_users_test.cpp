@@ -78,7 +78,7 @@ class SwapUsersTest : public ::testing::Test {
         ULONG own = 0;
         const SWAPUSER* users = nullptr;
         int64_t ns = 0;
-        if (OpenSwapUsers(proc.c_str(), cgroup.c_str(), &own) != 0 ||
+        if (OpenSwapUsers(proc.c_str(), cgroup.c_str(), 0, &own) != 0 ||
             SweepSwapUsers(own, &users, &ns) != 0) {
             std::exit(2);
         }
@@ -96,7 +96,7 @@ class SwapUsersTest : public ::testing::Test {
     }
 
     void Open() {
-        ASSERT_EQ(OpenSwapUsers(proc.c_str(), cgroup.c_str(), &slot), 0);
+        ASSERT_EQ(OpenSwapUsers(proc.c_str(), cgroup.c_str(), 0, &slot), 0);
         open = true;
     }
     const SWAPUSER* Sweep() {
@@ -189,6 +189,19 @@ TEST_F(SwapUsersTest, AProcessStartedSinceThePreviousSweepIsNewborn) {
     EXPECT_EQ(Find(users, 101)->found & SWAP_USER_NEWBORN, 0) << "only at its first sweep";
 }
 
+TEST_F(SwapUsersTest, AProcessStartedSinceTheWatchBeganIsNewbornAtTheFirstSweep) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t tenSecondsAgo = int64_t(now.tv_sec - 10) * 1000000000 + now.tv_nsec;
+    Process(100, "old", 10, 5);
+    Process(101, "young", 20, BootTicksNow() - 2 * uint64_t(sysconf(_SC_CLK_TCK)));
+    ASSERT_EQ(OpenSwapUsers(proc.c_str(), cgroup.c_str(), tenSecondsAgo, &slot), 0);
+    open = true;
+    const SWAPUSER* users = Sweep();
+    EXPECT_EQ(Find(users, 100)->found & SWAP_USER_NEWBORN, 0);
+    EXPECT_NE(Find(users, 101)->found & SWAP_USER_NEWBORN, 0);
+}
+
 TEST_F(SwapUsersTest, LeafCgroupsGiveTheirStallAndPages) {
     Write(cgroup / "cgroup.controllers", "cpu memory pids\n");
     Write(cgroup / "memory.pressure", "some avg10=0.00 avg60=0.00 avg300=0.00 total=999\n");
@@ -239,7 +252,7 @@ TEST_F(SwapUsersTest, BeyondTheOpenFilesAllowedProcessesAreOpenedAnew) {
 
 TEST(SwapUsersMachineTest, FindsThisProcessInTheRealProc) {
     ULONG slot = 0;
-    ASSERT_EQ(OpenSwapUsers(nullptr, nullptr, &slot), 0);
+    ASSERT_EQ(OpenSwapUsers(nullptr, nullptr, 0, &slot), 0);
     const SWAPUSER* users = nullptr;
     int64_t ns = 0;
     ASSERT_EQ(SweepSwapUsers(slot, &users, &ns), 0);
