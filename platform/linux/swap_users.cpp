@@ -33,10 +33,15 @@ inline constexpr size_t LEVEL_LISTING_SIZE = 4096;
 // The cgroup tree is walked this deep, and this many of its folders a sweep, at most.
 inline constexpr int GROUP_DEPTH = 16;
 inline constexpr ULONG GROUP_FOLDERS = 4096;
-// The open files left to the rest of the program, and the soft limit asked for: room for a
-// file per process and two per cgroup beside them.
+// The open files left to the rest of the program, and the soft limit asked for: room for two
+// files per process and two per cgroup beside them.
 inline constexpr rlim_t RESERVED_FILES = 512;
-inline constexpr rlim_t WANTED_FILES = RESERVED_FILES + SWAP_USER_PROCESSES + 2 * SWAP_USER_GROUPS;
+inline constexpr rlim_t WANTED_FILES =
+    RESERVED_FILES + 2 * SWAP_USER_PROCESSES + 2 * SWAP_USER_GROUPS;
+// Taking a process up costs three opens and reads (stat, statm, status), some 45 us: a sweep
+// takes up this many at most, so that the first sweep over a thousand processes stays within
+// its 10 ms as the later ones do; the rest wait for the next sweeps.
+inline constexpr ULONG NEW_PROCESSES_PER_SWEEP = 128;
 inline constexpr USHORT NOT_OPEN = 1;
 inline constexpr USHORT CANNOT_LIST = 2;
 
@@ -45,7 +50,10 @@ struct ProcessSlot {
     // new one.
     uint64_t inode;
     uint64_t startTicks;
-    int fd;
+    int statusFd;
+    int statmFd;
+    // What /proc/PID/statm read at the previous sweep, hashed.
+    uint64_t statmHash;
     // Started since the previous sweep: all its swap moved since then.
     bool newborn;
     // No memory of its own (a kernel thread) or its status hidden: not read again while its
@@ -82,6 +90,8 @@ struct Sweeper {
     ULONG listedCount = 0;
     Indexed index[SWAP_USER_PROCESSES];
     Indexed nextIndex[SWAP_USER_PROCESSES];
+    // The listed processes not yet tracked, as indices of listed.
+    ULONG pending[SWAP_USER_PROCESSES];
     ULONG indexCount = 0;
     ULONG freeSlots[SWAP_USER_PROCESSES];
     ULONG freeCount = 0;
@@ -90,8 +100,11 @@ struct Sweeper {
     ULONG fileBudget = 0;
     ULONG groupFolders = 0;
     uint64_t nextSerial = 1;
-    // Clock ticks since the boot at the previous sweep; 0 before the first.
-    uint64_t lastSweepTicks = 0;
+    // Clock ticks since the boot at the last sweep that took up every process listed; 0 for
+    // none. A process started since is newborn when it is taken up.
+    uint64_t newbornAfterTicks = 0;
+    // Processes listed but left for a later sweep.
+    ULONG deferred = 0;
     char listing[LISTING_SIZE];
     char levels[GROUP_DEPTH][LEVEL_LISTING_SIZE];
     char text[TEXT_SIZE];
@@ -230,6 +243,26 @@ bool ListProcesses(Sweeper& sweeper) {
     return true;
 }
 
+// The text of path in folder at through its kept file fd, opened first if need be and kept if
+// the budget allows; empty when it cannot be opened or read.
+std::string_view ReadKept(Sweeper& sweeper, int at, const char* path, int& fd) {
+    bool kept = fd >= 0;
+    int read = fd;
+    if (read < 0) {
+        read = OpenKept(sweeper, at, path, &kept);
+        if (read < 0) {
+            return {};
+        }
+    }
+    const std::string_view text = ReadText(sweeper, read);
+    if (kept) {
+        fd = read;
+    } else {
+        close(read);
+    }
+    return text;
+}
+
 bool ReadStartTicks(Sweeper& sweeper, ULONG pid, uint64_t* ticks) {
     char path[32];
     std::snprintf(path, sizeof path, "%lu/stat", static_cast<unsigned long>(pid));
@@ -242,8 +275,13 @@ bool ReadStartTicks(Sweeper& sweeper, ULONG pid, uint64_t* ticks) {
     return ParseStatStartTime(text, ticks);
 }
 
+void CloseProcess(Sweeper& sweeper, ProcessSlot& process) {
+    CloseKept(sweeper, process.statusFd);
+    CloseKept(sweeper, process.statmFd);
+}
+
 void EndProcess(Sweeper& sweeper, ULONG slot) {
-    CloseKept(sweeper, sweeper.processes[slot].fd);
+    CloseProcess(sweeper, sweeper.processes[slot]);
     sweeper.users[slot].serial = 0;
     sweeper.freeSlots[sweeper.freeCount++] = slot;
 }
@@ -255,8 +293,8 @@ bool StartProcess(Sweeper& sweeper, ULONG slot, const Listed& listed) {
     if (!ReadStartTicks(sweeper, listed.pid, &ticks)) {
         return false;
     }
-    const bool newborn = sweeper.lastSweepTicks != 0 && ticks >= sweeper.lastSweepTicks;
-    sweeper.processes[slot] = ProcessSlot{listed.inode, ticks, -1, newborn, false};
+    const bool newborn = sweeper.newbornAfterTicks != 0 && ticks >= sweeper.newbornAfterTicks;
+    sweeper.processes[slot] = ProcessSlot{listed.inode, ticks, -1, -1, 0, newborn, false};
     SWAPUSER& user = sweeper.users[slot];
     user = SWAPUSER{};
     user.serial = sweeper.nextSerial++;
@@ -268,7 +306,8 @@ bool StartProcess(Sweeper& sweeper, ULONG slot, const Listed& listed) {
 // slot; another one under the same pid starts afresh.
 bool Recheck(Sweeper& sweeper, ULONG slot, const Listed& listed) {
     ProcessSlot& process = sweeper.processes[slot];
-    CloseKept(sweeper, process.fd);
+    CloseProcess(sweeper, process);
+    process.statmHash = 0;
     uint64_t ticks = 0;
     if (!ReadStartTicks(sweeper, listed.pid, &ticks)) {
         return false;
@@ -281,11 +320,13 @@ bool Recheck(Sweeper& sweeper, ULONG slot, const Listed& listed) {
     return StartProcess(sweeper, slot, listed);
 }
 
-// The tracked slots follow the listing: the pids gone end, the new ones start, in one walk
-// over both in pid order.
+// The tracked slots follow the listing: the pids gone end, in one walk over both in pid order,
+// and the new ones start, the newest (the highest pids) first: a process started lately is the
+// likelier to swap, and those left wait for the next sweeps.
 void FollowListing(Sweeper& sweeper) {
     ULONG next = 0;
     ULONG kept = 0;
+    ULONG pending = 0;
     for (ULONG l = 0; l < sweeper.listedCount; ++l) {
         const Listed& listed = sweeper.listed[l];
         while (next < sweeper.indexCount && sweeper.index[next].pid < listed.pid) {
@@ -300,9 +341,15 @@ void FollowListing(Sweeper& sweeper) {
             }
             continue;
         }
-        if (sweeper.freeCount == 0) {
-            continue;
-        }
+        sweeper.pending[pending++] = l;
+    }
+    while (next < sweeper.indexCount) {
+        EndProcess(sweeper, sweeper.index[next++].slot);
+    }
+    ULONG taken = 0;
+    while (pending > 0 && sweeper.freeCount > 0 && taken < NEW_PROCESSES_PER_SWEEP) {
+        const Listed& listed = sweeper.listed[sweeper.pending[--pending]];
+        ++taken;
         const ULONG slot = sweeper.freeSlots[--sweeper.freeCount];
         if (StartProcess(sweeper, slot, listed)) {
             sweeper.nextIndex[kept++] = Indexed{listed.pid, slot};
@@ -310,46 +357,55 @@ void FollowListing(Sweeper& sweeper) {
             sweeper.freeSlots[sweeper.freeCount++] = slot;
         }
     }
-    while (next < sweeper.indexCount) {
-        EndProcess(sweeper, sweeper.index[next++].slot);
+    // Left for later while slots are free; with none, they would wait for good.
+    sweeper.deferred = sweeper.freeCount > 0 ? pending : 0;
+    if (taken > 0) {
+        std::sort(sweeper.nextIndex, sweeper.nextIndex + kept,
+                  [](const Indexed& a, const Indexed& b) { return a.pid < b.pid; });
     }
     std::copy(sweeper.nextIndex, sweeper.nextIndex + kept, sweeper.index);
     sweeper.indexCount = kept;
 }
 
-// One process's status, read through its kept file or opened anew. A process whose status
-// cannot be opened or has no swap line is passed over until its folder changes; one whose
-// kept file no longer reads has ended.
+// FNV-1a: a change of the text, not a secret to keep.
+uint64_t TextHash(std::string_view text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash = (hash ^ uint64_t(static_cast<unsigned char>(c))) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// One process's swap. The kernel makes its status text whole at each read, four times the
+// price of statm's; a process's swap moves only with its resident pages (a swap-out takes pages
+// from them, a swap-in gives them back), so a process whose statm reads as at the previous
+// sweep keeps the swap it had. A process whose files cannot be read or whose status has no
+// swap line (a kernel thread) is passed over until its folder changes.
 void ReadProcess(Sweeper& sweeper, ULONG slot) {
     ProcessSlot& process = sweeper.processes[slot];
     SWAPUSER& user = sweeper.users[slot];
-    user.found = process.newborn ? SWAP_USER_NEWBORN : 0;
+    user.found = USHORT((user.found & SWAP_USER_SWAP) | (process.newborn ? SWAP_USER_NEWBORN : 0));
     process.newborn = false;
     if (process.passed) {
+        user.found = 0;
         return;
     }
-    bool kept = process.fd >= 0;
-    int fd = process.fd;
-    if (fd < 0) {
-        char path[32];
-        std::snprintf(path, sizeof path, "%lu/status", static_cast<unsigned long>(user.pid));
-        fd = OpenKept(sweeper, sweeper.procFd, path, &kept);
-        if (fd < 0) {
-            process.passed = true;
-            return;
-        }
+    char path[32];
+    std::snprintf(path, sizeof path, "%lu/statm", static_cast<unsigned long>(user.pid));
+    const std::string_view statm = ReadKept(sweeper, sweeper.procFd, path, process.statmFd);
+    const uint64_t hash = TextHash(statm);
+    if (!statm.empty() && hash == process.statmHash && (user.found & SWAP_USER_SWAP) != 0) {
+        return;
     }
-    const std::string_view text = ReadText(sweeper, fd);
+    process.statmHash = hash;
+    std::snprintf(path, sizeof path, "%lu/status", static_cast<unsigned long>(user.pid));
     uint64_t swapBytes = 0;
-    const bool found = ParseProcessStatus(text, user.name, sizeof user.name, &swapBytes);
-    if (kept) {
-        process.fd = fd;
-    } else {
-        close(fd);
-    }
-    if (!found) {
-        CloseKept(sweeper, process.fd);
+    if (statm.empty() ||
+        !ParseProcessStatus(ReadKept(sweeper, sweeper.procFd, path, process.statusFd), user.name,
+                            sizeof user.name, &swapBytes)) {
+        CloseProcess(sweeper, process);
         process.passed = true;
+        user.found = 0;
         return;
     }
     user.swapBytes = swapBytes;
@@ -392,25 +448,6 @@ bool GroupSlotOf(Sweeper& sweeper, uint64_t inode, const char* name, ULONG* slot
     return true;
 }
 
-// A kept file of a cgroup's folder at, opened on first use; the text read, empty if none.
-std::string_view ReadGroupFile(Sweeper& sweeper, int at, const char* path, int& fd) {
-    bool kept = fd >= 0;
-    int read = fd;
-    if (read < 0) {
-        read = OpenKept(sweeper, at, path, &kept);
-        if (read < 0) {
-            return {};
-        }
-    }
-    const std::string_view text = ReadText(sweeper, read);
-    if (kept) {
-        fd = read;
-    } else {
-        close(read);
-    }
-    return text;
-}
-
 void ReadGroup(Sweeper& sweeper, int folder, uint64_t inode, const char* name) {
     ULONG g = 0;
     if (!GroupSlotOf(sweeper, inode, name, &g)) {
@@ -421,15 +458,14 @@ void ReadGroup(Sweeper& sweeper, int folder, uint64_t inode, const char* name) {
     group.seen = true;
     user.found = SWAP_USER_GROUP;
     uint64_t stall = 0;
-    if (FindPressureTotal(ReadGroupFile(sweeper, folder, "memory.pressure", group.pressureFd),
-                          "some", &stall)) {
+    if (FindPressureTotal(ReadKept(sweeper, folder, "memory.pressure", group.pressureFd), "some",
+                          &stall)) {
         user.stallUs = stall;
         user.found = USHORT(user.found | SWAP_USER_STALL);
     }
     uint64_t out = 0;
     uint64_t in = 0;
-    if (ParseMemoryStatSwaps(ReadGroupFile(sweeper, folder, "memory.stat", group.statFd), &out,
-                             &in)) {
+    if (ParseMemoryStatSwaps(ReadKept(sweeper, folder, "memory.stat", group.statFd), &out, &in)) {
         user.pagesOut = out;
         user.pagesIn = in;
         user.found = USHORT(user.found | SWAP_USER_PAGES);
@@ -506,7 +542,8 @@ USHORT OpenSwapUsers(const char* procRoot, const char* cgroupRoot, int64_t since
             return NOT_OPEN;
         }
         for (ULONG s = 0; s < SWAP_USER_PROCESSES; ++s) {
-            sweeper->processes[s].fd = -1;
+            sweeper->processes[s].statusFd = -1;
+            sweeper->processes[s].statmFd = -1;
             sweeper->freeSlots[s] = SWAP_USER_PROCESSES - 1 - s;
         }
         sweeper->freeCount = SWAP_USER_PROCESSES;
@@ -514,7 +551,7 @@ USHORT OpenSwapUsers(const char* procRoot, const char* cgroupRoot, int64_t since
             group = GroupSlot{0, -1, -1, false};
         }
         sweeper->fileBudget = RaiseFileLimit();
-        sweeper->lastSweepTicks = sinceNs > 0 ? TicksAgo(MonotonicNanoseconds() - sinceNs) : 0;
+        sweeper->newbornAfterTicks = sinceNs > 0 ? TicksAgo(MonotonicNanoseconds() - sinceNs) : 0;
         sweepers[free] = std::move(sweeper);
         *slot = free;
         return 0;
@@ -538,7 +575,9 @@ USHORT SweepSwapUsers(ULONG slot, const SWAPUSER** users, int64_t* monotonicNs) 
         ReadProcess(sweeper, sweeper.index[i].slot);
     }
     SweepGroups(sweeper);
-    sweeper.lastSweepTicks = ticks;
+    if (sweeper.deferred == 0) {
+        sweeper.newbornAfterTicks = ticks;
+    }
     *users = sweeper.users;
     *monotonicNs = MonotonicNanoseconds();
     return 0;
@@ -550,7 +589,7 @@ USHORT CloseSwapUsers(ULONG slot) {
         return NOT_OPEN;
     }
     for (ProcessSlot& process : sweeper->processes) {
-        CloseKept(*sweeper, process.fd);
+        CloseProcess(*sweeper, process);
     }
     for (ULONG g = 0; g < SWAP_USER_GROUPS; ++g) {
         EndGroup(*sweeper, g);

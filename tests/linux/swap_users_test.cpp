@@ -28,6 +28,12 @@ uint64_t BootTicksNow() {
     return uint64_t(now.tv_sec) * perSecond + uint64_t(now.tv_nsec) / (1000000000 / perSecond);
 }
 
+int64_t MonotonicSecondsAgo(int seconds) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec - seconds) * 1000000000 + now.tv_nsec;
+}
+
 void Write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::trunc) << text;
@@ -60,15 +66,19 @@ class SwapUsersTest : public ::testing::Test {
             status += "VmRSS:\t    1024 kB\nVmSwap:\t" + std::to_string(swapKiB) + " kB\n";
         }
         Write(folder / "status", status + "Threads:\t1\n");
+        Write(folder / "statm", swapKiB >= 0 ? "2000 256 100 5 0 300 0\n" : "0 0 0 0 0 0 0\n");
         Write(folder / "stat", std::to_string(pid) + " (" + name +
                                    ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 " +
                                    std::to_string(startTicks) + " 3133440 390\n");
     }
-    // Rewritten in place, as the kernel's text changes under a kept file.
+    // Rewritten in place, as the kernel's text changes under a kept file: the swap, and the
+    // resident pages it moved with.
     void Swap(ULONG pid, const std::string& name, int64_t swapKiB) {
-        const fs::path status = proc / std::to_string(pid) / "status";
-        std::ofstream(status, std::ios::trunc)
+        const fs::path folder = proc / std::to_string(pid);
+        std::ofstream(folder / "status", std::ios::trunc)
             << "Name:\t" << name << "\nVmSwap:\t" << swapKiB << " kB\n";
+        std::ofstream(folder / "statm", std::ios::trunc)
+            << "2000 " << 100000 - swapKiB << " 100 5 0 300 0\n";
     }
 
     // Exits 0 when every process is read at two sweeps with files for only some of them.
@@ -152,10 +162,12 @@ TEST_F(SwapUsersTest, ProcessesThatEndAreReplacedOrHideTheirStatusAreLeftOut) {
     Swap(100, "python3", 5000);
     fs::remove_all(proc / "200");
     Process(200, "sh", 3, 65);
-    // Hidden: a kept file of it reads nothing, as the kernel's of a gone process does, and it
+    // Hidden: its kept files read nothing, as the kernel's of a gone process do, and they
     // cannot be opened anew.
-    std::ofstream(proc / "400" / "status", std::ios::trunc).close();
-    fs::remove(proc / "400" / "status");
+    for (const char* file : {"status", "statm"}) {
+        std::ofstream(proc / "400" / file, std::ios::trunc).close();
+        fs::remove(proc / "400" / file);
+    }
     users = Sweep();
     EXPECT_EQ(Find(users, 100)->serial, python);
     EXPECT_EQ(Find(users, 100)->swapBytes, 5000u * 1024);
@@ -176,6 +188,18 @@ TEST_F(SwapUsersTest, ProcessesThatEndAreReplacedOrHideTheirStatusAreLeftOut) {
     EXPECT_EQ(Find(users, 300), nullptr);
 }
 
+// The status is read again only once the resident pages moved, as they do with every swap-out
+// and swap-in.
+TEST_F(SwapUsersTest, AProcessWhoseResidentPagesStayIsNotReadAgain) {
+    Process(100, "python3", 1000, 50);
+    Open();
+    EXPECT_EQ(Find(Sweep(), 100)->swapBytes, 1000u * 1024);
+    std::ofstream(proc / "100" / "status", std::ios::trunc) << "Name:\tpython3\nVmSwap:\t9 kB\n";
+    EXPECT_EQ(Find(Sweep(), 100)->swapBytes, 1000u * 1024);
+    std::ofstream(proc / "100" / "statm", std::ios::trunc) << "2000 200 100 5 0 300 0\n";
+    EXPECT_EQ(Find(Sweep(), 100)->swapBytes, 9u * 1024);
+}
+
 TEST_F(SwapUsersTest, AProcessStartedSinceThePreviousSweepIsNewborn) {
     Process(100, "old", 10, 5);
     Open();
@@ -190,16 +214,43 @@ TEST_F(SwapUsersTest, AProcessStartedSinceThePreviousSweepIsNewborn) {
 }
 
 TEST_F(SwapUsersTest, AProcessStartedSinceTheWatchBeganIsNewbornAtTheFirstSweep) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t tenSecondsAgo = int64_t(now.tv_sec - 10) * 1000000000 + now.tv_nsec;
     Process(100, "old", 10, 5);
     Process(101, "young", 20, BootTicksNow() - 2 * uint64_t(sysconf(_SC_CLK_TCK)));
-    ASSERT_EQ(OpenSwapUsers(proc.c_str(), cgroup.c_str(), tenSecondsAgo, &slot), 0);
+    ASSERT_EQ(OpenSwapUsers(proc.c_str(), cgroup.c_str(), MonotonicSecondsAgo(10), &slot), 0);
     open = true;
     const SWAPUSER* users = Sweep();
     EXPECT_EQ(Find(users, 100)->found & SWAP_USER_NEWBORN, 0);
     EXPECT_NE(Find(users, 101)->found & SWAP_USER_NEWBORN, 0);
+}
+
+// A sweep takes up a share of the processes it does not follow yet, the newest first; one that
+// started since the last sweep that took up every one is newborn when its turn comes.
+TEST_F(SwapUsersTest, ProcessesAreTakenUpAShareASweepTheNewestFirst) {
+    constexpr ULONG PROCESSES = 300;
+    for (ULONG p = 1; p <= PROCESSES; ++p) {
+        Process(p, "old", 1, 5);
+    }
+    ASSERT_EQ(OpenSwapUsers(proc.c_str(), cgroup.c_str(), MonotonicSecondsAgo(10), &slot), 0);
+    open = true;
+    const auto followed = [this](const SWAPUSER* users) {
+        ULONG count = 0;
+        for (ULONG p = 1; p <= PROCESSES + 1; ++p) {
+            count += Find(users, p) != nullptr;
+        }
+        return count;
+    };
+    const SWAPUSER* users = Sweep();
+    EXPECT_EQ(followed(users), 128u);
+    EXPECT_NE(Find(users, PROCESSES), nullptr);
+    EXPECT_EQ(Find(users, 1), nullptr);
+    users = Sweep();
+    EXPECT_EQ(followed(users), 256u);
+    Process(PROCESSES + 1, "young", 7, BootTicksNow() + 1);
+    fs::remove_all(proc / "300");
+    users = Sweep();
+    EXPECT_EQ(followed(users), PROCESSES);
+    EXPECT_EQ(Find(users, 1)->found & SWAP_USER_NEWBORN, 0);
+    EXPECT_NE(Find(users, PROCESSES + 1)->found & SWAP_USER_NEWBORN, 0);
 }
 
 TEST_F(SwapUsersTest, LeafCgroupsGiveTheirStallAndPages) {
@@ -255,11 +306,14 @@ TEST(SwapUsersMachineTest, FindsThisProcessInTheRealProc) {
     ASSERT_EQ(OpenSwapUsers(nullptr, nullptr, 0, &slot), 0);
     const SWAPUSER* users = nullptr;
     int64_t ns = 0;
-    ASSERT_EQ(SweepSwapUsers(slot, &users, &ns), 0);
+    // Each sweep takes up a share of the processes not yet followed.
     bool found = false;
-    for (ULONG s = 0; s < SWAP_USER_PROCESSES; ++s) {
-        if (users[s].serial != 0 && users[s].pid == ULONG(getpid())) {
-            found = (users[s].found & SWAP_USER_SWAP) != 0;
+    for (int sweep = 0; sweep < int(SWAP_USER_PROCESSES) / 100 && !found; ++sweep) {
+        ASSERT_EQ(SweepSwapUsers(slot, &users, &ns), 0);
+        for (ULONG s = 0; s < SWAP_USER_PROCESSES; ++s) {
+            if (users[s].serial != 0 && users[s].pid == ULONG(getpid())) {
+                found = (users[s].found & SWAP_USER_SWAP) != 0;
+            }
         }
     }
     EXPECT_TRUE(found);
