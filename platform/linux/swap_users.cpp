@@ -105,8 +105,8 @@ struct Sweeper {
     uint64_t newbornAfterTicks = 0;
     // Processes listed but left for a later sweep.
     ULONG deferred = 0;
-    char listing[LISTING_SIZE];
-    char levels[GROUP_DEPTH][LEVEL_LISTING_SIZE];
+    alignas(dirent64) char listing[LISTING_SIZE];
+    alignas(dirent64) char levels[GROUP_DEPTH][LEVEL_LISTING_SIZE];
     char text[TEXT_SIZE];
 };
 

@@ -232,7 +232,7 @@ TEST_F(SwapUsersTest, ProcessesAreTakenUpAShareASweepTheNewestFirst) {
     }
     ASSERT_EQ(OpenSwapUsers(proc.c_str(), cgroup.c_str(), MonotonicSecondsAgo(10), &slot), 0);
     open = true;
-    const auto followed = [this](const SWAPUSER* users) {
+    const auto followed = [](const SWAPUSER* users) {
         ULONG count = 0;
         for (ULONG p = 1; p <= PROCESSES + 1; ++p) {
             count += Find(users, p) != nullptr;
