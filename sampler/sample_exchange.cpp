@@ -84,18 +84,6 @@ void SetMissingReason(SampleExchange& exchange, int measured, const char* reason
     CopyText(exchange.missingReason[measured], REASON_SIZE, reason);
 }
 
-void PublishSwapUsers(SampleExchange& exchange, const SwapUserList& list, ULONG takes) {
-    std::lock_guard<std::mutex> hold(exchange.lock);
-    if (exchange.swapUserTakes == takes) {
-        exchange.swapUsers = list;
-    }
-}
-
-ULONG SwapUserTakes(SampleExchange& exchange) {
-    std::lock_guard<std::mutex> hold(exchange.lock);
-    return exchange.swapUserTakes;
-}
-
 SwapUserList TakeSwapUsers(SampleExchange& exchange) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     const SwapUserList list = exchange.swapUsers;

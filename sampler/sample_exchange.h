@@ -99,10 +99,14 @@ void PublishSample(SampleExchange& exchange, const SamplePublication& publicatio
 void WakeWindow(SampleExchange& exchange);
 void SetOutageReason(SampleExchange& exchange, const char* reason);
 void SetMissingReason(SampleExchange& exchange, int measured, const char* reason);
-// The list counted since take number takes; left out when the window took one meanwhile, whose
-// seconds the sampler then counts afresh.
-void PublishSwapUsers(SampleExchange& exchange, const SwapUserList& list, ULONG takes);
-ULONG SwapUserTakes(SampleExchange& exchange);
+// The list count(takes) gives, counted since take number takes of the window, stands in for
+// the one before; count runs under the exchange's lock, so no take falls between its counting
+// and the list's publication.
+template <typename Count>
+void CountSwapUsers(SampleExchange& exchange, Count count) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    exchange.swapUsers = count(exchange.swapUserTakes);
+}
 
 // Window side. Copies the publications after sequence that the ring still holds, oldest first,
 // into out (room for PUBLICATION_RING); answers how many.

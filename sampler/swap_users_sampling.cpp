@@ -133,25 +133,25 @@ void SampleSwapUsers(SwapUsersSampling& sampling, SampleExchange& exchange) {
         }
         sampling.open = true;
         sampling.tracks = std::make_unique<SwapUserTrack[]>(SWAP_USER_SLOTS);
-        sampling.takes = SwapUserTakes(exchange);
     }
     const SWAPUSER* users = nullptr;
     int64_t monotonicNs = 0;
     if (SweepSwapUsers(sampling.slot, &users, &monotonicNs) != 0) {
         return;
     }
-    // The window took the list since the last sweep: what was counted for it is done with.
-    const ULONG takes = SwapUserTakes(exchange);
-    if (takes != sampling.takes) {
-        for (ULONG s = 0; s < SWAP_USER_SLOTS; ++s) {
-            KeptSwapUser& moved = sampling.tracks[s].moved;
-            moved.outBytes = moved.backBytes = moved.stallUs = moved.stallNs = 0;
-            moved.pagesOut = moved.pagesIn = 0;
+    CountSwapUsers(exchange, [&](ULONG takes) {
+        // The window took the list since the last sweep: what was counted for it is done with.
+        if (takes != sampling.takes) {
+            for (ULONG s = 0; s < SWAP_USER_SLOTS; ++s) {
+                KeptSwapUser& moved = sampling.tracks[s].moved;
+                moved.outBytes = moved.backBytes = moved.stallUs = moved.stallNs = 0;
+                moved.pagesOut = moved.pagesIn = 0;
+            }
+            sampling.takes = takes;
         }
-        sampling.takes = takes;
-    }
-    AccountSwapUsers(sampling, users, monotonicNs);
-    PublishSwapUsers(exchange, LargestSwapUsers(sampling), sampling.takes);
+        AccountSwapUsers(sampling, users, monotonicNs);
+        return LargestSwapUsers(sampling);
+    });
 }
 
 void EndSwapUsers(SwapUsersSampling& sampling) {

@@ -42,8 +42,9 @@ struct SwapUsersSampling {
 // since the previous sweep may have been anything.
 inline constexpr int64_t SWAP_USER_STALL_GAP_NS = 1500000000;
 
-// One sweep, added up, and the list published. Nothing is read where the source cannot be
-// opened.
+// One sweep, added up, and the list published: the adding up and the choice of the largest run
+// under the exchange's lock (some tens of microseconds), the sweep before it. Nothing is read
+// where the source cannot be opened.
 void SampleSwapUsers(SwapUsersSampling& sampling, SampleExchange& exchange);
 // The changes of one sweep, at monotonicNs, added to the tracks: the arithmetic of
 // SampleSwapUsers without the source, for tests.

@@ -412,10 +412,9 @@ TEST_F(ReadoutTest, SwapUserLinesNameWhoSwappedLargestFirst) {
 // Who swapped over an interval comes with the point that closes it, and only with it: the next
 // point, over which nothing swapped, names nobody; the lines come after the stall's.
 TEST_F(ReadoutTest, APointNamesWhoSwappedOverItAndOnlyIt) {
-    PublishSwapUsers(exchange,
-                     ListOf({SwappingProcess("python3", 1234, 620 * MIB, 12 * MIB)},
-                            {StalledGroup("pressure-swap.77", 410000, SECOND_NS)}),
-                     SwapUserTakes(exchange));
+    const SwapUserList list = ListOf({SwappingProcess("python3", 1234, 620 * MIB, 12 * MIB)},
+                                     {StalledGroup("pressure-swap.77", 410000, SECOND_NS)});
+    CountSwapUsers(exchange, [&list](ULONG) { return list; });
     Interval(10, 0, 5, T0 + 5);
     Interval(20, 0, 5, T0 + 10);
     Hover(Over(0));

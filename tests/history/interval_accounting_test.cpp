@@ -316,6 +316,10 @@ TEST_F(IntervalAccountingTest, EachPointIsStampedWithItsSpan) {
 namespace {
 
 // The list the sampler hands over, naming one process that moved bytes to swap.
+void Hand(const SwapUserList& list) {
+    CountSwapUsers(exchange, [&list](ULONG) { return list; });
+}
+
 SwapUserList Swapped(const char* name, uint64_t bytes) {
     SwapUserList list{};
     list.processCount = 1;
@@ -330,11 +334,11 @@ SwapUserList Swapped(const char* name, uint64_t bytes) {
 // with the seconds it counted.
 TEST_F(IntervalAccountingTest, WhoSwappedGoesWithTheNewestPointClosed) {
     feed.Seconds(3, 10, 0);
-    PublishSwapUsers(exchange, Swapped("early", 1), SwapUserTakes(exchange));
+    Hand(Swapped("early", 1));
     EXPECT_EQ(TakeIn(), 0u);
     EXPECT_EQ(CurvePointCount(history), 0) << "no point closed, the list waits";
     feed.Seconds(12, 10, 0);
-    PublishSwapUsers(exchange, Swapped("catch-up", 2), SwapUserTakes(exchange));
+    Hand(Swapped("catch-up", 2));
     EXPECT_EQ(TakeIn(), 3u);
     ASSERT_EQ(CurvePointCount(history), 3);
     EXPECT_EQ(SwapUsersAt(history, 0).processCount, 0);
@@ -346,7 +350,7 @@ TEST_F(IntervalAccountingTest, WhoSwappedGoesWithTheNewestPointClosed) {
     // Stopped: the seconds meanwhile and who swapped in them are dropped at the restart.
     SetIntervalAside(interval);
     feed.Seconds(5, 10, 0);
-    PublishSwapUsers(exchange, Swapped("while stopped", 3), SwapUserTakes(exchange));
+    Hand(Swapped("while stopped", 3));
     SyncElapsedSeconds(interval, exchange);
     feed.Seconds(5, 10, 0);
     EXPECT_EQ(TakeIn(), 1u);
