@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// This machine's swap users: each process's /proc/PID/status and each leaf memory cgroup's
-// memory.pressure and memory.stat, kept open between sweeps and re-read with pread.
+// This machine's swap users: each process's /proc/PID/statm and status and each leaf memory
+// cgroup's memory.pressure and memory.stat, kept open between sweeps and re-read with pread.
 #include "platform/swap_users.h"
 
 #include <dirent.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "platform/linux/pressure.h"
@@ -54,7 +55,7 @@ struct ProcessSlot {
     int statmFd;
     // What /proc/PID/statm read at the previous sweep, hashed.
     uint64_t statmHash;
-    // Started since the previous sweep: all its swap moved since then.
+    // Started since the last sweep that took up every process: all its swap moved since then.
     bool newborn;
     // No memory of its own (a kernel thread) or its status hidden: not read again while its
     // folder stays the same.
@@ -110,9 +111,12 @@ struct Sweeper {
     char text[TEXT_SIZE];
 };
 
+// Each sampler thread opens its own; the slots are taken and given back under the lock.
+std::mutex sweepersLock;
 std::array<std::unique_ptr<Sweeper>, MAX_SWEEPERS> sweepers;
 
 Sweeper* SweeperOf(ULONG slot) {
+    std::lock_guard<std::mutex> hold(sweepersLock);
     return slot < MAX_SWEEPERS ? sweepers[slot].get() : nullptr;
 }
 
@@ -530,6 +534,7 @@ void SweepGroups(Sweeper& sweeper) {
 }  // namespace
 
 USHORT OpenSwapUsers(const char* procRoot, const char* cgroupRoot, int64_t sinceNs, ULONG* slot) {
+    std::lock_guard<std::mutex> hold(sweepersLock);
     for (ULONG free = 0; free < MAX_SWEEPERS; ++free) {
         if (sweepers[free] != nullptr) {
             continue;
@@ -595,6 +600,7 @@ USHORT CloseSwapUsers(ULONG slot) {
         EndGroup(*sweeper, g);
     }
     close(sweeper->procFd);
+    std::lock_guard<std::mutex> hold(sweepersLock);
     sweepers[slot].reset();
     return 0;
 }
