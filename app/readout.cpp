@@ -153,21 +153,27 @@ size_t FormatProcessLine(const KeptSwapUser& user, char* text, size_t size) {
         std::snprintf(text, size, "\n%s (%lu): %s to swap, %s back", user.name, pid, out, back));
 }
 
-// "app-firefox.scope: stalled 41 % of the time", and the pages its memory.stat counted.
+// "app-firefox.scope: stalled 41 % of the time", and the pages its memory.stat counted; the
+// pages alone where no second of its stall was measured (no two sweeps a second apart).
 size_t FormatGroupLine(const KeptSwapUser& user, char* text, size_t size) {
-    char share[16];
-    FormatPercent(share, sizeof share, StallShare(user.stallUs, user.stallNs));
-    const int used = std::snprintf(text, size, "\n%s: stalled %s of the time", user.name, share);
-    if ((user.found & SWAP_USER_PAGES) == 0 || (user.pagesOut == 0 && user.pagesIn == 0) ||
-        size_t(used) >= size) {
-        return size_t(used);
+    const bool pages =
+        (user.found & SWAP_USER_PAGES) != 0 && (user.pagesOut != 0 || user.pagesIn != 0);
+    size_t used = size_t(std::snprintf(text, size, "\n%s:", user.name));
+    if ((user.stallNs != 0 || !pages) && used < size) {
+        char share[16];
+        FormatPercent(share, sizeof share, StallShare(user.stallUs, user.stallNs));
+        used += size_t(std::snprintf(text + used, size - used, " stalled %s of the time%s", share,
+                                     pages ? "," : ""));
+    }
+    if (!pages || used >= size) {
+        return used;
     }
     char out[LOCALE_NUMBER_SIZE];
     char in[LOCALE_NUMBER_SIZE];
     FormatLocaleCount(user.pagesOut, out, sizeof out);
     FormatLocaleCount(user.pagesIn, in, sizeof in);
-    return size_t(used) + size_t(std::snprintf(text + used, size - size_t(used),
-                                               ", %s pages to swap, %s back", out, in));
+    return used +
+           size_t(std::snprintf(text + used, size - used, " %s pages to swap, %s back", out, in));
 }
 
 }  // namespace

@@ -392,9 +392,9 @@ TEST_F(ReadoutTest, SwapUserLinesNameWhoSwappedLargestFirst) {
          ListOf({}, {StalledGroup("app-firefox.scope", 2050000, 5 * SECOND_NS, SWAP_USER_PAGES,
                                   158720, 3072),
                      StalledGroup("build.scope", 0, 5 * SECOND_NS, SWAP_USER_PAGES, 0, 0),
-                     StalledGroup("idle.scope", 10, 0)}),
+                     StalledGroup("late.scope", 0, 0, SWAP_USER_PAGES, 4, 0)}),
          "\napp-firefox.scope: stalled 41 % of the time, 158,720 pages to swap, 3,072 back"
-         "\nbuild.scope: stalled 0 % of the time\nidle.scope: stalled 0 % of the time"},
+         "\nbuild.scope: stalled 0 % of the time\nlate.scope: 4 pages to swap, 0 back"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
