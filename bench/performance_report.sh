@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Prints, as Markdown for docs/performance.md, what the monitor costs on this machine: the
-# machine, one sampler cycle, the drawing, what a bare once-a-second wake costs here, and the
-# side-by-side run beside xload and the Qt floor (bench/side_by_side.sh, SECONDS_PER_RUN and
-# ROUNDS as there). Takes about twenty minutes at the defaults.
+# machine, one sampler cycle, the drawing, what a bare once-a-second wake costs here, a sweep of
+# who is swapping, and the side-by-side run beside xload and the Qt floor (bench/side_by_side.sh,
+# SECONDS_PER_RUN and ROUNDS as there). Takes about twenty minutes at the defaults.
 # Usage: performance_report.sh BUILD QT_FLOOR_SOURCE
 set -euo pipefail
 build=$(readlink -f "$1")
@@ -66,6 +66,14 @@ echo "|---|---|"
 echo "| a thread that wakes once a second | $wakeMicros us a second |"
 echo "| a thread that wakes once a second and reads /proc/vmstat | $readMicros us a second |"
 awk -v w="$wakeMicros" -v r="$readMicros" 'BEGIN { printf "| the monitor'"'"'s shape at 5 s per point: a read each second, a window wake in five | %.1f ms per minute |\n", (r + w / 5) * 60 / 1000 }'
+echo
+read -r swept first median slowest < <("$build/bench/corvane_swap_users_bench" 1000 20 |
+    awk '/^processes read/ {p = $5} /^taking them up/ {f = $(NF - 2)}
+         /^later sweeps/ {m = $7; s = $(NF - 2)} END {print p, f, m, s}')
+echo "| who is swapping: a sweep of $swept processes, 1,000 of them children that pause (bench/swap_users_bench.cpp) | CPU |"
+echo "|---|---|"
+echo "| the first ones, taking the processes up, 128 at most a sweep (slowest) | $first us |"
+echo "| the later ones, the files kept open (median, slowest of 20) | $median us, $slowest us |"
 echo
 "$here/side_by_side.sh" "$build" "$floorSource" | tee "$work/side_by_side.txt" >&2
 sed -n '/^$/,$p' "$work/side_by_side.txt"

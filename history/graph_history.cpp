@@ -64,12 +64,19 @@ ULONG LocalClockSeconds(const GraphHistory& history, ULONG utc) {
     return ULONG(utc - LONG(minutesWest) * 60);
 }
 
-ULONG RawValueAt(const GraphHistory& history, int graph, USHORT position) {
-    // The ring holds the last 101 raw values, one per point appended, so the newest point's is
-    // the slot before ringPos and older points' lie further back.
+// The ring holds the last 101 points' raw values, one per point appended, so the newest point's
+// is the slot before ringPos and older points' lie further back.
+int RingSlotOf(const GraphHistory& history, USHORT position) {
     const int back = NewestPosition(history) - position;
-    return history
-        .rawRing[graph][(history.ringPos - 1 - back + 2 * HISTORY_POINTS) % HISTORY_POINTS];
+    return (history.ringPos - 1 - back + 2 * HISTORY_POINTS) % HISTORY_POINTS;
+}
+
+ULONG RawValueAt(const GraphHistory& history, int graph, USHORT position) {
+    return history.rawRing[graph][RingSlotOf(history, position)];
+}
+
+const SwapUserList& SwapUsersAt(const GraphHistory& history, USHORT position) {
+    return history.swapUserRing[RingSlotOf(history, position)];
 }
 
 void StampNewestPoint(GraphHistory& history, ULONG start, ULONG end) {
@@ -83,6 +90,7 @@ void AppendPoint(GraphHistory& history, const MeasuredPoint& point) {
     std::copy(point.stall, point.stall + STALL_COUNT, history.intervalStall);
     history.intervalUnmeasured = point.unmeasured;
     history.intervalMissing = point.missing;
+    history.intervalSwapUsers = point.swapUsers;
     AdvanceHistory(history);
     StampNewestPoint(history, LocalClockSeconds(history, point.startUtc),
                      LocalClockSeconds(history, point.endUtc));
@@ -179,6 +187,8 @@ void AdvanceHistory(GraphHistory& history) {
         }
     }
 
+    history.swapUserRing[ringPos] = history.intervalSwapUsers;
+    history.intervalSwapUsers = SwapUserList{};
     history.ringPos = ringPos == LAST_POSITION ? 0 : USHORT(ringPos + 1);
     if (fillPos == LAST_POSITION) {
         history.historyFull = 1;

@@ -7,6 +7,7 @@
 
 #include "platform/number_format.h"
 #include "platform/pmtypes.h"
+#include "sampler/swap_user_list.h"
 #include "settings/options.h"
 
 inline constexpr int HISTORY_POINTS = 101;
@@ -42,6 +43,8 @@ struct GraphHistory {
     // strip is not drawn and the readout says why.
     USHORT stallMissing[STALL_COUNT];
     ULONG rawRing[GRAPH_COUNT][HISTORY_POINTS];
+    // Who swapped over each point (this machine's only), in the slots of the raw values' ring.
+    SwapUserList swapUserRing[HISTORY_POINTS];
     // Bit m of a point: measured series m (the graphs, then the stall) measured no time over it,
     // so the point has no value of that series: the curve leaves it out and the readout says so.
     USHORT unmeasured[HISTORY_POINTS];
@@ -60,6 +63,8 @@ struct GraphHistory {
     USHORT intervalStall[STALL_COUNT];
     USHORT intervalUnmeasured;
     USHORT intervalMissing;
+    // Taken by the AdvanceHistory that appends it, which leaves none for the next.
+    SwapUserList intervalSwapUsers;
     USHORT averageWindow;
     // Pages per second of one unit of the points' height: 1, or the power of ten that brings an
     // automatic maximum beyond 65000 within the plot's units.
@@ -86,6 +91,8 @@ struct MeasuredPoint {
     USHORT missing;
     ULONG startUtc;
     ULONG endUtc;
+    // Who swapped over the point; none where nothing swapped or a node is watched.
+    SwapUserList swapUsers;
 };
 
 // Number of points of every graph's polyline as drawn and erased.
@@ -98,6 +105,8 @@ inline USHORT NewestPosition(const GraphHistory& history) {
 }
 // The raw interval value behind the point at position, which the moving average smoothed.
 ULONG RawValueAt(const GraphHistory& history, int graph, USHORT position);
+// Who swapped over the point at position.
+const SwapUserList& SwapUsersAt(const GraphHistory& history, USHORT position);
 // A time in seconds since 1970 (UTC) on the local clock, with the local offset of this moment.
 ULONG LocalClockSeconds(const GraphHistory& history, ULONG utc);
 

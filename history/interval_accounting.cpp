@@ -138,11 +138,13 @@ void ResetIntervalState(IntervalState& interval) {
     interval.partial = CurveSpan{};
     interval.startUtc = 0;
     interval.gatheredCount = 0;
+    interval.swapUsers = SwapUserList{};
 }
 
 void SyncElapsedSeconds(IntervalState& interval, SampleExchange& exchange) {
     interval.resume = LatestPublication(exchange);
     interval.gatheredCount = 0;
+    TakeSwapUsers(exchange);
     // An interval set aside keeps its start; otherwise it starts here.
     if (interval.partial.seconds == 0) {
         interval.startUtc = 0;
@@ -155,6 +157,9 @@ ULONG GatherPublications(IntervalState& interval, SampleExchange& exchange,
         CopyPublicationsAfter(exchange, interval.resume.sequence, interval.gathered);
     ULONG due = 0;
     Walk(interval, settings.options.secondsPerPoint, [&due](const ClosedInterval&) { ++due; });
+    if (due > 0) {
+        interval.swapUsers = TakeSwapUsers(exchange);
+    }
     return due;
 }
 
@@ -171,6 +176,7 @@ void CloseGatheredIntervals(IntervalState& interval, GraphHistory& history,
     ULONG startUtc = interval.startUtc;
     SamplePublication resume = interval.resume;
     CurveSpan partial = interval.partial;
+    ULONG left = due - skip;
     Walk(interval, secondsPerPoint, [&](const ClosedInterval& closed) {
         startUtc = closed.endUtc;
         resume = closed.resume;
@@ -197,8 +203,12 @@ void CloseGatheredIntervals(IntervalState& interval, GraphHistory& history,
         }
         point.startUtc = closed.startUtc;
         point.endUtc = closed.endUtc;
+        if (--left == 0) {
+            point.swapUsers = interval.swapUsers;
+        }
         AppendPoint(history, point);
     });
+    interval.swapUsers = SwapUserList{};
     interval.startUtc = startUtc;
     interval.resume = resume;
     interval.partial = partial;

@@ -38,14 +38,19 @@ struct IntervalState {
     // The publications the last GatherPublications found after resume, oldest first.
     SamplePublication gathered[PUBLICATION_RING];
     ULONG gatheredCount;
+    // Who swapped since the last point closed, taken from the sampler by the gathering that
+    // found the next one due: the newest point it closes keeps it.
+    SwapUserList swapUsers;
 };
 
 void ResetIntervalState(IntervalState& interval);
 
 // The interval in progress goes on from the newest publication: the seconds since the walk last
-// stood there add no points. Used when the user starts the display again, and at start-up.
+// stood there add no points, and who swapped in them is dropped. Used when the user starts the
+// display again, and at start-up.
 void SyncElapsedSeconds(IntervalState& interval, SampleExchange& exchange);
-// Finds the publications waiting after resume; answers how many intervals they close.
+// Finds the publications waiting after resume; answers how many intervals they close. Where
+// they close any, takes who swapped meanwhile from the sampler.
 ULONG GatherPublications(IntervalState& interval, SampleExchange& exchange,
                          const SettingsState& settings);
 // Closes the intervals the gathered publications complete, in order: each one's values (pages per

@@ -30,6 +30,8 @@ void ResetSampleExchange(SampleExchange& exchange, StoredScrapes& storedScrapes)
     for (char* reason : exchange.missingReason) {
         reason[0] = '\0';
     }
+    exchange.swapUsers = SwapUserList{};
+    exchange.swapUserTakes = 0;
     exchange.awaitingFirstSample.store(1);
     exchange.samplerStop.store(0);
     exchange.countersUnavailable.store(0);
@@ -81,6 +83,14 @@ void SetOutageReason(SampleExchange& exchange, const char* reason) {
 void SetMissingReason(SampleExchange& exchange, int measured, const char* reason) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     CopyText(exchange.missingReason[measured], REASON_SIZE, reason);
+}
+
+SwapUserList TakeSwapUsers(SampleExchange& exchange) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    const SwapUserList list = exchange.swapUsers;
+    exchange.swapUsers = SwapUserList{};
+    ++exchange.swapUserTakes;
+    return list;
 }
 
 ULONG CopyPublicationsAfter(SampleExchange& exchange, ULONG sequence, SamplePublication* out) {

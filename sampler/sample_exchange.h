@@ -10,6 +10,7 @@
 
 #include "platform/counters.h"
 #include "platform/pmtypes.h"
+#include "sampler/swap_user_list.h"
 #include "series/series_catalogue.h"
 
 // The publications the ring holds: a minute of seconds, so that a window held up for less than
@@ -44,6 +45,10 @@ struct SampleExchange {
     ULONG wakeAtSeconds;
     char outageReason[REASON_SIZE];
     char missingReason[MEASURED_COUNT][REASON_SIZE];
+    // Who swapped since the window last took the list (this machine only), and how many times
+    // it took one: the sampler counts afresh after each take.
+    SwapUserList swapUsers;
+    ULONG swapUserTakes;
     // Posted when the window has something to do: an interval's seconds are measured, the
     // first sample, an outage, a missing counter, a burst.
     HEV wake;
@@ -98,6 +103,14 @@ void PublishSample(SampleExchange& exchange, const SamplePublication& publicatio
 void WakeWindow(SampleExchange& exchange);
 void SetOutageReason(SampleExchange& exchange, const char* reason);
 void SetMissingReason(SampleExchange& exchange, int measured, const char* reason);
+// The list count(takes) gives, counted since take number takes of the window, stands in for
+// the one before; count runs under the exchange's lock, so no take falls between its counting
+// and the list's publication.
+template <typename Count>
+void CountSwapUsers(SampleExchange& exchange, Count count) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    exchange.swapUsers = count(exchange.swapUserTakes);
+}
 
 // Window side. Copies the publications after sequence that the ring still holds, oldest first,
 // into out (room for PUBLICATION_RING); answers how many.
@@ -108,3 +121,5 @@ void RequestWakeAt(SampleExchange& exchange, ULONG seconds);
 void CancelWake(SampleExchange& exchange);
 void QueryOutageReason(SampleExchange& exchange, char* text, size_t size);
 void QueryMissingReason(SampleExchange& exchange, int measured, char* text, size_t size);
+// The list counted since the last take, which the sampler then starts anew.
+SwapUserList TakeSwapUsers(SampleExchange& exchange);

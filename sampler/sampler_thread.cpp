@@ -124,13 +124,31 @@ void WatchThrashing(SamplerState& state, const SamplerSetup& setup, SampleExchan
     }
 }
 
+// The series whose counting makes the sampler look for who swapped.
+constexpr int SWAP_SERIES[] = {SERIES_PSWPOUT, SERIES_PSWPIN, SERIES_ZSWPOUT, SERIES_ZSWPIN};
+
+bool WatchingThisMachine(const SamplerSetup& setup) {
+    return setup.source == nullptr || setup.source[0] == '\0';
+}
+
 void Publish(SamplerState& state, const SamplerSetup& setup, SampleExchange& exchange,
              const COUNTERREAD& read) {
     const uint64_t cycleNs = uint64_t(read.monotonicNs - state.lastReadNs);
     const uint64_t stalledBefore = state.totals.total[SERIES_MEMORY_SOME];
     const uint64_t measuredNsBefore = state.totals.measuredNs[SERIES_MEMORY_SOME];
+    uint64_t swappedBefore = 0;
+    for (const int m : SWAP_SERIES) {
+        swappedBefore += state.totals.total[m];
+    }
     for (int m = 0; m < MEASURED_COUNT; ++m) {
         Account(state, m, read.counters[m], cycleNs);
+    }
+    uint64_t swapped = 0;
+    for (const int m : SWAP_SERIES) {
+        swapped += state.totals.total[m];
+    }
+    if (swapped != swappedBefore && WatchingThisMachine(setup)) {
+        SampleSwapUsers(state.swapUsers, exchange);
     }
     state.lastReadNs = read.monotonicNs;
     // Rounded from the whole time covered, so the seconds never drift from the clock's.
@@ -182,6 +200,7 @@ bool SamplerStart(SamplerLink& link, SamplerState& state) {
         return false;
     }
     TakeBases(state, read);
+    state.swapUsers.watchedSinceNs = read.monotonicNs;
     NoteMissing(state, exchange, read);
     return true;
 }
@@ -209,6 +228,7 @@ void SamplerCycle(SamplerLink& link, SamplerState& state) {
 }
 
 void SamplerEnd(SamplerState& state) {
+    EndSwapUsers(state.swapUsers);
     if (state.source.source != nullptr) {
         CloseCounterSource(state.source);
         state.source = CounterHandle{};

@@ -9,6 +9,7 @@
 #include "platform/pmtypes.h"
 #include "sampler/sample_exchange.h"
 #include "sampler/thrashing_episode.h"
+#include "sampler/swap_users_sampling.h"
 #include "series/series_catalogue.h"
 
 struct CounterTrack {
@@ -36,6 +37,8 @@ struct SamplerState {
     uint16_t missing;
     // The memory stall's last seconds, against the setup's thresholds.
     ThrashingEpisode thrashing;
+    // Who swapped, swept in the seconds that swapped; of this machine only.
+    SwapUsersSampling swapUsers;
 };
 
 // What one sampler thread is to read, set before it starts: the source, nullptr or "" for this

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/linux/decimal_text.h"
+
 namespace {
 
 constexpr std::string_view BLANKS = " \t";
@@ -23,26 +25,6 @@ std::string_view NextWord(std::string_view& rest) {
     return word;
 }
 
-// Digits only, within 64 bits: a total cut or wrapped would be a wrong value.
-bool DecimalValue(std::string_view digits, uint64_t* value) {
-    if (digits.empty()) {
-        return false;
-    }
-    uint64_t number = 0;
-    for (const char digit : digits) {
-        if (digit < '0' || digit > '9') {
-            return false;
-        }
-        const uint64_t next = uint64_t(digit - '0');
-        if (number > (std::numeric_limits<uint64_t>::max() - next) / 10) {
-            return false;
-        }
-        number = number * 10 + next;
-    }
-    *value = number;
-    return true;
-}
-
 // The fields after the kind: each name=value, the total among them exactly once. Fields the
 // kernel may add later are passed over; their values are not ours to judge.
 bool LineTotal(std::string_view rest, uint64_t* total) {
@@ -55,7 +37,7 @@ bool LineTotal(std::string_view rest, uint64_t* total) {
         if (field.substr(0, equals) != TOTAL_FIELD) {
             continue;
         }
-        if (found || !DecimalValue(field.substr(equals + 1), total)) {
+        if (found || !ParseDecimalCount(field.substr(equals + 1), total)) {
             return false;
         }
         found = true;

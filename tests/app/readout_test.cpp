@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "app/client_window.h"
@@ -96,6 +98,13 @@ class ReadoutTest : public ShellTest {
             end = text.find('\n', end == 0 ? 0 : end + 1);
         }
         return text.substr(0, end);
+    }
+
+    // What follows the memory stall's line of a readout's text.
+    static std::string AfterTheStall(const std::string& text) {
+        const size_t stall = text.find("\nMemory stall");
+        const size_t end = text.find('\n', stall + 1);
+        return stall == std::string::npos || end == std::string::npos ? "" : text.substr(end);
     }
 
     // The first line of the readout's text: the point's span.
@@ -313,6 +322,108 @@ TEST_F(ReadoutTest, SwapInAndTheMemoryStallStandInTheReadout) {
         const std::string all = text;
         EXPECT_EQ(all.substr(FirstLines(all, 3).size() + 1), c.lines);
     }
+}
+
+KeptSwapUser SwappingProcess(const char* name, ULONG pid, uint64_t outBytes, uint64_t backBytes) {
+    KeptSwapUser user{};
+    user.pid = pid;
+    user.outBytes = outBytes;
+    user.backBytes = backBytes;
+    std::snprintf(user.name, sizeof user.name, "%s", name);
+    return user;
+}
+
+KeptSwapUser StalledGroup(const char* name, uint64_t stallUs, uint64_t stallNs, USHORT found = 0,
+                          uint64_t pagesOut = 0, uint64_t pagesIn = 0) {
+    KeptSwapUser user{};
+    user.stallUs = stallUs;
+    user.stallNs = stallNs;
+    user.found = found;
+    user.pagesOut = pagesOut;
+    user.pagesIn = pagesIn;
+    std::snprintf(user.name, sizeof user.name, "%s", name);
+    return user;
+}
+
+SwapUserList ListOf(std::initializer_list<KeptSwapUser> processes,
+                    std::initializer_list<KeptSwapUser> groups) {
+    SwapUserList list{};
+    for (const KeptSwapUser& user : processes) {
+        list.processes[list.processCount++] = user;
+    }
+    for (const KeptSwapUser& user : groups) {
+        list.groups[list.groupCount++] = user;
+    }
+    return list;
+}
+
+constexpr uint64_t MIB = 1024 * 1024;
+constexpr uint64_t SECOND_NS = 1000000000;
+
+TEST_F(ReadoutTest, SwapUserLinesNameWhoSwappedLargestFirst) {
+    const struct {
+        const char* name;
+        SwapUserList list;
+        std::string lines;
+    } cases[] = {
+        {"nothing swapped", ListOf({}, {}), ""},
+        {"out and back", ListOf({SwappingProcess("python3", 1234, 620 * MIB, 12 * MIB)}, {}),
+         "\npython3 (1234): 620 MiB to swap, 12 MiB back"},
+        {"only out", ListOf({SwappingProcess("python3", 1234, 620 * MIB + 600 * 1024, 0)}, {}),
+         "\npython3 (1234): 621 MiB to swap"},
+        {"only back", ListOf({SwappingProcess("java", 77, 0, 3 * 1024)}, {}),
+         "\njava (77): 3 KiB back from swap"},
+        {"gibibytes and grouping",
+         ListOf({SwappingProcess("db", 4194304, 2000 * 1024 * MIB, 5 * 1024 * MIB)}, {}),
+         "\ndb (4194304): 2,000 GiB to swap, 5 GiB back"},
+        {"three processes",
+         ListOf({SwappingProcess("a", 1, 3 * MIB, 0), SwappingProcess("b", 2, 2 * MIB, 0),
+                 SwappingProcess("c", 3, MIB, 0)},
+                {}),
+         "\na (1): 3 MiB to swap\nb (2): 2 MiB to swap\nc (3): 1 MiB to swap"},
+        {"a stalled cgroup takes the third line",
+         ListOf({SwappingProcess("a", 1, 3 * MIB, 0), SwappingProcess("b", 2, 2 * MIB, 0),
+                 SwappingProcess("c", 3, MIB, 0)},
+                {StalledGroup("app-firefox.scope", 410000, SECOND_NS),
+                 StalledGroup("other.scope", 1000, SECOND_NS)}),
+         "\na (1): 3 MiB to swap\nb (2): 2 MiB to swap\napp-firefox.scope: stalled 41 % of the "
+         "time"},
+        {"cgroups alone, with their pages",
+         ListOf({}, {StalledGroup("app-firefox.scope", 2050000, 5 * SECOND_NS, SWAP_USER_PAGES,
+                                  158720, 3072),
+                     StalledGroup("build.scope", 0, 5 * SECOND_NS, SWAP_USER_PAGES, 0, 0),
+                     StalledGroup("late.scope", 0, 0, SWAP_USER_PAGES, 4, 0)}),
+         "\napp-firefox.scope: stalled 41 % of the time, 158,720 pages to swap, 3,072 back"
+         "\nbuild.scope: stalled 0 % of the time\nlate.scope: 4 pages to swap, 0 back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char text[READOUT_TEXT_SIZE];
+        const size_t used = FormatSwapUserLines(c.list, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.lines);
+        EXPECT_EQ(used, c.lines.size());
+    }
+    // Cut, not overrun.
+    char small[12];
+    FormatSwapUserLines(cases[1].list, small, sizeof small);
+    EXPECT_EQ(std::string(small), "\npython3 (1");
+}
+
+// Who swapped over an interval comes with the point that closes it, and only with it: the next
+// point, over which nothing swapped, names nobody; the lines come after the stall's.
+TEST_F(ReadoutTest, APointNamesWhoSwappedOverItAndOnlyIt) {
+    const SwapUserList list = ListOf({SwappingProcess("python3", 1234, 620 * MIB, 12 * MIB)},
+                                     {StalledGroup("pressure-swap.77", 410000, SECOND_NS)});
+    CountSwapUsers(exchange, [&list](ULONG) { return list; });
+    Interval(10, 0, 5, T0 + 5);
+    Interval(20, 0, 5, T0 + 10);
+    Hover(Over(0));
+    const std::string swapped = AfterTheStall(fakeWin.readout.text);
+    EXPECT_EQ(swapped,
+              "\npython3 (1234): 620 MiB to swap, 12 MiB back"
+              "\npressure-swap.77: stalled 41 % of the time");
+    Hover(Over(1));
+    EXPECT_EQ(AfterTheStall(fakeWin.readout.text), "");
 }
 
 // The zswap lines stand in the readout where the source has the counters, whether or not their

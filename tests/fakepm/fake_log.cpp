@@ -9,6 +9,7 @@
 #include "tests/fakepm/fake_gpi.h"
 #include "tests/fakepm/fake_notifications.h"
 #include "tests/fakepm/fake_profile.h"
+#include "tests/fakepm/fake_swap_users.h"
 #include "tests/fakepm/fake_win.h"
 
 FakeLog fakeLog;
@@ -39,4 +40,5 @@ void ResetFake() {
     ResetFakeDos();
     ResetFakeCounters();
     ResetFakeNotifications();
+    ResetFakeSwapUsers();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
 #include <vector>
 
@@ -308,6 +309,52 @@ TEST_F(IntervalAccountingTest, EachPointIsStampedWithItsSpan) {
     EXPECT_EQ(history.spanEnd[0], FEED_START_UTC + 2);
     EXPECT_EQ(history.spanStart[1], FEED_START_UTC + 2);
     EXPECT_EQ(history.spanEnd[1], FEED_START_UTC + 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The list the sampler hands over, naming one process that moved bytes to swap.
+void Hand(const SwapUserList& list) {
+    CountSwapUsers(exchange, [&list](ULONG) { return list; });
+}
+
+SwapUserList Swapped(const char* name, uint64_t bytes) {
+    SwapUserList list{};
+    list.processCount = 1;
+    list.processes[0].pid = 7;
+    list.processes[0].outBytes = bytes;
+    std::snprintf(list.processes[0].name, sizeof list.processes[0].name, "%s", name);
+    return list;
+}
+
+// Who swapped goes with the point the window closes when it takes the list: the newest of a
+// catch-up, none before; what the sampler counted while the display was stopped is dropped
+// with the seconds it counted.
+TEST_F(IntervalAccountingTest, WhoSwappedGoesWithTheNewestPointClosed) {
+    feed.Seconds(3, 10, 0);
+    Hand(Swapped("early", 1));
+    EXPECT_EQ(TakeIn(), 0u);
+    EXPECT_EQ(CurvePointCount(history), 0) << "no point closed, the list waits";
+    feed.Seconds(12, 10, 0);
+    Hand(Swapped("catch-up", 2));
+    EXPECT_EQ(TakeIn(), 3u);
+    ASSERT_EQ(CurvePointCount(history), 3);
+    EXPECT_EQ(SwapUsersAt(history, 0).processCount, 0);
+    EXPECT_EQ(SwapUsersAt(history, 1).processCount, 0);
+    ASSERT_EQ(SwapUsersAt(history, 2).processCount, 1);
+    EXPECT_STREQ(SwapUsersAt(history, 2).processes[0].name, "catch-up");
+    EXPECT_EQ(TakeSwapUsers(exchange).processCount, 0) << "taken once";
+
+    // Stopped: the seconds meanwhile and who swapped in them are dropped at the restart.
+    SetIntervalAside(interval);
+    feed.Seconds(5, 10, 0);
+    Hand(Swapped("while stopped", 3));
+    SyncElapsedSeconds(interval, exchange);
+    feed.Seconds(5, 10, 0);
+    EXPECT_EQ(TakeIn(), 1u);
+    EXPECT_EQ(SwapUsersAt(history, 3).processCount, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tests/fakepm/fake_counters.h"
 #include "tests/fakepm/fake_dos.h"
 #include "tests/fakepm/fake_log.h"
+#include "tests/fakepm/fake_swap_users.h"
 
 namespace {
 
@@ -106,6 +108,49 @@ TEST(SamplerThreadRaceTest, StoredScrapesStandWholeBeforeAnyPublication) {
     exchange.samplerStop = 1;
     thread.join();
     SetSamplerHistory(sampler.setup, nullptr, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window takes who swapped while the sampler sweeps and counts: each second's growth lands
+// in exactly one take.
+TEST(SamplerThreadRaceTest, WhoSwappedLandsInOneTakeEach) {
+    ResetFake();
+    ResetSampleExchange(exchange, storedScrapes);
+    SampleWake(exchange);
+    constexpr uint64_t MIB = 1024 * 1024;
+    SWAPUSER hog{};
+    hog.serial = 1;
+    hog.pid = 4242;
+    hog.found = SWAP_USER_SWAP;
+    std::snprintf(hog.name, sizeof hog.name, "python3");
+    FakeSetSwapUser(0, hog);
+    // Each cycle the hog grows by a MiB while the kernel counts swap.
+    fakeDos.onSleep = [hog](ULONG) mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        FakeAdvanceClock(1000000000);
+        FakeAddCounter(COUNTER_PSWPOUT, 256);
+        hog.swapBytes += MIB;
+        FakeSetSwapUser(0, hog);
+    };
+
+    std::thread thread(SamplerThread, &sampler);
+    const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    uint64_t taken = 0;
+    while (FakeSwapUserSweeps() < CYCLES && steady_clock::now() < deadline) {
+        const SwapUserList list = TakeSwapUsers(exchange);
+        taken += list.processCount > 0 ? list.processes[0].outBytes : 0;
+        std::this_thread::yield();
+    }
+    exchange.samplerStop = 1;
+    thread.join();
+    const SwapUserList rest = TakeSwapUsers(exchange);
+    taken += rest.processCount > 0 ? rest.processes[0].outBytes : 0;
+
+    // The first sweep takes the hog's bases; every later one adds its MiB once.
+    EXPECT_EQ(taken, (FakeSwapUserSweeps() - 1) * MIB);
 }
 
 }  // namespace
