@@ -8,7 +8,6 @@
 #include <cstddef>
 
 #include "platform/pmtypes.h"
-#include "sampler/swap_user_list.h"
 
 struct Monitor;
 
@@ -32,12 +31,3 @@ void HideReadout(Monitor& monitor);
 
 // The readout's text for the point at position, as the history holds it now.
 void FormatReadout(Monitor& monitor, char* text, size_t size, USHORT position);
-// Who swapped over a point, up to three lines each after a newline, largest first: the
-// processes ("\npython3 (1234): 620 MiB to swap, 12 MiB back"), at most two of them where a
-// cgroup stalled or swapped, then the cgroups ("\napp-firefox.scope: stalled 41 % of the
-// time"). Nothing for a list without any. Answers the bytes written, as snprintf does.
-size_t FormatSwapUserLines(const SwapUserList& list, char* text, size_t size);
-// Bytes in whole units of ByteRateInUnits, the figure grouped as the locale writes it: "620 MiB".
-void FormatSwapBytes(uint64_t bytes, char* out, size_t size);
-// A share of ten-thousandths as whole percent, rounded: "62 %".
-void FormatPercent(char* out, size_t size, USHORT share);

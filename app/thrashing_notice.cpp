@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/top_swapper.h"
 #include "platform/host_name.h"
 #include "platform/notifications.h"
 #include "sampler/sample_exchange.h"
@@ -42,8 +43,9 @@ void TellThrashing(Monitor& monitor) {
     char machine[COUNTER_SOURCE_NAME_SIZE];
     MachineName(monitor, machine, sizeof machine);
     char sentence[THRASHING_SENTENCE_SIZE];
-    FormatThrashingSentence(sentence, sizeof sentence, percent,
-                            monitor.sampler.setup.thrashing.stallSeconds, "");
+    FormatThrashingSentence(
+        sentence, sizeof sentence, percent, monitor.sampler.setup.thrashing.stallSeconds,
+        TopSwapperText(monitor, int(monitor.sampler.setup.thrashing.stallSeconds)).c_str());
     char line[COUNTER_SOURCE_NAME_SIZE + THRASHING_SENTENCE_SIZE + 16];
     std::snprintf(line, sizeof line, "corvane: %s: %s\n", machine, sentence);
     SendDesktopNotification(machine, sentence, line);

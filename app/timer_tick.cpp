@@ -194,11 +194,11 @@ void TimerTick(Monitor& monitor) {
     auto& pointer = monitor.pointer;
     TellOutage(monitor);
     TellMissingCounters(monitor);
-    TellThrashing(monitor);
-    if (!PointerGate(pointer, exchange)) {
-        return;
+    if (PointerGate(pointer, exchange)) {
+        // A burst above the scale needs no box: its curve runs along the top edge and the
+        // readout gives its value.
+        UpdateGraphs(monitor);
     }
-    // A burst above the scale needs no box: its curve runs along the top edge and the readout
-    // gives its value.
-    UpdateGraphs(monitor);
+    // After the graphs, so that the point an episode starts in can name who swapped in it.
+    TellThrashing(monitor);
 }

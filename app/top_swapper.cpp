@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/monitor.h"
-#include "app/readout.h"
+#include "app/swap_user_lines.h"
 #include "history/graph_history.h"
 #include "history/rates.h"
 #include "platform/number_format.h"

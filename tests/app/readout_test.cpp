@@ -4,6 +4,7 @@
 // after plain intervals, a catch-up, a reset and an interval change; the text; and how the
 // readout follows the graph and goes.
 #include "app/readout.h"
+#include "app/swap_user_lines.h"
 
 #include <gtest/gtest.h>
 

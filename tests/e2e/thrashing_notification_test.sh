@@ -106,7 +106,8 @@ stop_monitor() {
 
 host=$(hostname)
 
-# 1. A service on the bus: one notification, naming the machine and the stall.
+# 1. A service on the bus: one notification, naming the machine, the stall and the burst's hog,
+# the tool's python3 process.
 start_bus
 start_service
 swap_under_monitor service
@@ -114,11 +115,12 @@ wait_for test -s "$work/notified" || { too_mild; cat "$work/corvane.log"; fail "
 sleep 1
 echo "with the service: $(notified) notification(s): $(cat "$work/notified")"
 [ "$(notified)" -eq 1 ] || fail "the service was sent $(notified) notifications for one episode"
-/usr/bin/python3 - "$work/notified" "$host" <<'PY' || fail "the notification does not name the machine and the stall: $(cat "$work/notified")"
+/usr/bin/python3 - "$work/notified" "$host" <<'PY' || fail "the notification does not name the machine, the stall and the hog: $(cat "$work/notified")"
 import json, re, sys
 sent = json.loads(open(sys.argv[1]).readline())
 sys.exit(0 if sent["app"] == "corvane" and sent["summary"] == sys.argv[2]
-         and re.fullmatch(r"Memory thrashing: [0-9]+ % stalled over 5 s", sent["body"]) else 1)
+         and re.fullmatch(r"Memory thrashing: [0-9]+ % stalled over 5 s; python3 \([0-9]+\) swapped [0-9,.]+ [KMGT]?i?B",
+                         sent["body"]) else 1)
 PY
 [ "$(told_lines)" -eq 0 ] || fail "standard error was told too: $(cat "$work/corvane.log")"
 stop_monitor
@@ -132,7 +134,7 @@ wait_for sh -c "grep -q 'Memory thrashing: ' '$work/corvane.log'" || { too_mild;
 expect_painting unowned
 echo "without the service: $(grep 'Memory thrashing: ' "$work/corvane.log")"
 [ "$(told_lines)" -eq 1 ] || fail "standard error was told $(told_lines) times for one episode"
-grep -qE "^corvane: $host: Memory thrashing: [0-9]+ % stalled over 5 s$" "$work/corvane.log" ||
+grep -qE "^corvane: $host: Memory thrashing: [0-9]+ % stalled over 5 s(; .+)?$" "$work/corvane.log" ||
     fail "the line does not name the machine and the stall: $(cat "$work/corvane.log")"
 [ ! -e "$work/notified" ] || fail "a notification reached a service that had gone"
 stop_monitor
