@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
@@ -155,6 +156,15 @@ void TakeInStoredScrapes(Monitor& monitor) {
     });
 }
 
+// Whether the intervals can wait until the window is seen or the ring's seconds are near full:
+// nobody sees the plot, and closing them brings no moving-average report, which the user sees
+// when it is due.
+bool NothingDueUnseen(Monitor& monitor) {
+    const USHORT w = monitor.history.averageWindow;
+    return (w == 0 || w == AVERAGE_EXPONENTIAL) &&
+           WinIsWindowShowing(monitor.window.hwndClient) == FALSE;
+}
+
 }  // namespace
 
 void ShowDueReports(Monitor& monitor) {
@@ -168,6 +178,7 @@ void ShowDueReports(Monitor& monitor) {
 
 void ResetTimerTickState(TimerTickState& timerTick) {
     timerTick.missingTold = 0;
+    timerTick.intervalsDeferred = 0;
 }
 
 void UpdateGraphs(Monitor& monitor) {
@@ -175,6 +186,9 @@ void UpdateGraphs(Monitor& monitor) {
     auto& history = monitor.history;
     auto& interval = monitor.interval;
     auto& exchange = monitor.sampler.exchange;
+    auto& timerTick = monitor.timerTick;
+    // Cleared first: a paint the drawing below brings about takes nothing in again.
+    const bool wasDeferred = std::exchange(timerTick.intervalsDeferred, uint16_t(0)) != 0;
     const ULONG due = GatherPublications(interval, exchange, settings);
     // After the gathering, which sees every publication the sampler made: the stored scrapes,
     // handed over before its first read, are then in place if any publication is.
@@ -185,7 +199,23 @@ void UpdateGraphs(Monitor& monitor) {
             ShowDueReports(monitor);
         });
     }
-    RequestIntervalWake(interval, exchange, settings);
+    if (NothingDueUnseen(monitor)) {
+        // The client painted when it is seen again takes in the intervals meanwhile first; an
+        // interval closed unseen has asked for that paint already.
+        if (!wasDeferred && due == 0) {
+            WinInvalidateRect(monitor.window.hwndClient, nullptr, FALSE);
+        }
+        timerTick.intervalsDeferred = 1;
+        RequestHiddenIntervalWake(interval, exchange, settings);
+    } else {
+        RequestIntervalWake(interval, exchange, settings);
+    }
+}
+
+void TakeInDeferredIntervals(Monitor& monitor) {
+    if (monitor.timerTick.intervalsDeferred) {
+        UpdateGraphs(monitor);
+    }
 }
 
 void TimerTick(Monitor& monitor) {
