@@ -40,10 +40,11 @@ SamplePublication publication;
 ULONG intervalsRun = 0;
 
 // Pages a second between 40 and 89 on every curve, in a pattern of 50 intervals, so that the
-// automatic maximum stands once the history is full; a stall of 0 to 1.9 % of the time.
+// automatic maximum stands once the history is full; a stall of 0.1 to 0.5 % of the time in
+// five intervals of every 50, as a busy machine's bursts, and none in the others.
 uint64_t Rise(ULONG k, int m) {
     if (m >= GRAPH_COUNT) {
-        return uint64_t(k * 7 % 20) * 1000;
+        return k % 50 < 5 ? uint64_t(k % 50 + 1) * 1000 : 0;
     }
     return 40 + (uint64_t(k) * 37 + uint64_t(m) * 11) % 50;
 }
