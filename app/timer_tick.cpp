@@ -95,11 +95,14 @@ void TellMissingCounters(Monitor& monitor) {
     }
 }
 
-// Erases the curves as they stand, appends what append adds to the history and draws them again.
-// Nothing is drawn that nobody can see: the history goes on, and the client is repainted whole,
-// as the history stands then, once it is seen again.
+// Erases the curves as they stand, appends what append adds to the history (points of them at
+// most) and draws them again. Nothing is drawn that nobody can see: the history goes on, and the
+// client is repainted whole, as the history stands then, once it is seen again. While the
+// history fills, the points drawn stay where they stand and each curve one point longer covers
+// every pixel of the shorter, so only a scroll needs the erase: drawing then changes, and blits,
+// only the new segments' pixels.
 template <typename Append>
-void AdvanceDrawnHistory(Monitor& monitor, Append append) {
+void AdvanceDrawnHistory(Monitor& monitor, ULONG points, Append append) {
     auto& settings = monitor.settings;
     auto& history = monitor.history;
     auto& layout = monitor.layout;
@@ -108,7 +111,9 @@ void AdvanceDrawnHistory(Monitor& monitor, Append append) {
     auto& vGridPath = monitor.vGridPath;
     auto& window = monitor.window;
     const bool seen = WinIsWindowShowing(window.hwndClient) != FALSE;
-    if (seen) {
+    const bool scrolls =
+        history.historyFull != 0 || points > ULONG(HISTORY_POINTS - history.fillPos);
+    if (seen && scrolls) {
         EraseGraphs(GraphPS, history, settings);
     }
     append();
@@ -148,7 +153,7 @@ void TakeInStoredScrapes(Monitor& monitor) {
     if (count == 0) {
         return;
     }
-    AdvanceDrawnHistory(monitor, [&] {
+    AdvanceDrawnHistory(monitor, count, [&] {
         for (ULONG k = 0; k < count; ++k) {
             AppendPoint(history, timerTick.points[k]);
         }
@@ -194,7 +199,7 @@ void UpdateGraphs(Monitor& monitor) {
     // handed over before its first read, are then in place if any publication is.
     TakeInStoredScrapes(monitor);
     if (due > 0) {
-        AdvanceDrawnHistory(monitor, [&] {
+        AdvanceDrawnHistory(monitor, due, [&] {
             CloseGatheredIntervals(interval, history, settings);
             ShowDueReports(monitor);
         });

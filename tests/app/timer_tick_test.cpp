@@ -130,7 +130,8 @@ TEST_F(TimerTickTest, AnIntervalThatChangesTheAutomaticScaleLaysThePlotOutAgain)
     feed.Cycle(8, 9);
     TimerTick(testMonitor);
     EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 0u);
-    EXPECT_GT(fakeLog.Count("GpiPolyLine"), 2u);
+    // Drawn on: one polyline a curve, without an erase while the history fills.
+    EXPECT_EQ(fakeLog.Count("GpiPolyLine"), 2u);
 
     const LogPicture stood = CurvesAsTheyStand();
     fakeLog.Clear();

@@ -432,6 +432,12 @@ void Tick(ULONG swap, ULONG discard) {
     TimerTick(testMonitor);
 }
 
+// The picture the intervals drew is the one a repaint draws, which leaves it as it stands.
+void ExpectWhatARepaintDraws(const QImage& drawn) {
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+    EXPECT_EQ(SurfaceImage(Surface()), drawn);
+}
+
 // While nobody sees the window the intervals draw nothing and leave the picture as it stood;
 // the repaint when it is seen again shows exactly what drawing all along would have, and the
 // intervals after it go on from there.
@@ -476,6 +482,7 @@ TEST_F(PlotPixels, AWindowSeenAgainShowsWhatDrawingAllAlongWouldHave) {
                         EXPECT_EQ(SurfaceImage(Surface()), reference[0]);
                     } else {
                         reference[0] = SurfaceImage(Surface()).copy();
+                        ExpectWhatARepaintDraws(reference[0]);
                     }
                 }
                 Tick(WaveValue(t, 0), WaveValue(t, 1));
@@ -485,6 +492,7 @@ TEST_F(PlotPixels, AWindowSeenAgainShowsWhatDrawingAllAlongWouldHave) {
                 EXPECT_EQ(SurfaceImage(Surface()), reference[1]);
             } else {
                 reference[1] = SurfaceImage(Surface()).copy();
+                ExpectWhatARepaintDraws(reference[1]);
             }
         }
     }
