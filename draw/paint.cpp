@@ -216,7 +216,7 @@ void EraseGraphs(HPS& GraphPS, GraphHistory& history, SettingsState& settings) {
 
 void DrawGraphs(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
                 GraphHistory& history, SettingsState& settings) {
-    const USHORT grids = settings.options.displayFlags & (DF_HORZ_GRID | DF_VERT_GRID);
+    const bool grids = (settings.options.displayFlags & (DF_HORZ_GRID | DF_VERT_GRID)) != 0;
     if (history.historyFull) {
         // The scrolled curves no longer cover the grid and box pixels the erase cleared.
         GpiSetColor(GraphPS, settings.titleColorValue);
@@ -225,6 +225,6 @@ void DrawGraphs(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath&
     }
     // Grids drawn again over the strip leave no cell as it stood.
     DrawStallStrip(layout, GraphPS, history, settings, CurvePointCount(history),
-                   !(history.historyFull && grids != 0));
+                   !(history.historyFull && grids));
     DrawCurves(history, GraphPS, settings, CurvePointCount(history));
 }
