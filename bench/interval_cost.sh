@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Where one interval's cost goes in the real program at one point a second: the monitor runs in
-# an X server with a window manager (a 350 x 200 window, the record side_by_side.sh gives it),
-# first on its own for the CPU each thread takes per interval (its schedstat) and the X server's,
-# then under callgrind for the instructions of the window's thread per interval, split by stage:
-# the wake's delivery and the event loop, the accounting, the drawing, the readout, the
-# accessibility update and the flush of the changed pixels to the X server. Instructions do not
-# depend on the machine's load; the CPU figures do, and the difference between the two is the
-# kernel's share (the wake, the system calls) and the cold caches'.
+# Where one interval's cost goes in the real program, at one point a second unless
+# SECONDS_PER_POINT says otherwise: the monitor runs in an X server with a window manager (a
+# 350 x 200 window, the record side_by_side.sh gives it), first on its own for the CPU each
+# thread takes per interval (its schedstat) and the X server's, then under callgrind for the
+# instructions of the window's thread per interval, split by stage: the wake's delivery and the
+# event loop, the accounting, the drawing, the readout, the accessibility update and the flush
+# of the changed pixels to the X server. Instructions do not depend on the machine's load; the
+# CPU figures do, and the difference between the two is the kernel's share (the wake, the system
+# calls) and the cold caches'. The curves are this machine's paging: compare two builds run at
+# the same time.
 #
 #   interval_cost.sh BUILD [INTERVALS] [FLAGS]
 #
-# INTERVALS (default 60) seconds are measured in each run, after 5 s of settling (20 s under
+# INTERVALS (default 60) intervals are measured in each run, after 5 s of settling (20 s under
 # callgrind, whose start is slow). FLAGS is the record's display flags (default 0; 0x10 starts
 # the window minimized). The X server takes a display number from CORVANE_E2E_DISPLAY (default 90)
 # on.
@@ -19,6 +21,8 @@ set -euo pipefail
 build=$(readlink -f "$1")
 intervals=${2:-60}
 flags=${3:-0}
+perPoint=${SECONDS_PER_POINT:-1}
+seconds=$((intervals * perPoint))
 here=$(dirname "$(readlink -f "$0")")
 
 fail() { echo "interval_cost: $*" >&2; exit 1; }
@@ -36,11 +40,11 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
-# The settings record of side_by_side.sh: 350 x 200 at (100, 100), 1 s per point, Y maximum 100.
-python3 - "$XDG_CONFIG_HOME/Corvane/Options" "$flags" <<'PY'
+# The settings record of side_by_side.sh: 350 x 200 at (100, 100), Y maximum 100.
+python3 - "$XDG_CONFIG_HOME/Corvane/Options" "$flags" "$perPoint" <<'PY'
 import struct, sys
-path, flags = sys.argv[1], int(sys.argv[2], 0)
-record = struct.pack('<HhhhhIIHHHB5BBB', 15, 200, 350, 100, 100, 0, 0, 1, 100, flags,
+path, flags, seconds = sys.argv[1], int(sys.argv[2], 0), int(sys.argv[3])
+record = struct.pack('<HhhhhIIHHHB5BBB', 15, 200, 350, 100, 100, 0, 0, seconds, 100, flags,
                      4, 0, 0, 0, 0, 0, 3, 0)
 open(path, 'wb').write(record)
 PY
@@ -61,13 +65,13 @@ done | head -1)
 [ -n "$sampler" ] || fail "no sampler thread"
 w0=$(task_ns "$pid" "$window") s0=$(task_ns "$pid" "$sampler") p0=$(process_ns "$pid")
 x0=$(process_ns "$xserver")
-sleep "$intervals"
+sleep "$seconds"
 w1=$(task_ns "$pid" "$window") s1=$(task_ns "$pid" "$sampler") p1=$(process_ns "$pid")
 x1=$(process_ns "$xserver")
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 
-echo "| CPU per interval, 1 s per point, $intervals intervals | us |"
+echo "| CPU per interval, $perPoint s per point, $intervals intervals | us |"
 echo "|---|---|"
 awk -v w="$((w1 - w0))" -v s="$((s1 - s0))" -v p="$((p1 - p0))" -v x="$((x1 - x0))" \
     -v n="$intervals" 'BEGIN {
@@ -78,14 +82,14 @@ awk -v w="$((w1 - w0))" -v s="$((s1 - s0))" -v p="$((p1 - p0))" -v x="$((x1 - x0
 echo
 
 # The instructions, under callgrind: counted from a zero after the settling to a dump
-# INTERVALS seconds later, each thread on its own.
+# INTERVALS intervals later, each thread on its own.
 valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$work/callgrind.out" \
     "$build/corvane" >"$work/valgrind.log" 2>&1 &
 pid=$!
 pids+=("$pid")
 sleep 20
 callgrind_control -z "$pid" >/dev/null 2>&1
-sleep "$intervals"
+sleep "$seconds"
 callgrind_control -d "$pid" >/dev/null 2>&1
 kill "$pid"
 wait "$pid" 2>/dev/null || true
