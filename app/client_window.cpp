@@ -197,6 +197,7 @@ void DescribePlot(HWND hwnd, char* text, ULONG size) {
     }
     Monitor& monitor = *found;
     auto& history = monitor.history;
+    TakeInDeferredIntervals(monitor);
     if (CurvePointCount(history) == 0) {
         std::snprintf(text, size, "%s", NO_POINT_YET);
         return;
@@ -349,6 +350,7 @@ MRESULT CLIENTWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
         case WM_COMMAND:
             return ClientCommand(monitor, hwnd, mp1, mp2);
         case WM_PAINT:
+            TakeInDeferredIntervals(monitor);
             PaintClient(monitor.layout, monitor.GraphPS, monitor.hGridPath, monitor.vGridPath,
                         monitor.history, monitor.settings, monitor.window, monitor.ClipRegion);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -137,6 +137,8 @@ void StartStop(Monitor& monitor) {
         // Every second measured before the stop is kept for the interval in progress.
         UpdateGraphs(monitor);
         SetIntervalAside(interval);
+        // Stopped, nothing is taken in, seen or not.
+        monitor.timerTick.intervalsDeferred = 0;
         CancelWake(exchange);
         StopUpdateWake(window, exchange);
         text = START_TEXT;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "draw/paint.h"
 #include "draw/plot_layout.h"
@@ -95,11 +96,14 @@ void TellMissingCounters(Monitor& monitor) {
     }
 }
 
-// Erases the curves as they stand, appends what append adds to the history and draws them again.
-// Nothing is drawn that nobody can see: the history goes on, and the client is repainted whole,
-// as the history stands then, once it is seen again.
+// Erases the curves as they stand, appends what append adds to the history (points of them at
+// most) and draws them again. Nothing is drawn that nobody can see: the history goes on, and the
+// client is repainted whole, as the history stands then, once it is seen again. While the
+// history fills, the points drawn stay where they stand and each curve one point longer covers
+// every pixel of the shorter, so only a scroll needs the erase: drawing then changes, and blits,
+// only the new segments' pixels.
 template <typename Append>
-void AdvanceDrawnHistory(Monitor& monitor, Append append) {
+void AdvanceDrawnHistory(Monitor& monitor, ULONG points, Append append) {
     auto& settings = monitor.settings;
     auto& history = monitor.history;
     auto& layout = monitor.layout;
@@ -108,7 +112,9 @@ void AdvanceDrawnHistory(Monitor& monitor, Append append) {
     auto& vGridPath = monitor.vGridPath;
     auto& window = monitor.window;
     const bool seen = WinIsWindowShowing(window.hwndClient) != FALSE;
-    if (seen) {
+    const bool scrolls =
+        history.historyFull != 0 || points > ULONG(HISTORY_POINTS - history.fillPos);
+    if (seen && scrolls) {
         EraseGraphs(GraphPS, history, settings);
     }
     append();
@@ -148,12 +154,21 @@ void TakeInStoredScrapes(Monitor& monitor) {
     if (count == 0) {
         return;
     }
-    AdvanceDrawnHistory(monitor, [&] {
+    AdvanceDrawnHistory(monitor, count, [&] {
         for (ULONG k = 0; k < count; ++k) {
             AppendPoint(history, timerTick.points[k]);
         }
         ShowDueReports(monitor);
     });
+}
+
+// Whether the intervals can wait until the window is seen or the ring's seconds are near full:
+// nobody sees the plot, and closing them brings no moving-average report, which the user sees
+// when it is due.
+bool NothingDueUnseen(Monitor& monitor) {
+    const USHORT w = monitor.history.averageWindow;
+    return (w == 0 || w == AVERAGE_EXPONENTIAL) &&
+           WinIsWindowShowing(monitor.window.hwndClient) == FALSE;
 }
 
 }  // namespace
@@ -169,6 +184,7 @@ void ShowDueReports(Monitor& monitor) {
 
 void ResetTimerTickState(TimerTickState& timerTick) {
     timerTick.missingTold = 0;
+    timerTick.intervalsDeferred = 0;
 }
 
 void UpdateGraphs(Monitor& monitor) {
@@ -176,17 +192,36 @@ void UpdateGraphs(Monitor& monitor) {
     auto& history = monitor.history;
     auto& interval = monitor.interval;
     auto& exchange = monitor.sampler.exchange;
+    auto& timerTick = monitor.timerTick;
+    // Cleared first: a paint the drawing below brings about takes nothing in again.
+    const bool wasDeferred = std::exchange(timerTick.intervalsDeferred, uint16_t(0)) != 0;
     const ULONG due = GatherPublications(interval, exchange, settings);
     // After the gathering, which sees every publication the sampler made: the stored scrapes,
     // handed over before its first read, are then in place if any publication is.
     TakeInStoredScrapes(monitor);
     if (due > 0) {
-        AdvanceDrawnHistory(monitor, [&] {
+        AdvanceDrawnHistory(monitor, due, [&] {
             CloseGatheredIntervals(interval, history, settings);
             ShowDueReports(monitor);
         });
     }
-    RequestIntervalWake(interval, exchange, settings);
+    if (NothingDueUnseen(monitor)) {
+        // The client painted when it is seen again takes in the intervals meanwhile first; an
+        // interval closed unseen has asked for that paint already.
+        if (!wasDeferred && due == 0) {
+            WinInvalidateRect(monitor.window.hwndClient, nullptr, FALSE);
+        }
+        timerTick.intervalsDeferred = 1;
+        RequestHiddenIntervalWake(interval, exchange, settings);
+    } else {
+        RequestIntervalWake(interval, exchange, settings);
+    }
+}
+
+void TakeInDeferredIntervals(Monitor& monitor) {
+    if (monitor.timerTick.intervalsDeferred) {
+        UpdateGraphs(monitor);
+    }
 }
 
 void TimerTick(Monitor& monitor) {

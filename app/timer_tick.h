@@ -14,6 +14,9 @@ struct Monitor;
 struct TimerTickState {
     // Bit g: graph g's missing counter has been told, until it is back.
     uint16_t missingTold;
+    // Set while nobody sees the plot and the window is woken only every HIDDEN_WAKE_SECONDS:
+    // the history may lag the publications until then.
+    uint16_t intervalsDeferred;
     // The points made of a node's stored scrapes, on their way into the history.
     MeasuredPoint points[HISTORY_POINTS];
 };
@@ -23,6 +26,9 @@ void TimerTick(Monitor& monitor);
 // used by the display's stop, so no second measured before it is lost.
 void UpdateGraphs(Monitor& monitor);
 void ResetTimerTickState(TimerTickState& timerTick);
+// Brings the history up to the publications where a hidden window let them wait: before the
+// client is painted, and before the plot is described.
+void TakeInDeferredIntervals(Monitor& monitor);
 // Shows the report the history has due in its box beside the window, and takes it; the box of a
 // report still standing absorbs it.
 void ShowDueReports(Monitor& monitor);

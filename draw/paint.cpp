@@ -102,23 +102,36 @@ ULONG StallShade(ULONG background, USHORT share) {
 // Along the plot's bottom edge one cell per point, from the point before it to the point, shaded
 // by the share of the point's time some task waited for memory; the box's edges are drawn again
 // over it. Grids under it are covered, in a repaint as in an interval, so both leave the same.
+// With keepBlank, a cell at the background's shade that was drawn so before, beside a left
+// neighbour at that shade too, is left as it stands: the curves' erase leaves the background
+// where they ran, so it holds what drawing it would give. On an idle machine that is every cell.
 void DrawStallStrip(PlotLayout& layout, HPS& GraphPS, GraphHistory& history,
-                    SettingsState& settings, LONG count) {
+                    SettingsState& settings, LONG count, bool keepBlank) {
     if (!SeriesShown(settings, GRAPH_COUNT + STALL_SOME) || history.stallMissing[STALL_SOME] ||
         count == 0) {
+        layout.stripDrawnCount = 0;
         return;
     }
     const ULONG background = ULONG(GpiQueryRGBColor(GraphPS, 0, settings.backgroundColorValue));
+    USHORT before = 0;
     for (LONG k = 0; k < count; ++k) {
         // A point that measured no stall is left at the background: no share is made up for it.
         const USHORT share =
             PointMeasured(history, GRAPH_COUNT + STALL_SOME, k) ? history.stall[STALL_SOME][k] : 0;
+        const bool kept = keepBlank && share == 0 && before == 0 && k < layout.stripDrawnCount &&
+                          layout.stripDrawn[k] == 0;
+        layout.stripDrawn[k] = share;
+        before = share;
+        if (kept) {
+            continue;
+        }
         GpiSetRGBColor(GraphPS, StallShade(background, share));
         const POINTL from{std::max<LONG>(k - 1, 0), 0};
         const POINTL to{k, LONG(layout.stripHeight)};
         GpiSetCurrentPosition(GraphPS, &from);
         GpiBox(GraphPS, DRO_FILL, &to, 0, 0);
     }
+    layout.stripDrawnCount = count;
     GpiSetColor(GraphPS, settings.titleColorValue);
     DrawBox(GraphPS, {0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
 }
@@ -187,7 +200,7 @@ void PaintClient(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath
     SelectClip(GraphPS, region);
     SetTranslation(layout, GraphPS, layout.plotLeft, layout.plotBottom);
     DrawGrids(layout, GraphPS, hGridPath, vGridPath, settings);
-    DrawStallStrip(layout, GraphPS, history, settings, CurvePointCount(history));
+    DrawStallStrip(layout, GraphPS, history, settings, CurvePointCount(history), false);
     DrawCurves(history, GraphPS, settings, CurvePointCount(history));
 }
 
@@ -203,12 +216,15 @@ void EraseGraphs(HPS& GraphPS, GraphHistory& history, SettingsState& settings) {
 
 void DrawGraphs(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
                 GraphHistory& history, SettingsState& settings) {
+    const bool grids = (settings.options.displayFlags & (DF_HORZ_GRID | DF_VERT_GRID)) != 0;
     if (history.historyFull) {
         // The scrolled curves no longer cover the grid and box pixels the erase cleared.
         GpiSetColor(GraphPS, settings.titleColorValue);
         DrawGrids(layout, GraphPS, hGridPath, vGridPath, settings);
         DrawBox(GraphPS, {0, 0}, {PLOT_WIDTH, LONG(layout.plotTop)});
     }
-    DrawStallStrip(layout, GraphPS, history, settings, CurvePointCount(history));
+    // Grids drawn again over the strip leave no cell as it stood.
+    DrawStallStrip(layout, GraphPS, history, settings, CurvePointCount(history),
+                   !(history.historyFull && grids));
     DrawCurves(history, GraphPS, settings, CurvePointCount(history));
 }

@@ -42,6 +42,10 @@ struct PlotLayout {
     ULONG plotTop;
     // The memory stall strip's height in units: a few pixels, at least one unit.
     ULONG stripHeight;
+    // The share each of the strip's first stripDrawnCount cells was last drawn with, by its
+    // place in the plot; 0 cells while the strip has not been drawn since it was last covered.
+    USHORT stripDrawn[HISTORY_POINTS];
+    LONG stripDrawnCount;
 };
 
 // Back to the state before the first layout (no presentation space, 10 divisions).

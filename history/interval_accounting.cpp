@@ -131,6 +131,12 @@ void DateTheResumePoint(IntervalState& interval) {
     }
 }
 
+// Where the interval in progress has its seconds, in the exchange's elapsed seconds.
+ULONG NextIntervalEnd(const IntervalState& interval, const SettingsState& settings) {
+    return interval.resume.elapsedSeconds + settings.options.secondsPerPoint -
+           std::min(interval.partial.seconds, ULONG(settings.options.secondsPerPoint));
+}
+
 }  // namespace
 
 void ResetIntervalState(IntervalState& interval) {
@@ -227,9 +233,14 @@ void SetIntervalAside(IntervalState& interval) {
 
 void RequestIntervalWake(const IntervalState& interval, SampleExchange& exchange,
                          const SettingsState& settings) {
-    RequestWakeAt(exchange,
-                  interval.resume.elapsedSeconds + settings.options.secondsPerPoint -
-                      std::min(interval.partial.seconds, ULONG(settings.options.secondsPerPoint)));
+    RequestWakeAt(exchange, NextIntervalEnd(interval, settings));
+}
+
+void RequestHiddenIntervalWake(const IntervalState& interval, SampleExchange& exchange,
+                               const SettingsState& settings) {
+    const ULONG seconds = std::max<ULONG>(settings.options.secondsPerPoint, 1);
+    const ULONG intervals = std::max<ULONG>(HIDDEN_WAKE_SECONDS / seconds, 1);
+    RequestWakeAt(exchange, NextIntervalEnd(interval, settings) + (intervals - 1) * seconds);
 }
 
 void RestartInterval(IntervalState& interval, GraphHistory& history, SampleExchange& exchange,

@@ -66,6 +66,14 @@ void SetIntervalAside(IntervalState& interval);
 // Asks the sampler for a wake once the interval in progress has its seconds.
 void RequestIntervalWake(const IntervalState& interval, SampleExchange& exchange,
                          const SettingsState& settings);
+// The seconds a window nobody sees lets pass between its wakes, at most: the ring holds every
+// publication they span, with room for a wake posted late.
+inline constexpr ULONG HIDDEN_WAKE_SECONDS = PUBLICATION_RING * 3 / 4;
+// While nobody sees the plot the window need not wake for each interval: it asks for a wake once
+// as many whole intervals have their seconds as HIDDEN_WAKE_SECONDS holds (one at least), and
+// takes them in at once, or when it is seen again.
+void RequestHiddenIntervalWake(const IntervalState& interval, SampleExchange& exchange,
+                               const SettingsState& settings);
 // A new interval length: the graphs start again from position 0, and the interval in progress
 // goes on from where it began, now to the new length. No measured second is lost.
 void RestartInterval(IntervalState& interval, GraphHistory& history, SampleExchange& exchange,

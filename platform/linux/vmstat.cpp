@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -37,6 +38,23 @@ inline constexpr ULONG MEASURED_STAND_INS = 4;
 struct WantedNames {
     std::string_view name[MAX_COUNTERS];
     std::string_view standIn[MAX_COUNTERS][MEASURED_STAND_INS];
+    // Bit c: some name or stand-in looked for starts with byte c. Most lines start with one
+    // that none does (nr_, numa_, thp_, workingset_ ...) and are passed over at a glance.
+    uint64_t firstBytes[4];
+
+    // An empty name is the start of every line.
+    void AddFirstByte(std::string_view text) {
+        if (text.empty()) {
+            std::fill(std::begin(firstBytes), std::end(firstBytes), ~uint64_t(0));
+            return;
+        }
+        const auto c = static_cast<unsigned char>(text[0]);
+        firstBytes[c >> 6] |= uint64_t(1) << (c & 63);
+    }
+    bool MayStart(char first) const {
+        const auto c = static_cast<unsigned char>(first);
+        return (firstBytes[c >> 6] >> (c & 63) & 1) != 0;
+    }
 };
 
 bool IsStandInLine(std::string_view name, const CounterDescription& description,
@@ -57,12 +75,16 @@ void ParseVmstatCounters(std::string_view text, const CounterDescription* descri
     bool standInFound[MAX_COUNTERS] = {};
     uint64_t standInSum[MAX_COUNTERS] = {};
     count = std::min(count, size_t(MAX_COUNTERS));
-    WantedNames wanted;
+    WantedNames wanted{};
     for (size_t i = 0; i < count; ++i) {
         values[i] = COUNTERVALUE{0, COUNTER_MISSING, 0};
         wanted.name[i] = descriptions[i].name;
+        wanted.AddFirstByte(wanted.name[i]);
         for (ULONG s = 0; s < descriptions[i].standInCount && s < MEASURED_STAND_INS; ++s) {
             wanted.standIn[i][s] = descriptions[i].standIns[s];
+        }
+        for (ULONG s = 0; s < descriptions[i].standInCount; ++s) {
+            wanted.AddFirstByte(descriptions[i].standIns[s]);
         }
     }
     size_t start = 0;
@@ -71,6 +93,9 @@ void ParseVmstatCounters(std::string_view text, const CounterDescription* descri
         const size_t end = newline == std::string_view::npos ? text.size() : newline;
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
+        if (line.empty() || !wanted.MayStart(line[0])) {
+            continue;
+        }
         const size_t space = line.find(' ');
         if (space == std::string_view::npos || space == 0) {
             continue;

@@ -415,8 +415,11 @@ void FillBox(QtSurface& surface, PresentationSpace& ps, const POINTL& corner) {
     const QPoint b = ps.devicePoints[1];
     const QRect filled(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                        QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
-    surface.painter.fillRect(filled, QColor::fromRgb(ps.rgb));
-    QtSurfaceTouched(surface, Visible(surface, filled));
+    ChangedPixels changed;
+    QtFillRect(
+        QtLineCanvas(surface.image, surface.clipOn ? surface.clipRect : surface.image.rect()),
+        filled, ps.rgb, changed);
+    QtSurfaceTouched(surface, changed.Rect());
 }
 
 LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound) {

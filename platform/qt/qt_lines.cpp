@@ -234,3 +234,26 @@ void QtDrawSegment(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color,
     }
     DrawSlanted(canvas, a, b, color, changed);
 }
+
+void QtFillRect(const LineCanvas& canvas, const QRect& rect, QRgb color, ChangedPixels& changed) {
+    const QRect filled = rect & canvas.area;
+    int top = filled.bottom() + 1;
+    int bottom = filled.top() - 1;
+    int left = filled.right() + 1;
+    int right = filled.left() - 1;
+    for (int y = filled.top(); y <= filled.bottom(); ++y) {
+        QRgb* row = canvas.bits + y * canvas.stride;
+        for (int x = filled.left(); x <= filled.right(); ++x) {
+            if (row[x] != color) {
+                row[x] = color;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = y;
+            }
+        }
+    }
+    if (top <= bottom) {
+        Grow(changed, QPoint(left, top), QPoint(right, bottom));
+    }
+}

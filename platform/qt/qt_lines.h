@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Solid one-pixel lines written straight into an RGB32 image, cut to a clip rectangle, with the
-// bounds of the pixels they actually changed: what a curve, a grid or a box outline draws.
+// Solid one-pixel lines and filled rectangles written straight into an RGB32 image, cut to a clip
+// rectangle, with the bounds of the pixels they actually changed: what a curve, a grid, a box
+// outline or a cell of the stall strip draws.
 #pragma once
 
 #include <QImage>
@@ -39,3 +40,7 @@ LineCanvas QtLineCanvas(QImage& image, const QRect& clip, bool ceiling = false);
 // segment rises to the row on its own line and runs along it for as long as it stays above.
 void QtDrawSegment(const LineCanvas& canvas, QPoint a, QPoint b, QRgb color,
                    ChangedPixels& changed);
+// Every pixel of rect (image coordinates) inside the canvas area, in color: what QPainter's
+// fillRect of an opaque colour gives, without its per-call cost, which a strip of a hundred
+// cells an interval pays a hundred times.
+void QtFillRect(const LineCanvas& canvas, const QRect& rect, QRgb color, ChangedPixels& changed);

@@ -130,7 +130,8 @@ TEST_F(TimerTickTest, AnIntervalThatChangesTheAutomaticScaleLaysThePlotOutAgain)
     feed.Cycle(8, 9);
     TimerTick(testMonitor);
     EXPECT_EQ(fakeLog.Count("GpiCreatePS"), 0u);
-    EXPECT_GT(fakeLog.Count("GpiPolyLine"), 2u);
+    // Drawn on: one polyline a curve, without an erase while the history fills.
+    EXPECT_EQ(fakeLog.Count("GpiPolyLine"), 2u);
 
     const LogPicture stood = CurvesAsTheyStand();
     fakeLog.Clear();
@@ -189,6 +190,47 @@ TEST_F(TimerTickTest, AnIntervalNobodySeesKeepsTheHistoryAndLeavesThePictureToTh
         TimerTick(testMonitor);
         EXPECT_TRUE(SamePicture(Replayed(stood), ErasedAndDrawn(stood)));
         EXPECT_EQ(fakeLog.Count("WinInvalidateRect"), 0u);
+    }
+}
+
+// Nobody sees the plot: the window asks to be woken once the seconds the ring has to spare have
+// passed instead of each interval, and the paint that shows it again, or a description asked
+// for, takes in first what was published meanwhile. Where closing an interval may bring a
+// moving-average report, which the user sees at once, it is woken for each as before.
+TEST_F(TimerTickTest, AWindowNobodySeesIsWokenOnceTheRingsSpareSecondsHavePassed) {
+    // A wake at 0 was posted when its second came: the sampler's feed takes the request.
+    const struct {
+        const char* name;
+        USHORT averageWindow;
+        ULONG wakeWhileHidden;
+        size_t pointsAfterPaint;
+        ULONG wakeAfterPaint;
+    } cases[] = {{"no average", 0, 2 + HIDDEN_WAKE_SECONDS, 3, 4},
+                 {"exponential", AVERAGE_EXPONENTIAL, 2 + HIDDEN_WAKE_SECONDS, 3, 4},
+                 {"moving average", 3, 3, 2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        feed = PublicationFeed{};
+        settings.options.secondsPerPoint = 1;
+        history.averageWindow = c.averageWindow;
+        feed.Cycle(10, 10);
+        TimerTick(testMonitor);
+        EXPECT_EQ(exchange.wakeAtSeconds, 2u);
+
+        fakeWin.frame.minimized = true;
+        feed.Cycle(20, 20);
+        TimerTick(testMonitor);
+        EXPECT_EQ(exchange.wakeAtSeconds, c.wakeWhileHidden);
+        feed.Cycle(30, 30);
+
+        fakeWin.frame.minimized = false;
+        WinSendMsg(FAKE_HWND_CLIENT, WM_PAINT, 0, 0);
+        EXPECT_EQ(Values(0).size(), c.pointsAfterPaint);
+        EXPECT_EQ(exchange.wakeAtSeconds, c.wakeAfterPaint);
+        if (c.averageWindow == 0) {
+            EXPECT_EQ(Values(0), (std::vector<ULONG>{10, 20, 30}));
+        }
     }
 }
 

@@ -371,18 +371,28 @@ TEST_F(PlotPixels, APointNotMeasuredBreaksTheCurveAndLeavesItsCell) {
 // After every interval, filling or scrolling, the incrementally updated picture is exactly the
 // one a full repaint gives: grid and box pixels under the old curves are back, and no pixel of
 // an old curve is left anywhere.
+// Also where the strip stands mostly blank, as on an idle machine, whose blank cells an interval
+// leaves as they are, and over runs of intervals between repaints.
 TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
     const struct {
         QSize size;
         USHORT flags;
         USHORT yAxisMax;
+        // A stall in one interval of so many, none in the others; a repaint to compare with
+        // after so many intervals.
+        int stallEvery;
+        int compareEvery;
     } cases[] = {
-        {{350, 200}, BOTH_GRIDS, 100},
-        {{350, 200}, 0, 100},
-        {{350, 200}, DF_HIDE_LABELS | DF_HORZ_GRID, 7},
-        {{640, 400}, DF_VERT_GRID, 65000},
-        {{350, 200}, BOTH_GRIDS | DF_STALL_STRIP | DF_SWAPIN_GRAPH, 100},
-        {{640, 400}, DF_STALL_STRIP | DF_SWAPIN_GRAPH, 65000},
+        {{350, 200}, BOTH_GRIDS, 100, 1, 1},
+        {{350, 200}, 0, 100, 1, 1},
+        {{350, 200}, DF_HIDE_LABELS | DF_HORZ_GRID, 7, 1, 1},
+        {{640, 400}, DF_VERT_GRID, 65000, 1, 1},
+        {{350, 200}, BOTH_GRIDS | DF_STALL_STRIP | DF_SWAPIN_GRAPH, 100, 1, 1},
+        {{640, 400}, DF_STALL_STRIP | DF_SWAPIN_GRAPH, 65000, 1, 1},
+        {{350, 200}, DF_STALL_STRIP | DF_SWAPIN_GRAPH, 100, 7, 1},
+        {{350, 200}, DF_STALL_STRIP, 100, 5, 9},
+        {{350, 200}, BOTH_GRIDS | DF_STALL_STRIP, 100, 6, 11},
+        {{640, 400}, DF_HORZ_GRID | DF_STALL_STRIP, 65000, 4, 7},
     };
     for (const auto& c : cases) {
         Start(c.size.width(), c.size.height(), c.flags, c.yAxisMax);
@@ -392,13 +402,17 @@ TEST_F(PlotPixels, EveryIntervalLeavesExactlyWhatAFullRepaintDraws) {
         PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
         for (int i = 0; i < 130; ++i) {
             history.intervalValue[2] = WaveValue(i, 2);
-            history.intervalStall[STALL_SOME] = USHORT(i * 739 % (STALL_WHOLE + 1));
+            history.intervalStall[STALL_SOME] =
+                i % c.stallEvery == 0 ? USHORT(i * 739 % (STALL_WHOLE + 1)) : 0;
             // Points a counter did not measure, alone and in runs, of one series or several.
             history.intervalUnmeasured = USHORT(i % 9 == 4    ? 1u << 0
                                                 : i % 13 < 3  ? (1u << 1) | (1u << 2)
                                                 : i % 17 == 8 ? 1u << (GRAPH_COUNT + STALL_SOME)
                                                               : 0);
             RunInterval(WaveValue(i, 0), WaveValue(i, 1));
+            if (i % c.compareEvery != c.compareEvery - 1) {
+                continue;
+            }
             const QImage incremental = SurfaceImage(Surface()).copy();
             PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window,
                         ClipRegion);
@@ -416,6 +430,12 @@ PublicationFeed tickFeed;
 void Tick(ULONG swap, ULONG discard) {
     tickFeed.Cycle(swap, discard);
     TimerTick(testMonitor);
+}
+
+// The picture the intervals drew is the one a repaint draws, which leaves it as it stands.
+void ExpectWhatARepaintDraws(const QImage& drawn) {
+    PaintClient(layout, GraphPS, hGridPath, vGridPath, history, settings, window, ClipRegion);
+    EXPECT_EQ(SurfaceImage(Surface()), drawn);
 }
 
 // While nobody sees the window the intervals draw nothing and leave the picture as it stood;
@@ -462,6 +482,7 @@ TEST_F(PlotPixels, AWindowSeenAgainShowsWhatDrawingAllAlongWouldHave) {
                         EXPECT_EQ(SurfaceImage(Surface()), reference[0]);
                     } else {
                         reference[0] = SurfaceImage(Surface()).copy();
+                        ExpectWhatARepaintDraws(reference[0]);
                     }
                 }
                 Tick(WaveValue(t, 0), WaveValue(t, 1));
@@ -471,6 +492,7 @@ TEST_F(PlotPixels, AWindowSeenAgainShowsWhatDrawingAllAlongWouldHave) {
                 EXPECT_EQ(SurfaceImage(Surface()), reference[1]);
             } else {
                 reference[1] = SurfaceImage(Surface()).copy();
+                ExpectWhatARepaintDraws(reference[1]);
             }
         }
     }
