@@ -9,11 +9,13 @@
 #include "history/graph_history.h"
 #include "history/rates.h"
 #include "platform/number_format.h"
+#include "sampler/sample_exchange.h"
 
 namespace {
 
-// Each point's lists hold at most this many of each kind; the recent points, at most all.
-constexpr int CANDIDATES = HISTORY_POINTS * SWAP_USERS_KEPT;
+// Each list holds at most SWAP_USERS_KEPT of each kind: the recent points' lists, at most all of
+// them, and the one counted since.
+constexpr int CANDIDATES = (HISTORY_POINTS + 1) * SWAP_USERS_KEPT;
 
 struct Candidate {
     const KeptSwapUser* first;
@@ -43,17 +45,26 @@ void Add(Candidate* candidates, int& count, const KeptSwapUser& user) {
 
 }  // namespace
 
-std::string TopSwapperText(const Monitor& monitor, int lastSeconds) {
-    const GraphHistory& history = monitor.history;
-    const LONG points = CurvePointCount(history);
-    if (points == 0 || lastSeconds <= 0) {
+std::string TopSwapperText(Monitor& monitor, int lastSeconds) {
+    if (lastSeconds <= 0) {
         return {};
     }
-    const ULONG newestEnd = history.spanEnd[NewestPosition(history)];
     Candidate processes[CANDIDATES];
     Candidate groups[CANDIDATES];
     int processCount = 0;
     int groupCount = 0;
+    // What the sampler counted after the newest point closed: a notice told between two points'
+    // ends still names who swapped in the seconds that started it.
+    const SwapUserList pending = PeekSwapUsers(monitor.sampler.exchange);
+    for (int p = 0; p < pending.processCount; ++p) {
+        Add(processes, processCount, pending.processes[p]);
+    }
+    for (int g = 0; g < pending.groupCount; ++g) {
+        Add(groups, groupCount, pending.groups[g]);
+    }
+    const GraphHistory& history = monitor.history;
+    const LONG points = CurvePointCount(history);
+    const ULONG newestEnd = points > 0 ? history.spanEnd[NewestPosition(history)] : 0;
     for (LONG k = points - 1; k >= 0; --k) {
         if (newestEnd - history.spanEnd[k] >= ULONG(lastSeconds)) {
             break;

@@ -7,7 +7,8 @@
 
 struct Monitor;
 
-// Over the points that ended in the last lastSeconds before the newest one ended:
+// Over the points that ended in the last lastSeconds before the newest one ended, and what the
+// sampler counted since:
 // "python3 (1234) swapped 620 MiB", or where no process grew its swap
 // "app-firefox.scope stalled 41 %"; empty when there is neither (nothing swapped, a node).
-std::string TopSwapperText(const Monitor& monitor, int lastSeconds);
+std::string TopSwapperText(Monitor& monitor, int lastSeconds);

@@ -93,6 +93,11 @@ SwapUserList TakeSwapUsers(SampleExchange& exchange) {
     return list;
 }
 
+SwapUserList PeekSwapUsers(SampleExchange& exchange) {
+    std::lock_guard<std::mutex> hold(exchange.lock);
+    return exchange.swapUsers;
+}
+
 ULONG CopyPublicationsAfter(SampleExchange& exchange, ULONG sequence, SamplePublication* out) {
     std::lock_guard<std::mutex> hold(exchange.lock);
     const ULONG newest = exchange.published;

@@ -123,3 +123,5 @@ void QueryOutageReason(SampleExchange& exchange, char* text, size_t size);
 void QueryMissingReason(SampleExchange& exchange, int measured, char* text, size_t size);
 // The list counted since the last take, which the sampler then starts anew.
 SwapUserList TakeSwapUsers(SampleExchange& exchange);
+// The same list, left in place.
+SwapUserList PeekSwapUsers(SampleExchange& exchange);

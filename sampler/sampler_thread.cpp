@@ -110,8 +110,9 @@ void Account(SamplerState& state, int m, const COUNTERVALUE& value, uint64_t cyc
 }
 
 // The cycle's stall, where the per-second values are, whatever the window's interval. An
-// episode's start waits in the exchange for the window's next wake, which its interval brings:
-// the notification costs no wake of its own.
+// episode's start wakes the window at once: a window nobody sees asks to be woken only every
+// minute or so, and one at 60 s per point once a minute, while the user wants to be told now. It
+// is one wake an episode.
 void WatchThrashing(SamplerState& state, const SamplerSetup& setup, SampleExchange& exchange,
                     uint64_t stalledBefore, uint64_t measuredNsBefore) {
     const int some = SERIES_MEMORY_SOME;
@@ -121,6 +122,7 @@ void WatchThrashing(SamplerState& state, const SamplerSetup& setup, SampleExchan
     if (percent != 0) {
         // Release: the window that takes the share finds the publication it was measured in.
         exchange.thrashingPercent.store(uint16_t(percent), std::memory_order_release);
+        WakeWindow(exchange);
     }
 }
 

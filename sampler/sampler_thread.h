@@ -8,8 +8,8 @@
 #include "platform/counter_source.h"
 #include "platform/pmtypes.h"
 #include "sampler/sample_exchange.h"
-#include "sampler/thrashing_episode.h"
 #include "sampler/swap_users_sampling.h"
+#include "sampler/thrashing_episode.h"
 #include "series/series_catalogue.h"
 
 struct CounterTrack {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The top swapper of the last seconds, as a notice would tell it, from the points the history
-// holds.
+// holds and what the sampler counted since.
 #include "app/top_swapper.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,8 @@ TEST(TopSwapperTest, NamesWhoSwappedMostOverTheLastSeconds) {
         std::vector<Point> points;
         int lastSeconds;
         std::string text;
+        // Counted by the sampler since the newest point closed.
+        std::vector<KeptSwapUser> pending = {};
     } cases[] = {
         {"no point", {}, 60, ""},
         {"nothing swapped", {{T0 + 5, {}, {}}, {T0 + 10, {}, {}}}, 60, ""},
@@ -71,12 +73,27 @@ TEST(TopSwapperTest, NamesWhoSwappedMostOverTheLastSeconds) {
          60,
          ""},
         {"no seconds", {{T0 + 5, {Kept("python3", 1234, 620)}, {}}}, 0, ""},
+        {"only since the newest point",
+         {},
+         10,
+         "python3 (1234) swapped 12 MiB",
+         {Kept("python3", 1234, 12)}},
+        {"the newest points and since",
+         {{T0 + 5, {Kept("python3", 1234, 300)}, {}}, {T0 + 10, {Kept("java", 9, 400)}, {}}},
+         10,
+         "python3 (1234) swapped 500 MiB",
+         {Kept("python3", 1234, 200)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetFake();
         ResetProgramState();
         CreateHistory(history);
+        SwapUserList pending{};
+        for (const KeptSwapUser& user : c.pending) {
+            pending.processes[pending.processCount++] = user;
+        }
+        testMonitor.sampler.exchange.swapUsers = pending;
         for (const Point& p : c.points) {
             MeasuredPoint point{};
             point.startUtc = p.end - 5;

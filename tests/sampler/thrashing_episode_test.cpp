@@ -130,8 +130,8 @@ TEST(ThrashingEpisode, AStallLongerThanItsSecondCountsAsTheWholeSecond) {
     EXPECT_EQ(told, 100u);
 }
 
-// The sampler feeds the rule from its own cycles, one a second whatever the interval, and leaves
-// the start for the window's next wake, which it does not bring forward.
+// The sampler feeds the rule from its own cycles, one a second whatever the interval, and wakes
+// the window once at the start, whenever its next wake is due.
 class SamplerThrashingTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -167,7 +167,7 @@ class SamplerThrashingTest : public ::testing::Test {
 
 SamplerLink SamplerThrashingTest::sampler;
 
-TEST_F(SamplerThrashingTest, TheStartWaitsForTheWindowsWakeWithTheWindowsShare) {
+TEST_F(SamplerThrashingTest, TheStartWakesTheWindowOnceWithTheWindowsShare) {
     Stall(1, 60);
     Wakes();
     // A window at 60 s per point.
@@ -176,7 +176,7 @@ TEST_F(SamplerThrashingTest, TheStartWaitsForTheWindowsWakeWithTheWindowsShare) 
     EXPECT_EQ(sampler.exchange.thrashingPercent.load(), 0);
     Stall(1, 60);
     EXPECT_EQ(sampler.exchange.thrashingPercent.load(), 60);
-    EXPECT_EQ(Wakes(), 0u);
+    EXPECT_EQ(Wakes(), 1u);
     Stall(20, 60);
     EXPECT_EQ(sampler.exchange.thrashingPercent.exchange(0), 60);
     Stall(20, 60);
