@@ -39,10 +39,12 @@ struct HttpFetch {
     char curlError[CURL_ERROR_SIZE] = "";
 };
 
-// Sets fetch up for server's origin followed by path, asking for accept (a media type). False
-// only when libcurl cannot make a handle.
+// Sets fetch up for server's origin followed by path, asking for accept (a media type) in
+// encodings (an Accept-Encoding value; "" for every one this libcurl can unpack). Whatever it
+// asks for, an answer in an encoding libcurl can unpack is unpacked. False only when libcurl
+// cannot make a handle.
 bool OpenHttpFetch(HttpFetch* fetch, const ServerUrl& server, const std::string& path,
-                   const char* accept, const HttpFetchLimits& limits);
+                   const char* accept, const char* encodings, const HttpFetchLimits& limits);
 // One GET, or a form POST of postFields (already encoded) when it is not nullptr. True with the
 // answer's HTTP status in *status and its decoded body in fetch->body; false with why in
 // reason, worded to follow the server's name ("refused the connection: ...").

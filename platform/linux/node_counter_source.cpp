@@ -119,7 +119,10 @@ USHORT OpenNodeCounters(const char* url, const CounterDescription* descriptions,
         }
         const std::string path = server.path == "/" ? "/metrics" : server.path;
         const HttpFetchLimits limits{NODE_TIMEOUT_MS, NODE_CONNECT_TIMEOUT_MS, NODE_MAX_BODY};
-        if (!OpenHttpFetch(&source.fetch, server, path, "text/plain;version=0.0.4", limits)) {
+        // Unpacking an exporter's gzip body cost a read a third more CPU than taking its
+        // kilobytes as they are (docs/performance.md), and its packing costs the node too.
+        if (!OpenHttpFetch(&source.fetch, server, path, "text/plain;version=0.0.4", "identity",
+                           limits)) {
             CloseHttpFetch(&source.fetch);
             const char* failure = CurlLoadFailure();
             char why[256];

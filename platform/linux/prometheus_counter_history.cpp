@@ -995,7 +995,7 @@ USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* sampl
         path.pop_back();
     }
     const HttpFetchLimits limits{HISTORY_TIMEOUT_MS, HISTORY_CONNECT_TIMEOUT_MS, HISTORY_MAX_BODY};
-    if (!OpenHttpFetch(&fetch, server, path + "/api/v1/query", "application/json", limits)) {
+    if (!OpenHttpFetch(&fetch, server, path + "/api/v1/query", "application/json", "", limits)) {
         CloseHttpFetch(&fetch);
         const char* failure = CurlLoadFailure();
         std::snprintf(error, errorSize, "Prometheus cannot be asked: %s.",
