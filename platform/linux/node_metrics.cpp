@@ -141,7 +141,14 @@ NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG co
         }
     }
     firstStandIn[count] = wanted;
-    if (!ScanExposition(body, wants, wanted, served, scan)) {
+    if (!ScanExposition(body, wants, wanted, served, scan, ExpositionLines::WANTED)) {
+        return NodeBody::NOT_THE_FORMAT;
+    }
+    // A body of none of them is read whole, to tell an exporter's from an error page or a
+    // Prometheus server's; it finds what the first scan found, and no refusal.
+    if (std::all_of(served, served + wanted,
+                    [](const ExpositionFound& f) { return f.samples == 0; }) &&
+        !ScanExposition(body, wants, wanted, served, scan)) {
         return NodeBody::NOT_THE_FORMAT;
     }
     if (scan->samples == 0) {

@@ -63,10 +63,11 @@ void NodeVmstatFields(const CounterDescription* descriptions, ULONG count, char*
 // beyond 64 bits.
 bool NodeCounterValue(double served, bool seconds, uint64_t* value);
 // Fills values[i] and found[i] for metrics[i] from an exporter's body; lines of metrics it does
-// not read are passed over whatever they hold. NOT_THE_FORMAT with the bad line in *scan, for a
-// cut body, a line of a counter's metric that is not the format, or a body of no sample but
-// lines that are not the format (a page or an error text); NO_SAMPLES for a body that holds
-// nothing but blanks and comments, which no exporter serves.
+// not read are passed over whatever they hold, at their first bytes where the body holds any of
+// the counters' samples. NOT_THE_FORMAT with the bad line in *scan, for a cut body, a line of a
+// counter's metric that is not the format, or a body of no sample but lines that are not the
+// format (a page or an error text); NO_SAMPLES for a body that holds nothing but blanks and
+// comments, which no exporter serves.
 NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG count,
                       COUNTERVALUE* values, NodeCounterFound* found, ExpositionScan* scan);
 // Why a counter is missing, as a sentence naming the node and what to change there. A flag to

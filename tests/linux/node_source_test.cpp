@@ -97,7 +97,8 @@ struct BodyCase {
     const char* body;
     NodeBody result;
     Expected counters[COUNT];
-    // The line refused, or the first one passed over; 0 for none.
+    // The line refused, or the first one passed over in a body of none of the counters' lines
+    // (a body with one is read only at the lines that may be theirs); 0 for none.
     ULONG badLine = 0;
 };
 
@@ -248,8 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "not a sample at all\n"
                  "node_vmstat_pswpin{} 6\n",
                  NodeBody::COUNTERS,
-                 {Present(5), Present(6), Missing(), Missing(), Missing()},
-                 3},
+                 {Present(5), Present(6), Missing(), Missing(), Missing()}},
         BodyCase{"CounterLineNotTheFormat",
                  "node_textfile_value 1x\nnode_vmstat_pswpin 5\nnode_vmstat_pswpout 12a\n",
                  NodeBody::NOT_THE_FORMAT,
