@@ -204,6 +204,15 @@ bool RunHttpFetch(HttpFetch* fetch, const char* postFields, long* status, char* 
     return true;
 }
 
+void ShortenHttpFetchUrl(HttpFetch* fetch, size_t length) {
+    fetch->url.resize(std::min(length, fetch->url.size()));
+    curl_easy_setopt(fetch->curl, CURLOPT_URL, fetch->url.c_str());
+}
+
+void LimitHttpFetchTime(HttpFetch* fetch, long totalMs) {
+    curl_easy_setopt(fetch->curl, CURLOPT_TIMEOUT_MS, totalMs);
+}
+
 void CloseHttpFetch(HttpFetch* fetch) {
     if (fetch->curl != nullptr) {
         curl_easy_cleanup(fetch->curl);

@@ -49,4 +49,10 @@ bool OpenHttpFetch(HttpFetch* fetch, const ServerUrl& server, const std::string&
 // answer's HTTP status in *status and its decoded body in fetch->body; false with why in
 // reason, worded to follow the server's name ("refused the connection: ...").
 bool RunHttpFetch(HttpFetch* fetch, const char* postFields, long* status, char* reason, ULONG size);
+// From the next fetch on, asks for the first length characters of the URL it was set up for:
+// the same path without what the opener put behind it. Its room is kept.
+void ShortenHttpFetchUrl(HttpFetch* fetch, size_t length);
+// Bounds each fetch from now on to totalMs; a fetch that overruns it is still told as not
+// answering within the limits' total, the time the caller holds its whole read to.
+void LimitHttpFetchTime(HttpFetch* fetch, long totalMs);
 void CloseHttpFetch(HttpFetch* fetch);

@@ -54,6 +54,10 @@ enum class NodeBody { COUNTERS, NOT_THE_FORMAT, NO_SAMPLES };
 // exporter can serve (empty, too long, or anything but lower-case letters, digits and '_'), or more
 // than NODE_MAX_STAND_INS stand-ins.
 bool NodeMetricOf(const CounterDescription& description, NodeMetric* metric);
+// The URL query that asks a node_exporter for the collectors that serve metrics alone
+// (collect[]=vmstat&...), cut to size - 1 characters; "" when one of the metrics or stand-ins
+// comes from a collector it does not know, for which the whole page is asked for.
+void NodeCollectorsQuery(const NodeMetric* metrics, ULONG count, char* query, ULONG size);
 // The --collector.vmstat.fields value that switches on every field of descriptions and of their
 // stand-ins, behind the stock fields, each once; a field an earlier one already covers as a
 // prefix is left out. Cut to size - 1 characters.

@@ -373,6 +373,42 @@ TEST(NodeVmstatFieldsTest, FollowTheDescriptionsAsked) {
                  "pgsteal_|zswpout).*'");
 }
 
+// A node_exporter is asked for the collectors of the descriptions' metrics and stand-ins alone,
+// and for its whole page where one of them comes from a collector not known by name.
+TEST(NodeCollectorsQueryTest, NamesTheCollectorsOfTheMetricsAsked) {
+    const char* const otherStandIn[] = {"pgsteal_kswapd"};
+    const CounterDescription meminfo{"x", "node_memory_x_bytes", "", CounterUnit::PAGES, nullptr,
+                                     0};
+    const CounterDescription standInElsewhere{
+        "x", "node_memory_y_bytes", "", CounterUnit::PAGES, otherStandIn, 1};
+    struct QueryCase {
+        const char* name;
+        std::vector<CounterDescription> descriptions;
+        std::string query;
+    };
+    const QueryCase cases[] = {
+        {"Measured",
+         {MeasuredDescriptions.begin(), MeasuredDescriptions.end()},
+         "?collect%5B%5D=vmstat&collect%5B%5D=pressure"},
+        {"VmstatOnly",
+         {MeasuredDescriptions[SERIES_PGSTEAL_FILE], MeasuredDescriptions[SERIES_PSWPIN]},
+         "?collect%5B%5D=vmstat"},
+        {"StallOnly", {MeasuredDescriptions[SERIES_MEMORY_FULL]}, "?collect%5B%5D=pressure"},
+        {"AnotherCollector", {MeasuredDescriptions[SERIES_PSWPOUT], meminfo}, ""},
+        {"OnlyTheStandInKnown", {standInElsewhere}, ""},
+        {"Nothing", {}, ""},
+    };
+    for (const QueryCase& c : cases) {
+        NodeMetric metrics[MAX_COUNTERS];
+        for (size_t i = 0; i < c.descriptions.size(); ++i) {
+            ASSERT_TRUE(NodeMetricOf(c.descriptions[i], &metrics[i])) << c.name;
+        }
+        char query[128];
+        NodeCollectorsQuery(metrics, ULONG(c.descriptions.size()), query, sizeof query);
+        EXPECT_EQ(std::string(query), c.query) << c.name;
+    }
+}
+
 struct MissingCase {
     const char* name;
     const char* counter;
