@@ -36,8 +36,9 @@ struct ExpositionScan {
 // EVERY reads every line, as the format; WANTED only the lines that may be a wanted metric's,
 // the others passed over at their first bytes (all but the last, which must still end), so
 // that a scan of an exporter's kilobytes reads the few lines it is for. Both find the same and
-// refuse the same text at the same line; WANTED counts only the samples it reads and remembers
-// no line passed over, which a caller that found nothing reads the text again with EVERY for.
+// refuse the same text at the same line; WANTED counts only the samples of the lines it reads
+// and remembers none it passes over: a caller that finds nothing reads the text again with
+// EVERY to tell what it holds.
 enum class ExpositionLines { EVERY, WANTED };
 
 // Fills found[i] for wants[i]. A line is wanted when the metric name it begins with (after

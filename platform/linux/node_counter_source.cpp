@@ -92,7 +92,7 @@ void FetchNodeCounters(NodeSource* source, COUNTERREAD* read, NodeCounterFound* 
         ShortenHttpFetchUrl(&source->fetch, source->wholePageUrl);
         LimitHttpFetchTime(&source->fetch, left);
         const bool answered = RunHttpFetch(&source->fetch, nullptr, &status, why, sizeof why);
-        LimitHttpFetchTime(&source->fetch, NODE_TIMEOUT_MS);
+        LimitHttpFetchTime(&source->fetch, source->fetch.limits.totalMs);
         if (!answered) {
             std::snprintf(error, size, "The node %s %s.", source->name, why);
             return;
