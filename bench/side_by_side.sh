@@ -19,6 +19,9 @@
 # thread that reads /proc/vmstat each second (qt-wake) runs too: what the monitor's shape costs on
 # Qt at 5 s per point before anything is measured or drawn.
 # CORVANE_BEFORE names another build of the monitor to run beside it (before-5s, before-1s).
+# corvane-node-1s (and before-node-1s) watch, at 1 s per point, the real node_exporter started
+# on a free loopback port with the README's flags; asked for in PROGRAMS, they give what a read
+# of a node costs over the local monitor's 1 s per point.
 # Before the runs, the monitor and the Qt floor are started STARTS times each (default 9) for the
 # time to their first window.
 # The X server takes a display number from CORVANE_E2E_DISPLAY (default 90) on, which the
@@ -58,6 +61,21 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
+node=""
+case " ${PROGRAMS:-} " in
+*-node-*)
+    command -v prometheus-node-exporter >/dev/null || fail "prometheus-node-exporter is missing"
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    prometheus-node-exporter "--web.listen-address=127.0.0.1:$port" --collector.disable-defaults \
+        --collector.vmstat --collector.pressure \
+        '--collector.vmstat.fields=^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_|zswpout|zswpin).*' \
+        >"$work/exporter.log" 2>&1 &
+    pids+=($!)
+    node=127.0.0.1:$port
+    sleep 1
+    ;;
+esac
+
 # The settings record: 350 x 200 at (100, 100), SECONDS_PER_POINT, Y maximum 100, FLAGS,
 # default colours.
 record() {
@@ -92,6 +110,7 @@ launch() {
     rm -rf "$XDG_CONFIG_HOME"
     case $name in
     *-5s) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 5 0 ;;
+    *-node-1s) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options@$node" 1 0 ;;
     *-1s) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 1 0 ;;
     *-5s-min) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 5 0x10 ;;
     *-1s-min) mkdir -p "$XDG_CONFIG_HOME/Corvane" && record "$XDG_CONFIG_HOME/Corvane/Options" 1 0x10 ;;
@@ -122,6 +141,7 @@ stop() {
 
 command_of() {
     case $1 in
+    *-node-*) echo "$(command_of "${1%%-*}") --node http://$node" ;;
     corvane*) echo "$build/corvane" ;;
     before*) echo "$CORVANE_BEFORE" ;;
     xload) echo "xload -update 1" ;;
@@ -228,7 +248,7 @@ FILENAME == ARGV[1] { start[$1] = start[$1] " " $2; starts = ++count[$1]; next }
 }
 END {
     s["corvane-5s"] = median(start["corvane-5s"]); s["qt-floor"] = median(start["qt-floor"])
-    programs = split("corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor qt-wake before-5s before-1s", order, " ")
+    programs = split("corvane-5s corvane-1s corvane-5s-min corvane-1s-min xload qt-floor qt-wake before-5s before-1s corvane-node-1s before-node-1s", order, " ")
     printf "| program | CPU ms per minute (runs) | median | RSS MB |\n"
     printf "|---|---|---|---|\n"
     for (k = 1; k <= programs; k++) {
@@ -249,6 +269,10 @@ END {
     row("CPU, 5 s per point / that empty Qt window", c["corvane-5s"], c["qt-wake"], "")
     row("CPU before this change / xload, 5 s per point", c["before-5s"], c["xload"], "")
     row("CPU before this change / xload, 1 s per point", c["before-1s"], c["xload"], "")
+    if (c["corvane-node-1s"] > 0 && c["corvane-1s"] > 0)
+        printf "| CPU per read of a node over the local monitor'"'"'s, 1 s per point | %.3f ms |  |\n", (c["corvane-node-1s"] - c["corvane-1s"]) / 60
+    if (c["before-node-1s"] > 0 && c["before-1s"] > 0)
+        printf "| that before this change | %.3f ms |  |\n", (c["before-node-1s"] - c["before-1s"]) / 60
     printf "| first window / Qt floor, medians of %d starts each | %.2f (%.0f / %.0f ms) | at most 1.0 |\n",
         starts, s["corvane-5s"] / s["qt-floor"], s["corvane-5s"], s["qt-floor"]
 }' "$starts" "$results"

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/exposition.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -371,6 +373,27 @@ const char* ReadSampleLine(LineCursor* cursor, const ExpositionWant* wants, ULON
     return nullptr;
 }
 
+// Whether a line (past its leading blanks) may be a wanted metric's, as cheaply as it can be
+// told: most of an exporter's lines are passed over at their first byte, the others once their
+// metric's name is read. A line this passes is read as the format; one it does not is no wanted
+// metric's, whatever it holds.
+bool MayBeWanted(LineCursor cursor, const bool* firstBytes, const ExpositionWant* wants,
+                 ULONG count) {
+    if (Peek(cursor) == '#') {
+        ++cursor.at;
+        SkipBlanks(&cursor);
+        const std::string_view keyword = ReadToken(&cursor);
+        if (keyword != "HELP" && keyword != "TYPE") {
+            return false;
+        }
+        SkipBlanks(&cursor);
+    }
+    if (!firstBytes[static_cast<unsigned char>(Peek(cursor))]) {
+        return false;
+    }
+    return IsWanted(ReadName(&cursor, IsMetricNameChar), wants, count);
+}
+
 bool Refuse(ExpositionScan* scan, ULONG line, const char* reason) {
     scan->badLine = line;
     scan->reason = reason;
@@ -380,9 +403,16 @@ bool Refuse(ExpositionScan* scan, ULONG line, const char* reason) {
 }  // namespace
 
 bool ScanExposition(std::string_view text, const ExpositionWant* wants, ULONG count,
-                    ExpositionFound* found, ExpositionScan* scan) {
+                    ExpositionFound* found, ExpositionScan* scan, ExpositionLines lines) {
+    bool firstBytes[256] = {};
     for (ULONG i = 0; i < count; ++i) {
         found[i] = ExpositionFound{0, 0};
+        // An empty name or prefix may begin any line.
+        if (wants[i].name.empty()) {
+            std::fill(std::begin(firstBytes), std::end(firstBytes), true);
+        } else {
+            firstBytes[static_cast<unsigned char>(wants[i].name[0])] = true;
+        }
     }
     *scan = ExpositionScan{0, 0, nullptr};
     ULONG lineNumber = 0;
@@ -402,6 +432,9 @@ bool ScanExposition(std::string_view text, const ExpositionWant* wants, ULONG co
         }
         if (!ended) {
             return Refuse(scan, lineNumber, "the text ends in the middle of a line");
+        }
+        if (lines == ExpositionLines::WANTED && !MayBeWanted(cursor, firstBytes, wants, count)) {
+            continue;
         }
         // Whether a line is wanted matters only once it is found not to be the format.
         std::string_view name;

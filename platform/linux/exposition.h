@@ -33,6 +33,14 @@ struct ExpositionScan {
     const char* reason;
 };
 
+// EVERY reads every line, as the format; WANTED only the lines that may be a wanted metric's,
+// the others passed over at their first bytes (all but the last, which must still end), so
+// that a scan of an exporter's kilobytes reads the few lines it is for. Both find the same and
+// refuse the same text at the same line; WANTED counts only the samples of the lines it reads
+// and remembers none it passes over: a caller that finds nothing reads the text again with
+// EVERY to tell what it holds.
+enum class ExpositionLines { EVERY, WANTED };
+
 // Fills found[i] for wants[i]. A line is wanted when the metric name it begins with (after
 // "# HELP" or "# TYPE" for those) is a wanted name or begins with a wanted prefix; a sample
 // with a label set (other than an empty one) is a different series and never matches, though
@@ -42,4 +50,5 @@ struct ExpositionScan {
 // metric the caller does not need cannot hide the ones it does. An exact name served
 // twice unlabelled is left to the caller to judge, with samples above 1.
 bool ScanExposition(std::string_view text, const ExpositionWant* wants, ULONG count,
-                    ExpositionFound* found, ExpositionScan* scan);
+                    ExpositionFound* found, ExpositionScan* scan,
+                    ExpositionLines lines = ExpositionLines::EVERY);

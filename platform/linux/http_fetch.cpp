@@ -132,7 +132,7 @@ int64_t MonotonicNs() {
 }
 
 bool OpenHttpFetch(HttpFetch* fetch, const ServerUrl& server, const std::string& path,
-                   const char* accept, const HttpFetchLimits& limits) {
+                   const char* accept, const char* encodings, const HttpFetchLimits& limits) {
     // The first handle of the process sets libcurl up; later ones, on any thread, wait for it.
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -157,8 +157,9 @@ bool OpenHttpFetch(HttpFetch* fetch, const ServerUrl& server, const std::string&
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalMs);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs);
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-    // "" offers every encoding this libcurl can unpack; the body arrives unpacked.
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // Set at all, it also has libcurl unpack an answer packed though not asked to be, which a
+    // proxy may send; the write callback's cap bounds what it unpacks to.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, encodings);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.maxBody));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, fetch->headers);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "corvane");
@@ -201,6 +202,15 @@ bool RunHttpFetch(HttpFetch* fetch, const char* postFields, long* status, char* 
     }
     std::snprintf(reason, size, "%s", "");
     return true;
+}
+
+void ShortenHttpFetchUrl(HttpFetch* fetch, size_t length) {
+    fetch->url.resize(std::min(length, fetch->url.size()));
+    curl_easy_setopt(fetch->curl, CURLOPT_URL, fetch->url.c_str());
+}
+
+void LimitHttpFetchTime(HttpFetch* fetch, long totalMs) {
+    curl_easy_setopt(fetch->curl, CURLOPT_TIMEOUT_MS, totalMs);
 }
 
 void CloseHttpFetch(HttpFetch* fetch) {

@@ -41,12 +41,20 @@ struct HttpFetch {
 
 // CLOCK_MONOTONIC, nanoseconds: the clock answers are stamped with.
 int64_t MonotonicNs();
-// Sets fetch up for server's origin followed by path, asking for accept (a media type). False
-// only when libcurl cannot make a handle.
+// Sets fetch up for server's origin followed by path, asking for accept (a media type) in
+// encodings (an Accept-Encoding value; "" for every one this libcurl can unpack). Whatever it
+// asks for, an answer in an encoding libcurl can unpack is unpacked. False only when libcurl
+// cannot make a handle.
 bool OpenHttpFetch(HttpFetch* fetch, const ServerUrl& server, const std::string& path,
-                   const char* accept, const HttpFetchLimits& limits);
+                   const char* accept, const char* encodings, const HttpFetchLimits& limits);
 // One GET, or a form POST of postFields (already encoded) when it is not nullptr. True with the
 // answer's HTTP status in *status and its decoded body in fetch->body; false with why in
 // reason, worded to follow the server's name ("refused the connection: ...").
 bool RunHttpFetch(HttpFetch* fetch, const char* postFields, long* status, char* reason, ULONG size);
+// From the next fetch on, asks for the first length characters of the URL it was set up for:
+// the same path without what the opener put behind it. Its room is kept.
+void ShortenHttpFetchUrl(HttpFetch* fetch, size_t length);
+// Bounds each fetch from now on to totalMs; a fetch that overruns it is still told as not
+// answering within the limits' total, the time the caller holds its whole read to.
+void LimitHttpFetchTime(HttpFetch* fetch, long totalMs);
 void CloseHttpFetch(HttpFetch* fetch);

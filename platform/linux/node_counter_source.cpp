@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/node_counter_source.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 #include "platform/linux/curl_library.h"
@@ -13,9 +15,22 @@ namespace {
 
 constexpr USHORT NODE_FAILED = 1;
 
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 struct NodeSource {
     bool open = false;
     HttpFetch fetch;
+    // node_exporter serves only the collectors a request names: for a stock exporter a seventh
+    // of its body, at a ninth of its CPU (docs/performance.md). One that cannot (a collector
+    // switched off, an older version, another server) answers with a status, and the source
+    // asks for the whole page from then on. Whether its fetch still asks for the counters'
+    // collectors alone, and the length of its URL without that query.
+    bool collectorsOnly = false;
+    size_t wholePageUrl = 0;
     char name[SERVER_NAME_SIZE] = "";
     NodeMetric metrics[MAX_COUNTERS]{};
     ULONG count = 0;
@@ -65,9 +80,23 @@ void FetchNodeCounters(NodeSource* source, COUNTERREAD* read, NodeCounterFound* 
                        ULONG size) {
     char why[CURL_ERROR_SIZE + 64];
     long status = 0;
+    const int64_t start = MonotonicNs();
     if (!RunHttpFetch(&source->fetch, nullptr, &status, why, sizeof why)) {
         std::snprintf(error, size, "The node %s %s.", source->name, why);
         return;
+    }
+    // The whole page is asked for at once, in what is left of the read's time.
+    const long left = NODE_TIMEOUT_MS - long((MonotonicNs() - start) / 1000000);
+    if (status != 200 && source->collectorsOnly && left > 0) {
+        source->collectorsOnly = false;
+        ShortenHttpFetchUrl(&source->fetch, source->wholePageUrl);
+        LimitHttpFetchTime(&source->fetch, left);
+        const bool answered = RunHttpFetch(&source->fetch, nullptr, &status, why, sizeof why);
+        LimitHttpFetchTime(&source->fetch, source->fetch.limits.totalMs);
+        if (!answered) {
+            std::snprintf(error, size, "The node %s %s.", source->name, why);
+            return;
+        }
     }
     if (status != 200) {
         DescribeStatus(*source, status, error, size);
@@ -118,8 +147,13 @@ USHORT OpenNodeCounters(const char* url, const CounterDescription* descriptions,
             continue;
         }
         const std::string path = server.path == "/" ? "/metrics" : server.path;
+        char query[128];
+        NodeCollectorsQuery(metrics, count, query, sizeof query);
         const HttpFetchLimits limits{NODE_TIMEOUT_MS, NODE_CONNECT_TIMEOUT_MS, NODE_MAX_BODY};
-        if (!OpenHttpFetch(&source.fetch, server, path, "text/plain;version=0.0.4", limits)) {
+        // Unpacking an exporter's gzip body cost a read a third more CPU than taking its
+        // kilobytes as they are (docs/performance.md), and its packing costs the node too.
+        if (!OpenHttpFetch(&source.fetch, server, path + query, "text/plain;version=0.0.4",
+                           "identity", limits)) {
             CloseHttpFetch(&source.fetch);
             const char* failure = CurlLoadFailure();
             char why[256];
@@ -128,6 +162,8 @@ USHORT OpenNodeCounters(const char* url, const CounterDescription* descriptions,
             return Refuse(reason, size, why);
         }
         source.open = true;
+        source.collectorsOnly = query[0] != '\0';
+        source.wholePageUrl = server.origin.size() + path.size();
         std::snprintf(source.name, sizeof source.name, "%s", server.name);
         source.count = count;
         for (ULONG i = 0; i < count; ++i) {

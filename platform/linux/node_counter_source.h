@@ -17,8 +17,10 @@ inline constexpr size_t NODE_MAX_BODY = 4 * 1024 * 1024;
 
 // Its address is the exporter's URL (a bare http://host:port means its /metrics). Its open
 // refuses a bad URL, a description no exporter serves, more than MAX_COUNTERS descriptions or no
-// free source, and fetches nothing; its read's time is when the exporter's answer arrived; its page
-// size is never told.
+// free source, and fetches nothing; its read asks for the collectors of the descriptions'
+// metrics alone where their names tell them, and for the whole page from the first time that
+// is answered with an HTTP status; its read's time is when the exporter's answer arrived; its
+// page size is never told.
 extern const CounterSource NodeCounterSource;
 
 // Closes every node's source.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ bool HoldsPrometheusOwnMetrics(std::string_view body) {
     }
     return false;
 }
+
+// The collectors a metric's name tells: node_exporter names each of its metrics
+// node_<collector>_, but not all of them, so only these are told by name.
+struct NodeCollector {
+    std::string_view prefix;
+    const char* name;
+};
+constexpr NodeCollector NODE_COLLECTORS[] = {{NODE_VMSTAT_PREFIX, "vmstat"},
+                                             {"node_pressure_", "pressure"}};
 
 // Lower-case letters, digits and '_', shorter than size.
 bool IsMetricName(const char* name, size_t size) {
@@ -113,6 +123,38 @@ void NodeVmstatFields(const CounterDescription* descriptions, ULONG count, char*
     std::snprintf(fields, size, "%s", text.c_str());
 }
 
+void NodeCollectorsQuery(const NodeMetric* metrics, ULONG count, char* query, ULONG size) {
+    bool needed[std::size(NODE_COLLECTORS)] = {};
+    const auto need = [&needed](std::string_view metric) {
+        for (size_t c = 0; c < std::size(NODE_COLLECTORS); ++c) {
+            if (metric.starts_with(NODE_COLLECTORS[c].prefix)) {
+                needed[c] = true;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (ULONG i = 0; i < count; ++i) {
+        bool known = need(metrics[i].metric);
+        for (ULONG s = 0; s < std::min(metrics[i].standInCount, NODE_MAX_STAND_INS); ++s) {
+            known = need(metrics[i].standIns[s]) && known;
+        }
+        if (!known) {
+            std::snprintf(query, size, "%s", "");
+            return;
+        }
+    }
+    std::string text;
+    for (size_t c = 0; c < std::size(NODE_COLLECTORS); ++c) {
+        if (needed[c]) {
+            text.append(text.empty() ? "?" : "&")
+                .append("collect%5B%5D=")
+                .append(NODE_COLLECTORS[c].name);
+        }
+    }
+    std::snprintf(query, size, "%s", text.c_str());
+}
+
 bool NodeCounterValue(double served, bool seconds, uint64_t* value) {
     const double count = std::round(seconds ? served * 1e6 : served);
     if (!(count >= 0 && count < COUNTER_LIMIT)) {
@@ -141,7 +183,14 @@ NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG co
         }
     }
     firstStandIn[count] = wanted;
-    if (!ScanExposition(body, wants, wanted, served, scan)) {
+    if (!ScanExposition(body, wants, wanted, served, scan, ExpositionLines::WANTED)) {
+        return NodeBody::NOT_THE_FORMAT;
+    }
+    // A body of none of them is read whole, to tell an exporter's from an error page or a
+    // Prometheus server's; it finds what the first scan found, and no refusal.
+    if (std::all_of(served, served + wanted,
+                    [](const ExpositionFound& f) { return f.samples == 0; }) &&
+        !ScanExposition(body, wants, wanted, served, scan)) {
         return NodeBody::NOT_THE_FORMAT;
     }
     if (scan->samples == 0) {

@@ -54,6 +54,10 @@ enum class NodeBody { COUNTERS, NOT_THE_FORMAT, NO_SAMPLES };
 // exporter can serve (empty, too long, or anything but lower-case letters, digits and '_'), or more
 // than NODE_MAX_STAND_INS stand-ins.
 bool NodeMetricOf(const CounterDescription& description, NodeMetric* metric);
+// The URL query that asks a node_exporter for the collectors that serve metrics alone
+// (collect[]=vmstat&...), cut to size - 1 characters; "" when one of the metrics or stand-ins
+// comes from a collector it does not know, for which the whole page is asked for.
+void NodeCollectorsQuery(const NodeMetric* metrics, ULONG count, char* query, ULONG size);
 // The --collector.vmstat.fields value that switches on every field of descriptions and of their
 // stand-ins, behind the stock fields, each once; a field an earlier one already covers as a
 // prefix is left out. Cut to size - 1 characters.
@@ -63,10 +67,11 @@ void NodeVmstatFields(const CounterDescription* descriptions, ULONG count, char*
 // beyond 64 bits.
 bool NodeCounterValue(double served, bool seconds, uint64_t* value);
 // Fills values[i] and found[i] for metrics[i] from an exporter's body; lines of metrics it does
-// not read are passed over whatever they hold. NOT_THE_FORMAT with the bad line in *scan, for a
-// cut body, a line of a counter's metric that is not the format, or a body of no sample but
-// lines that are not the format (a page or an error text); NO_SAMPLES for a body that holds
-// nothing but blanks and comments, which no exporter serves.
+// not read are passed over whatever they hold, at their first bytes where the body holds any of
+// the counters' samples. NOT_THE_FORMAT with the bad line in *scan, for a cut body, a line of a
+// counter's metric that is not the format, or a body of no sample but lines that are not the
+// format (a page or an error text); NO_SAMPLES for a body that holds nothing but blanks and
+// comments, which no exporter serves.
 NodeBody ReadNodeBody(std::string_view body, const NodeMetric* metrics, ULONG count,
                       COUNTERVALUE* values, NodeCounterFound* found, ExpositionScan* scan);
 // Why a counter is missing, as a sentence naming the node and what to change there. A flag to

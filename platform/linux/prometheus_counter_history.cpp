@@ -965,7 +965,7 @@ bool OpenQueryFetch(HttpFetch* fetch, const ServerUrl& server, const HttpFetchLi
     while (path.ends_with('/')) {
         path.pop_back();
     }
-    if (OpenHttpFetch(fetch, server, path + "/api/v1/query", "application/json", limits)) {
+    if (OpenHttpFetch(fetch, server, path + "/api/v1/query", "application/json", "", limits)) {
         return true;
     }
     CloseHttpFetch(fetch);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A node's body from the fuzzer, read as the monitor reads it (its five counters) and scanned
-// with nothing, a prefix and everything wanted, against what must hold for any body.
+// with nothing, a prefix and everything wanted, every line read or only those that may be
+// wanted, against what must hold for any body.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -46,9 +49,9 @@ struct Scan {
 };
 
 Scan ScanWith(std::string_view text, const ExpositionWant* wants, ULONG count,
-              ExpositionFound* found) {
+              ExpositionFound* found, ExpositionLines lines = ExpositionLines::EVERY) {
     Scan result{};
-    result.accepted = ScanExposition(text, wants, count, found, &result.scan);
+    result.accepted = ScanExposition(text, wants, count, found, &result.scan, lines);
     const ExpositionScan& scan = result.scan;
     Check((scan.badLine == 0) == (scan.reason == nullptr), "a bad line comes with its reason");
     Check(scan.badLine <= LastLine(text), "the bad line is one of the text's");
@@ -81,6 +84,29 @@ void CheckNarrower(const Scan& wide, const Scan& narrow) {
     }
 }
 
+// Reading only the lines that may be wanted must find what reading every line finds, bit for
+// bit, and refuse the same line for the same reason.
+Scan CheckWantedLines(std::string_view text, const ExpositionWant* wants, ULONG count,
+                      const Scan& every, const ExpositionFound* everyFound) {
+    ExpositionFound found[MAX_COUNTERS * (1 + NODE_MAX_STAND_INS)];
+    Check(count <= std::size(found), "room for every want");
+    const Scan wanted = ScanWith(text, wants, count, found, ExpositionLines::WANTED);
+    Check(wanted.accepted == every.accepted, "the wanted lines are refused as every line is");
+    if (!every.accepted) {
+        Check(wanted.scan.badLine == every.scan.badLine &&
+                  std::strcmp(wanted.scan.reason, every.scan.reason) == 0,
+              "the same line refused for the same reason");
+        return wanted;
+    }
+    Check(wanted.scan.samples <= every.scan.samples, "no more samples than every line holds");
+    for (ULONG i = 0; i < count; ++i) {
+        Check(found[i].samples == everyFound[i].samples &&
+                  SameBits(found[i].value, everyFound[i].value),
+              "the same found from the wanted lines");
+    }
+    return wanted;
+}
+
 void CheckNodeBody(std::string_view text) {
     NodeMetric metrics[COUNT];
     ExpositionWant wants[COUNT * (1 + NODE_MAX_STAND_INS)];
@@ -103,7 +129,11 @@ void CheckNodeBody(std::string_view text) {
 
     ExpositionFound served[COUNT * (1 + NODE_MAX_STAND_INS)];
     const Scan direct = ScanWith(text, wants, wanted, served);
-    Check(scan.samples == direct.scan.samples && scan.badLine == direct.scan.badLine,
+    const Scan fast = CheckWantedLines(text, wants, wanted, direct, served);
+    // A body of none of its metrics is read whole, for the reason given for it.
+    const bool any = std::any_of(served, served + wanted, [](auto f) { return f.samples > 0; });
+    const Scan& read = any || !direct.accepted ? fast : direct;
+    Check(scan.samples == read.scan.samples && scan.badLine == read.scan.badLine,
           "the node reader scans as the scanner does");
     if (!direct.accepted) {
         Check(body == NodeBody::NOT_THE_FORMAT, "a refused body is not the format");
@@ -158,6 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Scan none = ScanWith(text, nullptr, 0, nullptr);
     const Scan some = ScanWith(text, prefix, 2, prefixFound);
     const Scan all = ScanWith(text, everything, 1, everythingFound);
+    CheckWantedLines(text, nullptr, 0, none, nullptr);
+    CheckWantedLines(text, prefix, 2, some, prefixFound);
+    CheckWantedLines(text, everything, 1, all, everythingFound);
     CheckNarrower(all, some);
     CheckNarrower(some, none);
     CheckNarrower(all, none);

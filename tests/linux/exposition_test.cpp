@@ -79,6 +79,32 @@ TEST_P(ExpositionTest, AcceptsTheFormatAndFindsUnlabelledSamples) {
     EXPECT_EQ(scan.samples, c.allSamples);
 }
 
+// Reading only the lines that may be wanted finds the same and refuses the same line; of the
+// lines it passes over it counts no sample and remembers none.
+TEST_P(ExpositionTest, ReadingTheWantedLinesOnlyFindsTheSame) {
+    const ExpositionCase& c = GetParam();
+    ExpositionFound found[2];
+    ExpositionScan scan{};
+    ASSERT_EQ(ScanExposition(c.text, WANTS, 2, found, &scan, ExpositionLines::WANTED), c.accepted)
+        << "line " << scan.badLine << ": " << (scan.reason ? scan.reason : "");
+    if (!c.accepted) {
+        EXPECT_EQ(scan.badLine, c.badLine);
+        ASSERT_NE(scan.reason, nullptr);
+        EXPECT_NE(std::string(scan.reason).find(c.reason), std::string::npos) << scan.reason;
+        return;
+    }
+    EXPECT_EQ(scan.badLine, 0u) << scan.reason;
+    // The wanted metrics' labelled samples are read too.
+    EXPECT_GE(scan.samples, c.samples + c.zoneSamples);
+    EXPECT_LE(scan.samples, c.allSamples);
+    EXPECT_EQ(found[0].samples, c.samples);
+    if (c.samples > 0) {
+        EXPECT_TRUE(SameValue(found[0].value, c.value)) << found[0].value;
+    }
+    EXPECT_EQ(found[1].samples, c.zoneSamples);
+    EXPECT_EQ(found[1].value, c.zoneSum);
+}
+
 // Where the exporters' text parser (Go) and the client library's (python3-prometheus-client)
 // read a case differently from each other, the comment above its rows says which one the
 // monitor follows.

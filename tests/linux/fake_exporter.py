@@ -5,9 +5,10 @@ wrote it, on 127.0.0.1 at a port of the system's choosing, which it prints on it
 
 Files beside it change what it answers: DIR/status holds an HTTP status to answer instead,
 DIR/cut makes it announce the whole body but send only its first half and close, DIR/gzip makes
-it send the body gzip-compressed to a client that accepts that. Each connection it accepts adds
-a line to DIR/connections, and the Authorization header of a request that has one is kept in
-DIR/authorization. Connections are kept alive (HTTP/1.1) as a real exporter keeps them.
+it send the body gzip-compressed whatever the client asked for, as a proxy may. Each connection
+it accepts adds a line to DIR/connections, each request its path to DIR/requests, and the
+Authorization header of a request that has one is kept in DIR/authorization. Connections are
+kept alive (HTTP/1.1) as a real exporter keeps them.
 """
 import gzip
 import http.server
@@ -30,6 +31,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write("connection\n")
 
     def do_GET(self):
+        with open(os.path.join(folder, "requests"), "a") as log:
+            log.write(self.path + "\n")
         authorization = self.headers.get("Authorization")
         if authorization is not None:
             with open(os.path.join(folder, "authorization"), "w") as kept:
@@ -43,7 +46,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         with open(os.path.join(folder, "metrics"), "rb") as metrics:
             body = metrics.read()
-        packed = present("gzip") and "gzip" in self.headers.get("Accept-Encoding", "")
+        packed = present("gzip")
         if packed:
             body = gzip.compress(body)
         self.send_response(200)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The node source against the real node_exporter and against a small fake exporter serving a
-// file the test writes: values that agree with this machine's kernel, a stock-flags exporter, a
-// refused port, a stopped exporter, bodies cut, reset, compressed or too large, HTTP errors and
-// the connection kept. Every server runs on 127.0.0.1 and ends with its test.
+// file the test writes: values that agree with this machine's kernel, a stock-flags exporter, one
+// without a collector the source asks for, a refused port, a stopped exporter, bodies cut, reset,
+// compressed or too large, HTTP errors and the connection kept. Every server runs on 127.0.0.1 and
+// ends with its test.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -120,6 +121,24 @@ TEST_F(NodeExporterTest, StockFlagsExporterLacksPgstealFileAndTheFlagIsNamed) {
               "The node 127.0.0.1:" + std::to_string(port) +
                   " serves no node_vmstat_pgsteal_file. Start its node_exporter with this flag:\n"
                   "--collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|pgsteal_).*'");
+}
+
+// Asked for a collector it runs without, the exporter answers 400: the source reads its whole
+// page instead, in the same read and from then on.
+TEST_F(NodeExporterTest, ExporterWithoutAWantedCollectorIsReadWhole) {
+    const int port = StartExporter({"--collector.disable-defaults", "--collector.vmstat",
+                                    "--collector.vmstat.fields=^(pswp|pgsteal_).*"});
+    ASSERT_NE(port, 0);
+    const ULONG node = Open(port);
+    for (int round = 0; round < 2; ++round) {
+        COUNTERREAD read{};
+        ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
+        EXPECT_EQ(read.counters[0].state, COUNTER_PRESENT) << MissingOf(node, 0);
+        EXPECT_EQ(read.counters[1].state, COUNTER_PRESENT) << MissingOf(node, 1);
+        EXPECT_EQ(read.counters[2].state, COUNTER_PRESENT) << MissingOf(node, 2);
+        ASSERT_EQ(read.counters[3].state, COUNTER_MISSING);
+        EXPECT_NE(MissingOf(node, 3).find("--collector.pressure"), std::string::npos);
+    }
 }
 
 TEST_F(NodeExporterTest, RefusedPortIsToldAtOnce) {
@@ -309,6 +328,28 @@ TEST_F(NodeExporterTest, CounterResetIsReadAsServedOverOneConnection) {
         ++count;
     }
     EXPECT_EQ(count, 1);
+}
+
+// A server that routes no query answers the counters' collectors with a status: it is asked
+// for its whole page in the same read, and only for that from then on.
+TEST_F(NodeExporterTest, ServerWithoutCollectorsIsAskedForItsWholePage) {
+    Serve(BODY);
+    const int port = StartFakeExporter();
+    ASSERT_NE(port, 0);
+    const ULONG node = Open(port);
+    COUNTERREAD read{};
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
+        EXPECT_EQ(read.counters[0].value, 1127422u);
+    }
+    std::ifstream requests(folder + "/requests");
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(requests, line);) {
+        paths.push_back(line);
+    }
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"/metrics?collect%5B%5D=vmstat&collect%5B%5D=pressure",
+                                        "/metrics", "/metrics"}));
 }
 
 // A failed read leaves the source ready: the next read, once the node is right again, works.

@@ -97,7 +97,8 @@ struct BodyCase {
     const char* body;
     NodeBody result;
     Expected counters[COUNT];
-    // The line refused, or the first one passed over; 0 for none.
+    // The line refused, or the first one passed over in a body of none of the counters' lines
+    // (a body with one is read only at the lines that may be theirs); 0 for none.
     ULONG badLine = 0;
 };
 
@@ -248,8 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "not a sample at all\n"
                  "node_vmstat_pswpin{} 6\n",
                  NodeBody::COUNTERS,
-                 {Present(5), Present(6), Missing(), Missing(), Missing()},
-                 3},
+                 {Present(5), Present(6), Missing(), Missing(), Missing()}},
         BodyCase{"CounterLineNotTheFormat",
                  "node_textfile_value 1x\nnode_vmstat_pswpin 5\nnode_vmstat_pswpout 12a\n",
                  NodeBody::NOT_THE_FORMAT,
@@ -371,6 +371,42 @@ TEST(NodeVmstatFieldsTest, FollowTheDescriptionsAsked) {
                  "The node node1:9100 serves no node_vmstat_zswpout. Start its node_exporter "
                  "with this flag:\n--collector.vmstat.fields='^(oom_kill|pgpg|pswp|pg.*fault|"
                  "pgsteal_|zswpout).*'");
+}
+
+// A node_exporter is asked for the collectors of the descriptions' metrics and stand-ins alone,
+// and for its whole page where one of them comes from a collector not known by name.
+TEST(NodeCollectorsQueryTest, NamesTheCollectorsOfTheMetricsAsked) {
+    const char* const otherStandIn[] = {"pgsteal_kswapd"};
+    const CounterDescription meminfo{"x", "node_memory_x_bytes", "", CounterUnit::PAGES, nullptr,
+                                     0};
+    const CounterDescription standInElsewhere{
+        "x", "node_memory_y_bytes", "", CounterUnit::PAGES, otherStandIn, 1};
+    struct QueryCase {
+        const char* name;
+        std::vector<CounterDescription> descriptions;
+        std::string query;
+    };
+    const QueryCase cases[] = {
+        {"Measured",
+         {MeasuredDescriptions.begin(), MeasuredDescriptions.end()},
+         "?collect%5B%5D=vmstat&collect%5B%5D=pressure"},
+        {"VmstatOnly",
+         {MeasuredDescriptions[SERIES_PGSTEAL_FILE], MeasuredDescriptions[SERIES_PSWPIN]},
+         "?collect%5B%5D=vmstat"},
+        {"StallOnly", {MeasuredDescriptions[SERIES_MEMORY_FULL]}, "?collect%5B%5D=pressure"},
+        {"AnotherCollector", {MeasuredDescriptions[SERIES_PSWPOUT], meminfo}, ""},
+        {"OnlyTheStandInKnown", {standInElsewhere}, ""},
+        {"Nothing", {}, ""},
+    };
+    for (const QueryCase& c : cases) {
+        NodeMetric metrics[MAX_COUNTERS];
+        for (size_t i = 0; i < c.descriptions.size(); ++i) {
+            ASSERT_TRUE(NodeMetricOf(c.descriptions[i], &metrics[i])) << c.name;
+        }
+        char query[128];
+        NodeCollectorsQuery(metrics, ULONG(c.descriptions.size()), query, sizeof query);
+        EXPECT_EQ(std::string(query), c.query) << c.name;
+    }
 }
 
 struct MissingCase {
