@@ -7,10 +7,12 @@
 
 #include "app/client_window.h"
 #include "app/command_line.h"
+#include "app/fleet_window.h"
 #include "app/monitor.h"
 #include "app/program_state.h"
 #include "platform/counter_source.h"
 #include "platform/doscalls.h"
+#include "platform/fleet_samples.h"
 #include "platform/pmwin.h"
 #include "resources/ids.h"
 #include "sampler/sampler_thread.h"
@@ -56,6 +58,20 @@ bool CheckSources(Monitor& monitor, char* line) {
     return true;
 }
 
+// The server's address and the selector are checked before any display is opened.
+bool CheckFleet(const CommandLine& commandLine, char* line) {
+    char reason[REASON_SIZE];
+    if (CheckHistoryServer(commandLine.fleet, reason, sizeof reason) != 0) {
+        RefuseSource("--fleet", reason, line);
+    } else if (CheckFleetMatch(commandLine.match, reason, sizeof reason) != 0) {
+        RefuseSource("--match", reason, line);
+    } else {
+        return true;
+    }
+    DosPutMessage(STDERR_HANDLE, USHORT(std::strlen(line)), line);
+    return false;
+}
+
 }  // namespace
 
 void CreateMainWindow(Monitor& monitor) {
@@ -78,6 +94,9 @@ int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv
         return done ? 0 : EXIT_REFUSED;
     }
     monitor.commandLine = &commandLine;
+    if (commandLine.fleet != nullptr) {
+        return CheckFleet(commandLine, text) ? RunFleet(commandLine) : EXIT_REFUSED;
+    }
     WindowState& window = monitor.window;
     if (!CheckSources(monitor, text)) {
         DosPutMessage(STDERR_HANDLE, USHORT(std::strlen(text)), text);

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+#include "app/fleet_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/command_line.h"
+#include "platform/doscalls.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+
+namespace {
+
+constexpr ULONG FLEET_FRAME_FLAGS =
+    FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION;
+constexpr size_t TITLE_SIZE = 320;
+// The querying thread is waited for this often while the window closes.
+constexpr ULONG STOP_WAIT_MS = 20;
+
+FleetWindow* FleetOf(HWND hwnd) {
+    return static_cast<FleetWindow*>(WindowUserPointer(hwnd));
+}
+
+// For assistive technology and the tests that read the window: the rows shown, one after the
+// other, and the status line.
+void DescribeFleet(HWND hwnd, char* text, ULONG size) {
+    std::snprintf(text, size, "%s", "");
+    FleetWindow* found = FleetOf(hwnd);
+    if (found == nullptr) {
+        return;
+    }
+    FleetWindow& fleet = *found;
+    const std::lock_guard<std::mutex> hold(fleet.link.lock);
+    const FleetState& state = fleet.link.state;
+    size_t used = 0;
+    const ULONG rows = std::min<ULONG>(fleet.layout.rowsShown, ULONG(state.order.size()));
+    for (ULONG r = 0; r < rows && used + 1 < size; ++r) {
+        const FleetNode& node = state.nodes[state.order[r]];
+        char rates[64];
+        FormatFleetRates(node, rates, sizeof rates);
+        const int wrote = std::snprintf(text + used, size - used, "%s%s %s%s", r > 0 ? "; " : "",
+                                        node.instance, rates, FleetNodeGrey(node) ? " grey" : "");
+        used = wrote > 0 ? std::min<size_t>(size - 1, used + size_t(wrote)) : used;
+    }
+    if (fleet.link.status[0] != '\0' && used + 1 < size) {
+        std::snprintf(text + used, size - used, "%s%s", used > 0 ? "; " : "", fleet.link.status);
+    }
+}
+
+void LayOut(FleetWindow& fleet) {
+    SWP swp{};
+    WinQueryWindowPos(fleet.hwndClient, &swp);
+    fleet.layout = LayOutFleet(swp.cx, swp.cy, fleet.font, ULONG(fleet.link.state.order.size()));
+}
+
+MRESULT Create(FleetWindow& fleet, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    fleet.hwndClient = hwnd;
+    fleet.hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
+    WinOpenWindowDC(hwnd);
+    const HPS hps = WinGetPS(hwnd);
+    GpiQueryFontMetrics(hps, LONG(sizeof fleet.font), &fleet.font);
+    WinReleasePS(hps);
+    WinSetAccessibleText(hwnd, FLEET_NAME, DescribeFleet);
+    char title[TITLE_SIZE];
+    std::snprintf(title, sizeof title, "Fleet - %s", fleet.link.server);
+    WinSetWindowText(fleet.hwndFrame, title);
+    DosCreateEventSem(nullptr, &fleet.link.wake, 0, FALSE);
+    WinAssociateEventSem(hwnd, fleet.link.wake, WM_SEM1);
+    if (DosCreateThread(FleetThread, &fleet.link, &fleet.tid, nullptr) != 0) {
+        fleet.tid = 0;
+        std::snprintf(fleet.link.status, sizeof fleet.link.status, "%s",
+                      "Cannot start the querying thread");
+    }
+    return WinDefWindowProc(hwnd, WM_CREATE, mp1, mp2);
+}
+
+MRESULT Destroy(FleetWindow& fleet, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    fleet.link.stop.store(1, std::memory_order_release);
+    DosInterruptSleep(fleet.tid);
+    while (fleet.tid != 0 && DosSetPrty(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, fleet.tid) == 0) {
+        DosSleep(STOP_WAIT_MS);
+    }
+    WinAssociateEventSem(hwnd, fleet.link.wake, 0);
+    DosCloseEventSem(fleet.link.wake);
+    return WinDefWindowProc(hwnd, WM_DESTROY, mp1, mp2);
+}
+
+void Paint(FleetWindow& fleet) {
+    const HPS hps = WinGetPS(fleet.hwndClient);
+    {
+        const std::lock_guard<std::mutex> hold(fleet.link.lock);
+        LayOut(fleet);
+        PaintFleet(hps, fleet.layout, fleet.link.state, fleet.link.status);
+    }
+    WinReleasePS(hps);
+}
+
+void Redraw(FleetWindow& fleet) {
+    WinInvalidateRect(fleet.hwndClient, nullptr, FALSE);
+    WinAccessibleChanged(fleet.hwndClient);
+}
+
+// The selected row's node handed to OpenFleetNode; nothing while there is none.
+void OpenSelected(FleetWindow& fleet) {
+    char instance[FLEET_INSTANCE_SIZE] = "";
+    {
+        const std::lock_guard<std::mutex> hold(fleet.link.lock);
+        const FleetState& state = fleet.link.state;
+        if (state.selected < state.order.size()) {
+            std::snprintf(instance, sizeof instance, "%s",
+                          state.nodes[state.order[state.selected]].instance);
+        }
+    }
+    if (instance[0] != '\0') {
+        OpenFleetNode(fleet, instance);
+    }
+}
+
+MRESULT Key(FleetWindow& fleet, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if ((SHORT1FROMMP(mp1) & KC_VIRTUALKEY) == 0) {
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    const USHORT vk = SHORT2FROMMP(mp2);
+    if (vk == VK_NEWLINE || vk == VK_ENTER) {
+        OpenSelected(fleet);
+        return 1;
+    }
+    if (vk != VK_UP && vk != VK_DOWN) {
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    {
+        const std::lock_guard<std::mutex> hold(fleet.link.lock);
+        FleetState& state = fleet.link.state;
+        const ULONG rows = std::min<ULONG>(fleet.layout.rowsShown, ULONG(state.order.size()));
+        if (vk == VK_UP && state.selected > 0) {
+            --state.selected;
+        } else if (vk == VK_DOWN && state.selected + 1 < rows) {
+            ++state.selected;
+        }
+    }
+    Redraw(fleet);
+    return 1;
+}
+
+MRESULT DoubleClick(FleetWindow& fleet, MPARAM mp1) {
+    const ULONG row = FleetRowAt(fleet.layout, SHORT(SHORT2FROMMP(mp1)));
+    if (row == FLEET_NO_ROW) {
+        return 1;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(fleet.link.lock);
+        if (row < fleet.link.state.order.size()) {
+            fleet.link.state.selected = row;
+        }
+    }
+    Redraw(fleet);
+    OpenSelected(fleet);
+    return 1;
+}
+
+}  // namespace
+
+void OpenFleetNode(FleetWindow& fleet, const char* instance) {
+    std::snprintf(fleet.requested, sizeof fleet.requested, "%s", instance);
+}
+
+MRESULT FLEETWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    FleetWindow* found = FleetOf(hwnd);
+    if (found == nullptr) {
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    FleetWindow& fleet = *found;
+    switch (msg) {
+        case WM_CREATE:
+            return Create(fleet, hwnd, mp1, mp2);
+        case WM_DESTROY:
+            return Destroy(fleet, hwnd, mp1, mp2);
+        case WM_PAINT:
+            Paint(fleet);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_SIZE:
+            Redraw(fleet);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_SEM1:
+            Redraw(fleet);
+            return 0;
+        case WM_CHAR:
+            return Key(fleet, hwnd, mp1, mp2);
+        case WM_BUTTON1DBLCLK:
+            return DoubleClick(fleet, mp1);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+int RunFleet(CommandLine& commandLine) {
+    const std::unique_ptr<FleetWindow> fleet = std::make_unique<FleetWindow>();
+    if (!PrepareFleetLink(fleet->link, commandLine.fleet, commandLine.match)) {
+        const char text[] = "corvane: --fleet: not enough storage for the answers\n";
+        DosPutMessage(STDERR_HANDLE, USHORT(sizeof text - 1), text);
+        return 1;
+    }
+    fleet->commandLine = &commandLine;
+    WinSetToolkitArguments(int(commandLine.toolkitArguments.size()),
+                           commandLine.toolkitArguments.data());
+    fleet->hab = WinInitialize(0);
+    if (fleet->hab == 0) {
+        return 1;
+    }
+    const HMQ hmq = WinCreateMsgQueue(fleet->hab, 0);
+    WinRegisterClass(fleet->hab, FLEET_CLASS, FLEETWNDPROC, 0, 0);
+    ULONG createFlags = FLEET_FRAME_FLAGS;
+    HWND client = 0;
+    fleet->hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &createFlags, FLEET_CLASS,
+                                          nullptr, 0, 0, 0, &client, fleet.get());
+    SHORT cx = FLEET_FIRST_WIDTH;
+    SHORT cy = FLEET_FIRST_HEIGHT;
+    if (commandLine.hasGeometry && commandLine.geometry.sized) {
+        cx = SHORT(commandLine.geometry.width);
+        cy = SHORT(commandLine.geometry.height);
+    }
+    WinSetWindowPos(fleet->hwndFrame, HWND_TOP, 0, 0, cx, cy, SWP_SIZE | SWP_SHOW);
+    WinSetFocus(HWND_DESKTOP, fleet->hwndFrame);
+    QMSG qmsg{};
+    while (WinGetMsg(fleet->hab, &qmsg, 0, 0, 0)) {
+        WinDispatchMsg(fleet->hab, &qmsg);
+    }
+    WinDestroyWindow(fleet->hwndFrame);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(fleet->hab);
+    return 0;
+}
