@@ -50,15 +50,14 @@ void DescribeFleet(HWND hwnd, char* text, ULONG size) {
 }
 
 void LayOut(FleetWindow& fleet) {
-    SWP swp{};
-    WinQueryWindowPos(fleet.hwndClient, &swp);
-    fleet.layout = LayOutFleet(swp.cx, swp.cy, fleet.font, ULONG(fleet.link.state.order.size()));
+    fleet.layout = LayOutFleet(fleet.clientSize.cx, fleet.clientSize.cy, fleet.font,
+                               ULONG(fleet.link.state.order.size()));
 }
 
 MRESULT Create(FleetWindow& fleet, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     fleet.hwndClient = hwnd;
     fleet.hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
-    WinOpenWindowDC(hwnd);
+    fleet.dc = WinOpenWindowDC(hwnd);
     const HPS hps = WinGetPS(hwnd);
     GpiQueryFontMetrics(hps, LONG(sizeof fleet.font), &fleet.font);
     WinReleasePS(hps);
@@ -84,17 +83,35 @@ MRESULT Destroy(FleetWindow& fleet, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     }
     WinAssociateEventSem(hwnd, fleet.link.wake, 0);
     DosCloseEventSem(fleet.link.wake);
+    if (fleet.ps != 0) {
+        GpiDestroyPS(fleet.ps);
+        fleet.ps = 0;
+    }
     return WinDefWindowProc(hwnd, WM_DESTROY, mp1, mp2);
 }
 
-void Paint(FleetWindow& fleet) {
-    const HPS hps = WinGetPS(fleet.hwndClient);
-    {
-        const std::lock_guard<std::mutex> hold(fleet.link.lock);
-        LayOut(fleet);
-        PaintFleet(hps, fleet.layout, fleet.link.state, fleet.link.status);
+// The picture's presentation space: a page of the client's pixels, made again when its size
+// changes.
+HPS PicturePS(FleetWindow& fleet) {
+    const SIZEL size{std::max<LONG>(fleet.layout.width, 1), std::max<LONG>(fleet.layout.height, 1)};
+    if (fleet.ps != 0 && size.cx == fleet.psSize.cx && size.cy == fleet.psSize.cy) {
+        return fleet.ps;
     }
-    WinReleasePS(hps);
+    if (fleet.ps != 0) {
+        GpiDestroyPS(fleet.ps);
+    }
+    fleet.ps = GpiCreatePS(fleet.hab, fleet.dc, &size, PU_ARBITRARY | GPIT_MICRO | GPIA_ASSOC);
+    const RECTL viewport{0, 0, size.cx, size.cy};
+    GpiSetPageViewport(fleet.ps, &viewport);
+    GpiSetMix(fleet.ps, FM_OVERPAINT);
+    fleet.psSize = size;
+    return fleet.ps;
+}
+
+void Paint(FleetWindow& fleet) {
+    const std::lock_guard<std::mutex> hold(fleet.link.lock);
+    LayOut(fleet);
+    PaintFleet(PicturePS(fleet), fleet.layout, fleet.link.state, fleet.link.status);
 }
 
 void Redraw(FleetWindow& fleet) {
@@ -181,6 +198,7 @@ MRESULT FLEETWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
             Paint(fleet);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_SIZE:
+            fleet.clientSize = SIZEL{LONG(SHORT1FROMMP(mp2)), LONG(SHORT2FROMMP(mp2))};
             Redraw(fleet);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_SEM1:

@@ -22,7 +22,13 @@ struct FleetWindow {
     HWND hwndClient;
     TID tid;
     FONTMETRICS font;
+    // The client's size as WM_SIZE tells it, and the picture laid out on it.
+    SIZEL clientSize;
     FleetLayout layout;
+    // The client's device context and the picture's presentation space on it, of psSize.
+    HDC dc;
+    HPS ps;
+    SIZEL psSize;
     // The node last asked to be opened, for OpenFleetNode's caller to see; "" for none yet.
     char requested[FLEET_INSTANCE_SIZE];
 };
