@@ -77,6 +77,7 @@ void AccountNode(FleetState& fleet, FleetNode& node, const COUNTERSAMPLE* scrape
     const bool stallMeasured = (point.unmeasured & (1u << STALL_MEASURED)) == 0;
     node.stall[fleet.newest] = stallMeasured ? point.stall[STALL_SOME] : 0;
     node.stallMeasured[fleet.newest] = stallMeasured;
+    node.spanMs[fleet.newest] = ULONG(std::min<int64_t>(lengthMs, UINT32_MAX));
     node.swapMeasured = (point.unmeasured & ((1u << SERIES_PSWPOUT) | (1u << SERIES_PSWPIN))) == 0;
     node.swapOut = point.values[SERIES_PSWPOUT];
     node.swapIn = point.values[SERIES_PSWPIN];
@@ -105,16 +106,18 @@ void Leave(FleetState& fleet) {
 
 void Order(FleetState& fleet) {
     for (FleetNode& node : fleet.nodes) {
-        uint64_t sum = 0;
-        ULONG measured = 0;
+        uint64_t stalled = 0;
+        uint64_t measuredMs = 0;
         for (ULONG k = 0; k < fleet.count; ++k) {
             const ULONG at = PositionOf(fleet, k);
             if (node.stallMeasured[at]) {
-                sum += node.stall[at];
-                ++measured;
+                stalled += uint64_t(node.stall[at]) * node.spanMs[at];
+                measuredMs += node.spanMs[at];
             }
         }
-        node.viewStall = measured > 0 ? USHORT(sum / measured) : 0;
+        node.viewStall = measuredMs > 0 ? USHORT(stalled / measuredMs) : 0;
+        node.viewSeconds =
+            ULONG((measuredMs + MILLISECONDS_PER_SECOND / 2) / uint64_t(MILLISECONDS_PER_SECOND));
     }
     fleet.order.resize(fleet.nodes.size());
     for (ULONG i = 0; i < fleet.order.size(); ++i) {
@@ -147,6 +150,7 @@ void AccountFleetAnswer(FleetState& fleet, const FLEETANSWER& answer) {
     for (FleetNode& node : fleet.nodes) {
         node.stall[fleet.newest] = 0;
         node.stallMeasured[fleet.newest] = false;
+        node.spanMs[fleet.newest] = 0;
         node.swapMeasured = false;
         node.unseen = USHORT(std::min<int>(node.unseen + 1, FLEET_LEAVE_INTERVALS));
     }

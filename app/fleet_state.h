@@ -37,17 +37,20 @@ struct FleetNode {
     COUNTERSAMPLE last;
     bool haveLast;
     // Each position of the view: the stall's share of the point's time, in ten-thousandths,
-    // and whether the point measured it.
+    // whether the point measured it, and the milliseconds it spans.
     USHORT stall[HISTORY_POINTS];
     bool stallMeasured[HISTORY_POINTS];
+    ULONG spanMs[HISTORY_POINTS];
     // Pages per second over the newest point, while swapMeasured says it measured them.
     ULONG swapOut;
     ULONG swapIn;
     bool swapMeasured;
     // Intervals since a scrape of it last came.
     USHORT unseen;
-    // The mean stall of the points in view that measured it, in ten-thousandths.
+    // The stall's share of the time the points in view measured it over, in ten-thousandths,
+    // and that time in seconds.
     USHORT viewStall;
+    ULONG viewSeconds;
 };
 
 struct FleetState {

@@ -23,8 +23,8 @@ FleetWindow* FleetOf(HWND hwnd) {
     return static_cast<FleetWindow*>(WindowUserPointer(hwnd));
 }
 
-// For assistive technology and the tests that read the window: the rows shown, one after the
-// other, and the status line.
+// For assistive technology and the tests that read the window: the status line, when it says
+// anything, then the rows shown, worst first, each with the seconds its stall is measured over.
 void DescribeFleet(HWND hwnd, char* text, ULONG size) {
     std::snprintf(text, size, "%s", "");
     FleetWindow* found = FleetOf(hwnd);
@@ -35,17 +35,26 @@ void DescribeFleet(HWND hwnd, char* text, ULONG size) {
     const std::lock_guard<std::mutex> hold(fleet.link.lock);
     const FleetState& state = fleet.link.state;
     size_t used = 0;
+    const auto append = [&](const char* format, const char* a, const char* b, const char* c) {
+        if (used + 1 >= size) {
+            return;
+        }
+        const int wrote =
+            std::snprintf(text + used, size - used, format, used > 0 ? "; " : "", a, b, c);
+        used = wrote > 0 ? std::min<size_t>(size - 1, used + size_t(wrote)) : used;
+    };
+    if (fleet.link.status[0] != '\0') {
+        append("%s%s%s%s", fleet.link.status, "", "");
+    }
     const ULONG rows = std::min<ULONG>(fleet.layout.rowsShown, ULONG(state.order.size()));
-    for (ULONG r = 0; r < rows && used + 1 < size; ++r) {
+    for (ULONG r = 0; r < rows; ++r) {
         const FleetNode& node = state.nodes[state.order[r]];
         char rates[64];
         FormatFleetRates(node, rates, sizeof rates);
-        const int wrote = std::snprintf(text + used, size - used, "%s%s %s%s", r > 0 ? "; " : "",
-                                        node.instance, rates, FleetNodeGrey(node) ? " grey" : "");
-        used = wrote > 0 ? std::min<size_t>(size - 1, used + size_t(wrote)) : used;
-    }
-    if (fleet.link.status[0] != '\0' && used + 1 < size) {
-        std::snprintf(text + used, size - used, "%s%s", used > 0 ? "; " : "", fleet.link.status);
+        char view[32];
+        std::snprintf(view, sizeof view, " over %u s%s", node.viewSeconds,
+                      FleetNodeGrey(node) ? " grey" : "");
+        append("%s%s %s%s", node.instance, rates, view);
     }
 }
 

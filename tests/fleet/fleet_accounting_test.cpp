@@ -117,6 +117,14 @@ TEST(FleetAccounting, RowsAreOrderedByTheStallOverTheView) {
     calm.Node("worst:9100", SteadyScrapes(0, 11, 0, 0, 0));
     AccountFleetAnswer(fleet, calm.Answer());
     EXPECT_NEAR(fleet.nodes[fleet.byInstance.at("worst:9100")].viewStall, 3000, 1);
+    EXPECT_EQ(fleet.nodes[fleet.byInstance.at("worst:9100")].viewSeconds, 10u);
+    // Points weigh by the time they span: a point of 15 s at 0 % (a late answer) after 5 s at
+    // 60 % and 5 s at 0 % makes 25 s, of which 3 stalled.
+    AnswerBuilder later;
+    later.Node("worst:9100", SteadyScrapes(10, 16, 0, 0, 0));
+    AccountFleetAnswer(fleet, later.Answer());
+    EXPECT_NEAR(fleet.nodes[fleet.byInstance.at("worst:9100")].viewStall, 1200, 1);
+    EXPECT_EQ(fleet.nodes[fleet.byInstance.at("worst:9100")].viewSeconds, 25u);
 }
 
 TEST(FleetAccounting, TheLineOfTheRestCountsThemAndTellsTheWorst) {
