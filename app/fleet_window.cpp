@@ -7,14 +7,21 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "app/decimal.h"
 #include "platform/doscalls.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
+#include "resources/ids.h"
 
 namespace {
 
-constexpr ULONG FLEET_FRAME_FLAGS =
-    FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION;
+constexpr ULONG FLEET_FRAME_FLAGS = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER |
+                                    FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION;
+// The monitor's bounds of an interval, and the room its dialog's field is read into.
+constexpr LONG INTERVAL_MIN = 1;
+constexpr LONG INTERVAL_MAX = 60;
+constexpr SHORT INTERVAL_READ_SIZE = 5;
+constexpr USHORT DISMISS_RESULT = 1;
 constexpr size_t TITLE_SIZE = 320;
 // The querying thread is waited for this often while the window closes.
 constexpr ULONG STOP_WAIT_MS = 20;
@@ -186,6 +193,81 @@ MRESULT DoubleClick(FleetWindow& fleet, MPARAM mp1) {
     return 1;
 }
 
+// A new interval restarts the view, as the monitor's graphs start again: points of two lengths
+// side by side would read as one.
+void SetFleetInterval(FleetWindow& fleet, USHORT seconds) {
+    if (seconds == fleet.link.secondsPerPoint.load(std::memory_order_relaxed)) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(fleet.link.lock);
+        fleet.link.secondsPerPoint.store(seconds, std::memory_order_relaxed);
+        fleet.link.state.count = 0;
+    }
+    // The thread takes it at its next sleep: ending this one would end every later one too.
+    Redraw(fleet);
+}
+
+// The monitor's interval dialog, its template and its words, for the fleet.
+MRESULT FleetIntervalDialog(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_INITDLG) {
+        SetWindowUserPointer(hwndDlg, PVOIDFROMMP(mp2));
+    }
+    FleetWindow* found = static_cast<FleetWindow*>(WindowUserPointer(hwndDlg));
+    if (found == nullptr) {
+        return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+    }
+    FleetWindow& fleet = *found;
+    switch (msg) {
+        case WM_INITDLG: {
+            char text[8];
+            std::snprintf(text, sizeof text, "%u",
+                          unsigned(fleet.link.secondsPerPoint.load(std::memory_order_relaxed)));
+            WinSetDlgItemText(hwndDlg, IDD_INTERVAL_FIELD, text);
+            break;
+        }
+        case WM_CHAR:
+            if (SHORT2FROMMP(mp2) == VK_ESC) {
+                WinDismissDlg(hwndDlg, DISMISS_RESULT);
+            }
+            break;
+        case WM_COMMAND: {
+            const USHORT id = SHORT1FROMMP(mp1);
+            if (id == IDD_INTERVAL_OK) {
+                char text[8];
+                WinQueryDlgItemText(hwndDlg, IDD_INTERVAL_FIELD, INTERVAL_READ_SIZE, text);
+                const LONG seconds = DecimalToLong(text);
+                if (seconds < INTERVAL_MIN || seconds > INTERVAL_MAX) {
+                    WinMessageBox(HWND_DESKTOP, hwndDlg, "Interval must be between 1 and 60",
+                                  "corvane", 0, 0);
+                    return 0;
+                }
+                SetFleetInterval(fleet, USHORT(seconds));
+                WinDismissDlg(hwndDlg, DISMISS_RESULT);
+            } else if (id == IDD_INTERVAL_CANCEL) {
+                WinDismissDlg(hwndDlg, DISMISS_RESULT);
+            }
+            return 0;
+        }
+        default:
+            break;
+    }
+    return WinDefDlgProc(hwndDlg, msg, mp1, mp2);
+}
+
+MRESULT Command(FleetWindow& fleet, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    switch (SHORT1FROMMP(mp1)) {
+        case IDM_INTERVAL:
+            WinDlgBox(HWND_DESKTOP, fleet.hwndFrame, FleetIntervalDialog, 0, IDD_INTERVAL, &fleet);
+            return 0;
+        case IDM_EXIT:
+            WinSendMsg(fleet.hwndFrame, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+    }
+}
+
 }  // namespace
 
 void OpenFleetNode(FleetWindow& fleet, const char* instance) {
@@ -215,6 +297,8 @@ MRESULT FLEETWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
             return 0;
         case WM_CHAR:
             return Key(fleet, hwnd, mp1, mp2);
+        case WM_COMMAND:
+            return Command(fleet, hwnd, mp1, mp2);
         case WM_BUTTON1DBLCLK:
             return DoubleClick(fleet, mp1);
         default:
@@ -240,8 +324,9 @@ int RunFleet(CommandLine& commandLine) {
     WinRegisterClass(fleet->hab, FLEET_CLASS, FLEETWNDPROC, 0, 0);
     ULONG createFlags = FLEET_FRAME_FLAGS;
     HWND client = 0;
-    fleet->hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &createFlags, FLEET_CLASS,
-                                          nullptr, 0, 0, 0, &client, fleet.get());
+    fleet->hwndFrame =
+        WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | FS_ACCELTABLE, &createFlags, FLEET_CLASS,
+                           nullptr, 0, 0, IDR_FLEET, &client, fleet.get());
     SHORT cx = FLEET_FIRST_WIDTH;
     SHORT cy = FLEET_FIRST_HEIGHT;
     if (commandLine.hasGeometry && commandLine.geometry.sized) {

@@ -159,3 +159,19 @@ done
 grep -q "The Prometheus server" <<<"$text" && fail "not read again: $text"
 [[ $text == node0007:9100* ]] || fail "the rows did not come back: $text"
 echo "the stopped server was told once and read again"
+
+# 4. The monitor's interval item: 10 s restarts the view, whose points then span 10 s each.
+key alt+i
+# The dialog takes the focus, its field first.
+sleep 1
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 10
+xdotool key --clearmodifiers Return
+sleep 23
+text=$(fleet_text)
+python3 - "$text" <<'PY' || fail "the view did not restart at 10 s: $text"
+import re, sys
+m = re.match(r"node0007:9100 out \d+/s in \d+/s stall \d+ % over (\d+) s", sys.argv[1])
+sys.exit(0 if m and 9 <= int(m.group(1)) <= 31 else 1)
+PY
+echo "the interval of 10 s restarted the view: $(cut -d';' -f1 <<<"$text")"
