@@ -19,6 +19,8 @@ enum OptionCode : int {
     OPT_NODE,
     OPT_PROMETHEUS,
     OPT_INSTANCE,
+    OPT_FLEET,
+    OPT_MATCH,
     OPT_GEOMETRY,
     OPT_TOOLKIT,
 };
@@ -30,6 +32,8 @@ constexpr option OPTIONS[] = {
     {"node", required_argument, nullptr, OPT_NODE},
     {"prometheus", required_argument, nullptr, OPT_PROMETHEUS},
     {"instance", required_argument, nullptr, OPT_INSTANCE},
+    {"fleet", required_argument, nullptr, OPT_FLEET},
+    {"match", required_argument, nullptr, OPT_MATCH},
     {"platform", required_argument, nullptr, OPT_TOOLKIT},
     {"platformpluginpath", required_argument, nullptr, OPT_TOOLKIT},
     {"platformtheme", required_argument, nullptr, OPT_TOOLKIT},
@@ -65,6 +69,10 @@ constexpr const char* HELP_TEXT =
     "  --instance NAME     with --prometheus: the instance label the server gives the\n"
     "                      node; without it the names of its host are looked for\n"
     "                      (host:port, its addresses, localhost:port on this machine)\n"
+    "  --fleet URL         one window of every node the Prometheus server at URL\n"
+    "                      scrapes, the most stalled first, live\n"
+    "  --match SELECTOR    with --fleet: only the nodes of these label matchers,\n"
+    "                      such as 'job=\"node\"'\n"
     "  -geometry WxH+X+Y   open the window W x H pixels large at X, Y for this run\n"
     "                      (-X and -Y count from the right and bottom edges)\n"
     "  -h, --help          print this help and exit\n"
@@ -177,8 +185,11 @@ CommandLineOutcome ParseCommandLine(CommandLine& commandLine, int argc, char** a
                 version = true;
                 break;
             case OPT_NODE:
-            case OPT_PROMETHEUS: {
-                const char*& value = code == OPT_NODE ? commandLine.node : commandLine.prometheus;
+            case OPT_PROMETHEUS:
+            case OPT_FLEET: {
+                const char*& value = code == OPT_NODE         ? commandLine.node
+                                     : code == OPT_PROMETHEUS ? commandLine.prometheus
+                                                              : commandLine.fleet;
                 if (value != nullptr) {
                     return Refuse(text, size, "given twice:", argv[first]);
                 }
@@ -203,6 +214,12 @@ CommandLineOutcome ParseCommandLine(CommandLine& commandLine, int argc, char** a
                     return CL_REFUSED;
                 }
                 commandLine.instance = optarg;
+                break;
+            case OPT_MATCH:
+                if (commandLine.match != nullptr) {
+                    return Refuse(text, size, "given twice:", argv[first]);
+                }
+                commandLine.match = optarg;
                 break;
             case OPT_GEOMETRY:
                 if (commandLine.hasGeometry) {
@@ -244,6 +261,18 @@ CommandLineOutcome ParseCommandLine(CommandLine& commandLine, int argc, char** a
         std::snprintf(text, size,
                       "corvane: --prometheus needs --node, the node whose history it holds, or "
                       "--instance, the instance to watch through it\n");
+        return CL_REFUSED;
+    }
+    if (commandLine.fleet != nullptr && commandLine.node != nullptr) {
+        std::snprintf(text, size,
+                      "corvane: --fleet watches the nodes of a server, --node one node: not "
+                      "both\n");
+        return CL_REFUSED;
+    }
+    if (commandLine.match != nullptr && commandLine.fleet == nullptr) {
+        std::snprintf(text, size,
+                      "corvane: --match needs --fleet, the server whose nodes it "
+                      "narrows\n");
         return CL_REFUSED;
     }
     if (commandLine.instance != nullptr && commandLine.prometheus == nullptr) {

@@ -40,6 +40,11 @@ struct CommandLine {
     // instance watched. Shorter than
     // COUNTER_SOURCE_NAME_SIZE, with no control character.
     const char* instance;
+    // --fleet URL: the Prometheus server whose every node one window shows instead of a
+    // monitor; nullptr for a monitor. --match SELECTOR, only with --fleet: the label matchers
+    // that narrow it, checked by the query (CheckFleetMatch); nullptr for every node.
+    const char* fleet;
+    const char* match;
     // -geometry, when given.
     bool hasGeometry;
     FirstGeometry geometry;

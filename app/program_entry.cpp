@@ -7,11 +7,13 @@
 
 #include "app/client_window.h"
 #include "app/command_line.h"
+#include "app/fleet_window.h"
 #include "app/monitor.h"
 #include "app/monitor_windows.h"
 #include "app/program_state.h"
 #include "platform/counter_source.h"
 #include "platform/doscalls.h"
+#include "platform/fleet_samples.h"
 #include "platform/pmwin.h"
 #include "platform/prometheus_address.h"
 #include "resources/ids.h"
@@ -64,6 +66,25 @@ USHORT CheckMonitorSources(Monitor& monitor, const char** option, char* reason, 
     return 0;
 }
 
+namespace {
+
+// The server's address and the selector are checked before any display is opened.
+bool CheckFleet(const CommandLine& commandLine, char* line, size_t size) {
+    char reason[SOURCE_REASON_SIZE];
+    const char* option = "--fleet";
+    if (CheckHistoryServer(commandLine.fleet, reason, sizeof reason) == 0) {
+        option = "--match";
+        if (CheckFleetMatch(commandLine.match, reason, sizeof reason) == 0) {
+            return true;
+        }
+    }
+    std::snprintf(line, size, "corvane: %s: %s\n", option, reason);
+    DosPutMessage(STDERR_HANDLE, USHORT(std::strlen(line)), line);
+    return false;
+}
+
+}  // namespace
+
 void CreateMainWindow(Monitor& monitor) {
     auto& window = monitor.window;
     WinRegisterClass(window.hab, CLIENT_CLASS, CLIENTWNDPROC, CS_MOVENOTIFY, 0);
@@ -84,6 +105,9 @@ int RunProgram(CommandLine& commandLine, Monitor& monitor, int argc, char** argv
         return done ? 0 : EXIT_REFUSED;
     }
     monitor.commandLine = &commandLine;
+    if (commandLine.fleet != nullptr) {
+        return CheckFleet(commandLine, text, sizeof text) ? RunFleet(commandLine) : EXIT_REFUSED;
+    }
     WindowState& window = monitor.window;
     const char* option = "";
     char reason[SOURCE_REASON_SIZE];

@@ -87,18 +87,6 @@ void DrawCurves(GraphHistory& history, HPS& GraphPS, SettingsState& settings, LO
     }
 }
 
-// The background blended toward the strip's colour by share ten-thousandths, channel by channel.
-ULONG StallShade(ULONG background, USHORT share) {
-    ULONG shade = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const ULONG from = (background >> shift) & 0xFF;
-        const ULONG to = (STALL_STRIP_RGB >> shift) & 0xFF;
-        const LONG mixed = LONG(from) + (LONG(to) - LONG(from)) * LONG(share) / LONG(STALL_WHOLE);
-        shade |= ULONG(mixed) << shift;
-    }
-    return shade;
-}
-
 // Along the plot's bottom edge one cell per point, from the point before it to the point, shaded
 // by the share of the point's time some task waited for memory; the box's edges are drawn again
 // over it. Grids under it are covered, in a repaint as in an interval, so both leave the same.
@@ -177,6 +165,21 @@ void DrawLabels(PlotLayout& layout, HPS& GraphPS, SettingsState& settings) {
 }
 
 }  // namespace
+
+ULONG ShadeToward(ULONG background, ULONG target, USHORT share) {
+    ULONG shade = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const ULONG from = (background >> shift) & 0xFF;
+        const ULONG to = (target >> shift) & 0xFF;
+        const LONG mixed = LONG(from) + (LONG(to) - LONG(from)) * LONG(share) / LONG(STALL_WHOLE);
+        shade |= ULONG(mixed) << shift;
+    }
+    return shade;
+}
+
+ULONG StallShade(ULONG background, USHORT share) {
+    return ShadeToward(background, STALL_STRIP_RGB, share);
+}
 
 void PaintClient(PlotLayout& layout, HPS& GraphPS, GridPath& hGridPath, GridPath& vGridPath,
                  GraphHistory& history, SettingsState& settings, const WindowState& window,

@@ -199,6 +199,12 @@ inline constexpr USHORT VK_F5 = 0x24;
 inline constexpr USHORT VK_F9 = 0x28;
 inline constexpr USHORT VK_F10 = 0x29;
 inline constexpr USHORT VK_NEWLINE = 0x08;
+inline constexpr USHORT VK_UP = 0x16;
+inline constexpr USHORT VK_DOWN = 0x18;
+// WM_CHAR's flags, in the low word of its first parameter: the second's high word holds a
+// virtual key, its low word a character.
+inline constexpr USHORT KC_CHAR = 0x0001;
+inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
 inline constexpr USHORT VK_ENTER = 0x1E;
 
 // Window positioning flags.

@@ -59,8 +59,18 @@ constexpr std::array<AccelEntry, MAIN_ACCEL_ENTRIES> mainAccelEntries = BuildMai
 
 constexpr AccelTable mainAccelTable = {mainAccelEntries.data(), mainAccelEntries.size()};
 
+// The fleet window's keys: those of its items, as the monitor has them.
+constexpr AccelEntry FLEET_ENTRIES[] = {
+    {VIRTUAL, VK_F3, IDM_EXIT},
+    {ALT_CHAR, 'i', IDM_INTERVAL},
+    {ALT_CHAR, 'I', IDM_INTERVAL},
+};
+constexpr AccelTable fleetAccelTable = {FLEET_ENTRIES, std::size(FLEET_ENTRIES)};
+
 }  // namespace
 
 const AccelTable* ModuleAccelTable(USHORT resourceId) {
-    return resourceId == IDR_MAIN ? &mainAccelTable : nullptr;
+    return resourceId == IDR_MAIN    ? &mainAccelTable
+           : resourceId == IDR_FLEET ? &fleetAccelTable
+                                     : nullptr;
 }

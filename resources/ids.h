@@ -7,6 +7,8 @@
 #include "series/series_catalogue.h"
 
 inline constexpr USHORT IDR_MAIN = 1;
+// The fleet window's menu and keys: the interval, as the monitor's, and Exit.
+inline constexpr USHORT IDR_FLEET = 2;
 inline constexpr USHORT IDI_MAIN = 3;
 
 inline constexpr USHORT IDM_DISPLAY = 10;

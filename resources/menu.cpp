@@ -97,8 +97,17 @@ constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> BuildMainMenu() {
 constexpr std::array<MenuItemTemplate, MAIN_MENU_ITEMS> mainMenuItems = BuildMainMenu();
 constexpr MenuTemplate mainMenu = {mainMenuItems.data(), mainMenuItems.size()};
 
+// The fleet window's: the monitor's interval item, under the monitor's Control.
+constexpr MenuItemTemplate FLEET_MENU_ITEMS[] = {
+    Submenu(1, "~Control", IDM_DISPLAY),
+    Text(2, "Time ~Interval ...", IDM_INTERVAL),
+    Separator(2),
+    Text(2, "E~xit\tF3", IDM_EXIT),
+};
+constexpr MenuTemplate fleetMenu = {FLEET_MENU_ITEMS, std::size(FLEET_MENU_ITEMS)};
+
 }  // namespace
 
 const MenuTemplate* ModuleMenu(USHORT resourceId) {
-    return resourceId == IDR_MAIN ? &mainMenu : nullptr;
+    return resourceId == IDR_MAIN ? &mainMenu : resourceId == IDR_FLEET ? &fleetMenu : nullptr;
 }

@@ -121,10 +121,7 @@ TextCut ScanText(std::string_view text) {
     return TextCut{text.size(), TextFault::NONE};
 }
 
-struct Sample {
-    int64_t utcMs;
-    double value;
-};
+using Sample = HistorySample;
 
 // One series' samples as far as they are kept: the newest capacity distinct times, each with
 // the last value given for it, once Compact has run; count is every sample the series held.
@@ -225,6 +222,9 @@ struct AnswerReader {
     double latestMs;
     char* detail;
     ULONG size;
+    // Set for an answer of every node: each series whole, of any instance, goes to it, and
+    // nothing is kept here.
+    const FleetSeriesSink* fleet = nullptr;
 
     Place places[HISTORY_MAX_DEPTH] = {};
     int depth = 0;
@@ -246,6 +246,8 @@ struct AnswerReader {
     bool nameWanted = true;
     int instanceAt = NO_INSTANCE;
     bool instanceGiven = false;
+    // The instance label as given, kept only for an answer of every node.
+    std::string instance{};
     bool wanted = true;
     bool valuesArray = false;
     std::string name{};
@@ -278,7 +280,16 @@ struct AnswerReader {
         return IsStandInName(metrics, count, metric);
     }
 
-    int InstanceAt(const std::string* text) const {
+    // Of an answer of every node, each instance counts as the one chosen; one without a label or
+    // with one no window can name is passed over.
+    int InstanceAt(const std::string* text) {
+        if (fleet != nullptr) {
+            if (text == nullptr || text->empty() || text->size() >= FLEET_INSTANCE_SIZE) {
+                return NO_INSTANCE;
+            }
+            instance = *text;
+            return chosen;
+        }
         for (size_t i = 0; text != nullptr && i < instanceCount; ++i) {
             if (*text == instances[i]) {
                 return int(i);
@@ -301,6 +312,7 @@ struct AnswerReader {
         instanceAt = NO_INSTANCE;
         instanceGiven = false;
         name.clear();
+        instance.clear();
         Judge();
     }
 
@@ -322,9 +334,15 @@ struct AnswerReader {
         }
         Compact(&series, capacity);
         for (ULONG i = 0; i < count; ++i) {
-            if (name == metrics[i].metric) {
+            if (name == metrics[i].metric && fleet != nullptr) {
+                fleet->take(fleet->context, instance, i, series.samples.data(),
+                            series.samples.size(), series.count);
+            } else if (name == metrics[i].metric) {
                 Keep(&exact[i], series);
             }
+        }
+        if (fleet != nullptr) {
+            return;
         }
         if (!IsStandInName(metrics, count, name)) {
             return;
@@ -1018,6 +1036,16 @@ void DescribeAnswerFault(HistoryAnswer answer, const char* server, long status, 
             std::snprintf(error, size, "%s", "");
             return;
     }
+}
+
+HistoryAnswer ReadFleetAnswer(std::string_view text, const NodeMetric* metrics, ULONG count,
+                              int64_t nowUtcMs, ULONG capacity, const FleetSeriesSink& sink,
+                              char* detail, ULONG size) {
+    std::snprintf(detail, size, "%s", "");
+    const TextCut cut = ScanText(text);
+    const double latestMs = std::min(double(nowUtcMs) + double(HISTORY_AHEAD_MS), LATEST_MS);
+    AnswerReader reader{metrics, count, nullptr, 0, 0, capacity, latestMs, detail, size, &sink};
+    return ReadAnswer(text, cut, &reader);
 }
 
 USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* samples, ULONG capacity,

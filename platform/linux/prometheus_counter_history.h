@@ -11,6 +11,7 @@
 
 #include "platform/counters.h"
 #include "platform/linux/http_fetch.h"
+#include "platform/fleet_samples.h"
 #include "platform/linux/node_metrics.h"
 #include "platform/linux/server_url.h"
 #include "platform/pmtypes.h"
@@ -76,3 +77,26 @@ void QueryForm(CURL* curl, const std::string& selector, int64_t endUtcMs, std::s
 // detail as ReadHistoryAnswer gave it, status the answer's HTTP status.
 void DescribeAnswerFault(HistoryAnswer answer, const char* server, long status, const char* detail,
                          char* error, ULONG size);
+// One sample of a series as the server gave it: the time, and the value as a number (NaN for
+// one that is not).
+struct HistorySample {
+    int64_t utcMs;
+    double value;
+};
+
+// Where an answer of every node hands each series once it is whole: its instance label, the
+// index of its metric among those asked for, its newest samples (the capacity asked for at most,
+// oldest first, one per time) and how many it held in all.
+struct FleetSeriesSink {
+    void (*take)(void* context, std::string_view instance, ULONG metric,
+                 const HistorySample* samples, size_t count, uint64_t held);
+    void* context;
+};
+
+// Reads an answer to a query of every node's series with the bounds and checks of
+// ReadHistoryAnswer, handing each series of one of the metrics to sink; a series without an
+// instance label, or with one of FLEET_INSTANCE_SIZE bytes or more, is passed over. SAMPLES for
+// the query API's matrix, even of no series.
+HistoryAnswer ReadFleetAnswer(std::string_view json, const NodeMetric* metrics, ULONG count,
+                              int64_t nowUtcMs, ULONG capacity, const FleetSeriesSink& sink,
+                              char* detail, ULONG size);

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr USHORT KC_CHAR = 0x0001;
-constexpr USHORT KC_VIRTUALKEY = 0x0002;
 constexpr USHORT VK_BACKSPACE = 0x05;
 constexpr USHORT VK_TAB = 0x06;
 constexpr USHORT VK_BACKTAB = 0x07;
@@ -31,9 +29,7 @@ constexpr USHORT VK_SPACE = 0x10;
 constexpr USHORT VK_END = 0x13;
 constexpr USHORT VK_HOME = 0x14;
 constexpr USHORT VK_LEFT = 0x15;
-constexpr USHORT VK_UP = 0x16;
 constexpr USHORT VK_RIGHT = 0x17;
-constexpr USHORT VK_DOWN = 0x18;
 constexpr USHORT VK_DELETE = 0x1B;
 
 constexpr ULONG ES_CENTER = 0x0001;

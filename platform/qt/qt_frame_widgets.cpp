@@ -3,6 +3,7 @@
 // the frame's geometry, state, input and paint handling.
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPaintEvent>
@@ -17,6 +18,22 @@
 #include "platform/qt/qt_message_box.h"
 
 namespace {
+
+// The keys a client chooses with: the selection's Up and Down, and Return or Enter.
+USHORT ClientKey(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Return:
+            return VK_NEWLINE;
+        case Qt::Key_Enter:
+            return VK_ENTER;
+        default:
+            return 0;
+    }
+}
 
 void ClientPaint(QWidget* client, const QRect& rect) {
     if (FrameState* frame = QtFrameOfWidget(client); frame != nullptr && frame->clientInvalid) {
@@ -83,6 +100,20 @@ class FrameWidget : public QWidget {
             }
         }
         return QWidget::eventFilter(watched, event);
+    }
+
+    // The frame has the focus: a key its client chooses with reaches the client as WM_CHAR, and
+    // goes on to Qt where the client does not take it.
+    void keyPressEvent(QKeyEvent* event) override {
+        FrameState* frame = QtFrameOfWidget(this);
+        const USHORT vk = ClientKey(event->key());
+        if (frame != nullptr && vk != 0 && event->modifiers() == Qt::NoModifier &&
+            WinSendMsg(frame->model.client, WM_CHAR,
+                       MPFROM2SHORT(KC_VIRTUALKEY, USHORT(event->isAutoRepeat() ? 2 : 1)),
+                       MPFROM2SHORT(0, vk)) != 0) {
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
   private:

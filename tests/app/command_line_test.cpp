@@ -246,6 +246,35 @@ const ParseCase PARSE_CASES[] = {
      nullptr,
      nullptr,
      {}},
+    {"fleetAndMatch",
+     {"--fleet", "http://p:9090", "--match", "job=\"node\""},
+     CL_RUN,
+     "",
+     nullptr,
+     nullptr,
+     {}},
+    {"fleetAndNode",
+     {"--fleet", "http://p:9090", "--node", "http://n:9100"},
+     CL_REFUSED,
+     "corvane: --fleet watches the nodes of a server, --node one node: not both",
+     nullptr,
+     nullptr,
+     {}},
+    {"matchAlone",
+     {"--match", "job=\"node\""},
+     CL_REFUSED,
+     "corvane: --match needs --fleet",
+     nullptr,
+     nullptr,
+     {}},
+    {"fleetTwice",
+     {"--fleet", "http://p", "--fleet", "http://q"},
+     CL_REFUSED,
+     "corvane: given twice: '--fleet'",
+     nullptr,
+     nullptr,
+     {}},
+    {"fleetEmpty", {"--fleet="}, CL_REFUSED, "corvane: an empty URL for", nullptr, nullptr, {}},
 };
 
 std::string OrNone(const char* text) {
@@ -325,8 +354,8 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
     char text[2048];
     ASSERT_EQ(ParseCommandLine(commandLine, args.argc(), args.argv(), text, sizeof text), CL_DONE);
     for (const char* option :
-         {"--node URL", "--prometheus URL", "--instance NAME", "-geometry WxH+X+Y", "-h, --help",
-          "--version", "-platform", "-display"}) {
+         {"--node URL", "--prometheus URL", "--instance NAME", "--fleet URL", "--match SELECTOR",
+          "-geometry WxH+X+Y", "-h, --help", "--version", "-platform", "-display"}) {
         EXPECT_NE(std::string(text).find(option), std::string::npos) << option;
     }
 }
@@ -490,3 +519,46 @@ TEST_F(CommandLineEntryTest, TheToolkitGetsItsOptionsBeforeItStarts) {
 }
 
 }  // namespace
+
+// The fleet's server and selector are checked before the window system starts, as a node's
+// are; both taken, the fleet's window is what starts.
+TEST_F(CommandLineEntryTest, TheFleetsServerAndSelectorAreCheckedFirst) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* serverRefusal;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {"server refused",
+         {"--fleet", "gopher://p"},
+         "The Prometheus server's address must begin with http:// or https://.",
+         2,
+         "corvane: --fleet: The Prometheus server's address must begin with http:// or "
+         "https://.\n"},
+        {"selector refused",
+         {"--fleet", "http://p:9090", "--match", "job=\"node\"} or {a=\"b\""},
+         "",
+         2,
+         "corvane: --match: The selector holds a brace.\n"},
+        {"both taken", {"--fleet", "http://p:9090", "--match", "job=\"node\""}, "", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetFake();
+        ResetProgramState();
+        fakeWin.initializeFails = true;
+        FakeSetHistoryServerRefused(c.serverRefusal);
+        Arguments args(c.args);
+        EXPECT_EQ(RunProgram(commandLine, testMonitor, args.argc(), args.argv()), c.exitCode);
+        EXPECT_EQ(FakeOpenedSource(), "");
+        if (c.line != nullptr) {
+            EXPECT_EQ(fakeLog.Count("WinInitialize"), 0u);
+            ASSERT_EQ(fakeDos.putMessages.size(), 1u);
+            EXPECT_EQ(fakeDos.putMessages[0],
+                      (std::pair<USHORT, std::string>{STDERR_HANDLE, c.line}));
+        } else {
+            EXPECT_EQ(fakeLog.Count("WinInitialize"), 1u);
+        }
+    }
+}

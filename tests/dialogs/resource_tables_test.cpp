@@ -110,7 +110,7 @@ TEST(MenuTree, LevelsStepDownOneAtATimeAndOnlySubmenusOpenOne) {
             EXPECT_EQ(menu->items[i + 1].level, item.level + 1);
         }
     }
-    EXPECT_EQ(ModuleMenu(2), nullptr);
+    EXPECT_EQ(ModuleMenu(IDR_FLEET + 1), nullptr);
 }
 
 TEST(MenuTree, EveryPullDownHoldsItsItemsInOrder) {
@@ -288,7 +288,28 @@ TEST(AccelTable, HoldsTheProgramsKeysThenTheSeriesSwitchesInOrder) {
     }
     ASSERT_NE(ModuleAccelTable(IDR_MAIN), nullptr);
     EXPECT_EQ(Keys(), expected);
-    EXPECT_EQ(ModuleAccelTable(2), nullptr);
+    EXPECT_EQ(ModuleAccelTable(IDR_FLEET + 1), nullptr);
+}
+
+// The fleet window's keys and menu: the monitor's interval and Exit, by the monitor's keys.
+TEST(AccelTable, TheFleetsKeysAreTheMonitorsOfItsItems) {
+    const AccelTable* table = ModuleAccelTable(IDR_FLEET);
+    ASSERT_NE(table, nullptr);
+    std::vector<Key> keys;
+    for (size_t i = 0; i < table->count; ++i) {
+        keys.emplace_back(table->entries[i].flags, table->entries[i].key,
+                          table->entries[i].command);
+    }
+    constexpr USHORT V = AF_VIRTUALKEY, AC = AF_CHAR | AF_ALT;
+    EXPECT_EQ(keys, (std::vector<Key>{
+                        {V, VK_F3, IDM_EXIT}, {AC, 'i', IDM_INTERVAL}, {AC, 'I', IDM_INTERVAL}}));
+    const MenuTemplate* menu = ModuleMenu(IDR_FLEET);
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < menu->count; ++i) {
+        texts.emplace_back(menu->items[i].text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"~Control", "Time ~Interval ...", "", "E~xit\tF3"}));
 }
 
 TEST(AccelTable, EachKeyLeadsToOneCommand) {

@@ -7,6 +7,8 @@ key told it as its shortcut, the plot named for what it shows and describing the
 its description following the intervals.
 accessible_tree.py dialog HEADING LABEL: the open dialog named by its heading, its entry field
 by its label, its buttons by their text.
+accessible_tree.py fleet: prints the description of the fleet window: its rows shown, worst
+first, and its status line.
 accessible_tree.py help TITLE WORD...: the help window named TITLE, its text read whole and
 holding every WORD, while the plot behind it goes on to the next interval.
 accessible_tree.py boxes: prints the text of every message box the monitors have open, one a
@@ -24,6 +26,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
 PLOT_NAME = "Pages swapped out and discarded per second"
+FLEET_NAME = "Nodes by memory stall, worst first"
 # Every menu item whose command has a key, and the key it tells: the first of its command's in
 # the key table. The switches of the series follow from the catalogue, below.
 SHORTCUTS = {
@@ -195,9 +198,23 @@ def print_boxes():
                     print(" ".join(node.get_name().split()))
 
 
+def print_fleet():
+    for app in children(Atspi.get_desktop(0)):
+        if app.get_name() != "corvane":
+            continue
+        for node in walk(app):
+            if node.get_name() == FLEET_NAME:
+                print(node.get_description() or "")
+                return
+    fail("no window named %r" % FLEET_NAME)
+
+
 def main():
     if sys.argv[1] == "boxes":
         print_boxes()
+        return
+    if sys.argv[1] == "fleet":
+        print_fleet()
         return
     app = monitor()
     if sys.argv[1] == "main":

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/fakepm/fake_counters.h"
 
+#include "platform/fleet_samples.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -43,6 +45,9 @@ struct FakeCountersState {
     std::string historyRefusal;
     std::string serverRefusal;
     std::vector<FakeHistoryQuery> historyQueries;
+    std::vector<FakeFleetNode> fleet;
+    std::string fleetRefusal;
+    std::vector<FakeFleetQuery> fleetQueries;
 };
 
 constexpr const char* KNOWN[] = {COUNTER_PSWPOUT, COUNTER_PSWPIN, COUNTER_PGSTEAL_FILE,
@@ -300,4 +305,51 @@ USHORT CheckHistoryServer(const char*, char* reason, ULONG size) {
     std::lock_guard<std::mutex> hold(lock);
     Copy(reason, size, state.serverRefusal);
     return state.serverRefusal.empty() ? 0 : 1;
+}
+
+void FakeSetFleetAnswer(const std::vector<FakeFleetNode>& nodes, const char* refusal) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.fleet = nodes;
+    state.fleetRefusal = refusal;
+}
+
+std::vector<FakeFleetQuery> FakeFleetQueries() {
+    std::lock_guard<std::mutex> hold(lock);
+    return state.fleetQueries;
+}
+
+USHORT CheckFleetMatch(const char* match, char* reason, ULONG size) {
+    const bool braces = match != nullptr && std::strpbrk(match, "{}") != nullptr;
+    Copy(reason, size, braces ? "The selector holds a brace." : "");
+    return braces ? 1 : 0;
+}
+
+USHORT ReadFleetSamples(const FLEETQUERY* query, FLEETANSWER* answer, char* error,
+                        ULONG errorSize) {
+    std::lock_guard<std::mutex> hold(lock);
+    state.fleetQueries.push_back(
+        FakeFleetQuery{query->server, query->match != nullptr ? query->match : "", query->seconds});
+    answer->nodeCount = 0;
+    answer->scrapeCount = 0;
+    answer->nodesLeftOut = 0;
+    if (!state.fleetRefusal.empty()) {
+        Copy(error, errorSize, state.fleetRefusal);
+        return 1;
+    }
+    for (const FakeFleetNode& node : state.fleet) {
+        if (answer->nodeCount == answer->nodeCapacity ||
+            answer->scrapeCapacity - answer->scrapeCount < node.scrapes.size()) {
+            ++answer->nodesLeftOut;
+            continue;
+        }
+        FLEETNODE& out = answer->nodes[answer->nodeCount++];
+        std::snprintf(out.instance, sizeof out.instance, "%s", node.instance.c_str());
+        out.first = answer->scrapeCount;
+        out.count = ULONG(node.scrapes.size());
+        for (const COUNTERSAMPLE& scrape : node.scrapes) {
+            answer->scrapes[answer->scrapeCount++] = scrape;
+        }
+    }
+    Copy(error, errorSize, "");
+    return 0;
 }

@@ -62,3 +62,19 @@ int64_t FakeClockNs();
 int FakeCounterReads();
 std::string FakeOpenedSource();
 std::vector<std::string> FakeOpenedNames();
+
+// What the fleet's server answers: these nodes and their scrapes (counters in the order the
+// fleet asks for them), or, with a refusal, that sentence. CheckFleetMatch refuses a selector
+// with a brace.
+struct FakeFleetNode {
+    std::string instance;
+    std::vector<COUNTERSAMPLE> scrapes;
+};
+void FakeSetFleetAnswer(const std::vector<FakeFleetNode>& nodes, const char* refusal = "");
+struct FakeFleetQuery {
+    std::string server;
+    std::string match;
+    ULONG seconds;
+};
+// The fleet's queries made since the reset, oldest first.
+std::vector<FakeFleetQuery> FakeFleetQueries();

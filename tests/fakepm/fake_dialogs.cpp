@@ -15,7 +15,6 @@ namespace {
 // What WinDlgBox answers when the dialog cannot be built.
 constexpr USHORT DID_ERROR = 0xFFFF;
 // Key-down of a virtual key, once: the flags and repeat count in the low word of mp1.
-constexpr USHORT KC_VIRTUALKEY = 0x0002;
 constexpr MPARAM KEY_DOWN_MP1 = MPFROM2SHORT(KC_VIRTUALKEY, 1);
 
 FakeDialog* FindDialog(HWND hwnd) {
