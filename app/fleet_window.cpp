@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/decimal.h"
+#include "app/monitor_windows.h"
 #include "platform/doscalls.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
@@ -272,6 +273,16 @@ MRESULT Command(FleetWindow& fleet, HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 void OpenFleetNode(FleetWindow& fleet, const char* instance) {
     std::snprintf(fleet.requested, sizeof fleet.requested, "%s", instance);
+    char reason[FLEET_STATUS_SIZE];
+    if (OpenMonitorWindow(nullptr, fleet.link.server, instance, reason, sizeof reason)) {
+        return;
+    }
+    // Said where the queries' failures are, until the next query answers.
+    {
+        const std::lock_guard<std::mutex> hold(fleet.link.lock);
+        std::snprintf(fleet.link.status, sizeof fleet.link.status, "%s", reason);
+    }
+    Redraw(fleet);
 }
 
 MRESULT FLEETWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
@@ -335,10 +346,16 @@ int RunFleet(CommandLine& commandLine) {
     }
     WinSetWindowPos(fleet->hwndFrame, HWND_TOP, 0, 0, cx, cy, SWP_SIZE | SWP_SHOW);
     WinSetFocus(HWND_DESKTOP, fleet->hwndFrame);
+    // The nodes opened from the fleet are monitors of this process; the fleet's window stands
+    // beside them, and closing it ends the loop.
+    StartMonitorWindows(fleet->hab, nullptr);
+    SetOtherWindowStands(true);
     QMSG qmsg{};
     while (WinGetMsg(fleet->hab, &qmsg, 0, 0, 0)) {
         WinDispatchMsg(fleet->hab, &qmsg);
+        EndClosedMonitorWindows();
     }
+    EndMonitorWindows();
     WinDestroyWindow(fleet->hwndFrame);
     WinDestroyMsgQueue(hmq);
     WinTerminate(fleet->hab);

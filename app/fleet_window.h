@@ -29,13 +29,13 @@ struct FleetWindow {
     HDC dc;
     HPS ps;
     SIZEL psSize;
-    // The node last asked to be opened, for OpenFleetNode's caller to see; "" for none yet.
+    // The node last asked to be opened; "" for none yet.
     char requested[FLEET_INSTANCE_SIZE];
 };
 
-// Where a node of the fleet is opened in a monitor of its own, fed from the fleet's server: a
-// double click on its row and Return on the selected row call it. For now it only keeps the
-// instance in fleet.requested.
+// Opens a node of the fleet in a monitor window of its own in this process, fed live from the
+// fleet's server, its first plot filled from the server's history: a double click on its row and
+// Return on the selected row call it. Where it cannot, the status line says why.
 void OpenFleetNode(FleetWindow& fleet, const char* instance);
 MRESULT FLEETWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 // The run of corvane --fleet URL: the window until it is closed; 1 when there is no display.
