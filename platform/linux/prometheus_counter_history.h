@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/counters.h"
-#include "platform/linux/http_fetch.h"
 #include "platform/fleet_samples.h"
+#include "platform/linux/http_fetch.h"
 #include "platform/linux/node_metrics.h"
 #include "platform/linux/server_url.h"
 #include "platform/pmtypes.h"
