@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -185,6 +186,24 @@ TEST_F(NodeExporterTest, UnreachableNodeIsGivenUpAtTheConnectBound) {
     EXPECT_LT(took, std::chrono::milliseconds(NODE_CONNECT_TIMEOUT_MS + 150));
 }
 
+// Whether every thread of pid has stopped: kill() only queues SIGSTOP, and a thread of the
+// exporter's already on another CPU may answer one more request before it stops.
+bool AllThreadsStopped(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    bool seen = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T') {
+            return false;
+        }
+        seen = true;
+    }
+    return seen;
+}
+
 // A stopped exporter still accepts connections (the kernel does), then answers nothing: the
 // read gives up within its bound, and the next one after it goes on works.
 TEST_F(NodeExporterTest, StoppedExporterTimesOutWithinTheBound) {
@@ -194,6 +213,10 @@ TEST_F(NodeExporterTest, StoppedExporterTimesOutWithinTheBound) {
     COUNTERREAD read{};
     ASSERT_EQ(NodeCounterSource.read(node, &read), 0) << ErrorOf(node);
     ASSERT_EQ(kill(servers.back().pid, SIGSTOP), 0);
+    for (int k = 0; k < 2000 && !AllThreadsStopped(servers.back().pid); ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(AllThreadsStopped(servers.back().pid));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(NodeCounterSource.read(node, &read), 0);
     const auto took = std::chrono::steady_clock::now() - start;
