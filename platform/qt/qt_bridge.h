@@ -27,6 +27,10 @@ void QtResizeSurface(HDC hdc, QSize size);
 void QtBlitSurface(HDC hdc, QPainter& painter, const QRect& rect);
 // The device context of a client widget, 0 if none was opened.
 HDC QtSurfaceOf(const QWidget* client);
+// The client widget goes: its surface's image is given back at once, since a process that opens
+// and closes windows would otherwise keep every closed one's picture. The handle stays and draws
+// nothing, so a presentation space left on it cannot reach another window's picture.
+void QtReleaseSurface(const QWidget* client);
 // A presentation space whose page units are the device pixels of hdc (0 for none), for
 // WinGetPS; 0 if none can be had. Released by QtReleaseScreenPS alone.
 HPS QtNewScreenPS(HDC hdc);

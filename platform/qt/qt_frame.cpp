@@ -86,6 +86,7 @@ void DiscardFrame(FrameState& frame) {
     }
     QtFreeWindow(frame.model.client);
     QtFreeWindow(frame.model.frame);
+    QtReleaseSurface(frame.clientWidget);
     delete frame.widget.data();
     frame = FrameState{};
 }

@@ -19,8 +19,8 @@
 
 namespace {
 
-// Surface of handle i + 1 at index i. A surface lives as long as the process; a widget has at
-// most one. QPainter cannot move, hence the indirection.
+// Surface of handle i + 1 at index i. A surface's record lives as long as the process, its image
+// as long as its widget; a widget has at most one. QPainter cannot move, hence the indirection.
 std::vector<std::unique_ptr<QtSurface>> surfaces;
 int blitsHeld = 0;
 
@@ -172,6 +172,20 @@ HDC QtSurfaceOf(const QWidget* client) {
         }
     }
     return 0;
+}
+
+void QtReleaseSurface(const QWidget* client) {
+    QtSurface* surface = QtSurfaceAt(QtSurfaceOf(client));
+    if (surface == nullptr) {
+        return;
+    }
+    if (surface->painter.isActive()) {
+        surface->painter.end();
+    }
+    surface->widget = nullptr;
+    surface->image = QImage();
+    surface->heldBlit = QRect();
+    malloc_trim(0);
 }
 
 QtSurface* QtSurfaceAt(HDC hdc) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Serves many node_exporter-like bodies from one process, each at its own path /node/N:
-fleet_nodes.py PORT COUNT THRASHING CONTROL, where THRASHING is a list of N:STALL:OUT:IN (stall
-as a share of the time, swap-out and swap-in pages a second); every other node idles. The
+fleet_nodes.py PORT COUNT THRASHING CONTROL, where THRASHING is a list of N:STALL:OUT:IN[:DISCARD]
+(stall as a share of the time, swap-out, swap-in and discarded file pages a second, none
+discarded unless given); every other node idles. The
 counters follow the clock, so any two scrapes give the rates exactly. CONTROL names a file whose
 lines "stop N" make node N answer 503 (its exporter gone) and "reset N" restart its counters from
 0 (its machine rebooted), read at each scrape. Ends after an hour at most."""
@@ -16,11 +17,13 @@ START = time.time()
 
 
 def body(rates, elapsed):
-    stall, out, swap_in = rates
+    stall, out, swap_in, discard = rates
     return ("# TYPE node_vmstat_pswpout untyped\n"
             f"node_vmstat_pswpout {int(1000 + out * elapsed)}\n"
             "# TYPE node_vmstat_pswpin untyped\n"
             f"node_vmstat_pswpin {int(2000 + swap_in * elapsed)}\n"
+            "# TYPE node_vmstat_pgsteal_file untyped\n"
+            f"node_vmstat_pgsteal_file {int(3000 + discard * elapsed)}\n"
             "# TYPE node_pressure_memory_waiting_seconds_total counter\n"
             f"node_pressure_memory_waiting_seconds_total {10 + stall * elapsed:.6f}\n"
             "# TYPE node_pressure_memory_stalled_seconds_total counter\n"
@@ -29,10 +32,10 @@ def body(rates, elapsed):
 
 def main():
     port, count = int(sys.argv[1]), int(sys.argv[2])
-    rates = {n: (0.0, 0, 0) for n in range(count)}
+    rates = {n: (0.0, 0, 0, 0) for n in range(count)}
     for item in sys.argv[3].split(",") if len(sys.argv) > 3 and sys.argv[3] else []:
-        n, stall, out, swap_in = item.split(":")
-        rates[int(n)] = (float(stall), int(out), int(swap_in))
+        n, stall, out, swap_in, *discard = item.split(":")
+        rates[int(n)] = (float(stall), int(out), int(swap_in), int(discard[0]) if discard else 0)
     control = sys.argv[4] if len(sys.argv) > 4 else ""
     resets = {}
 

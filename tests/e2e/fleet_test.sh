@@ -29,18 +29,7 @@ nodes_port=$(free_port)
 start_server "$work/nodes.log" "$nodes_port" timeout 600 python3 "$(dirname "$0")/fleet_nodes.py" \
     "$nodes_port" "$nodes" "$thrashing" "$control" || fail "the nodes did not start"
 
-python3 - "$nodes_port" "$nodes" >"$work/prometheus.yml" <<'PY'
-import sys
-port, count = int(sys.argv[1]), int(sys.argv[2])
-print("global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\nscrape_configs:\n  - job_name: node\n"
-      "    static_configs:")
-for n in range(count):
-    print(f"      - targets: ['127.0.0.1:{port}']\n"
-          f"        labels: {{path: '/node/{n}', node: 'node{n:04d}:9100'}}")
-print("    relabel_configs:\n      - source_labels: [path]\n        target_label: __metrics_path__\n"
-      "      - source_labels: [node]\n        target_label: instance\n"
-      "      - regex: 'path|node'\n        action: labeldrop")
-PY
+fleet_prometheus_config "$nodes_port" "$nodes" >"$work/prometheus.yml"
 prometheus_port=$(free_port)
 run_prometheus() {
     start_server "$work/prometheus.log" "$prometheus_port" prometheus \

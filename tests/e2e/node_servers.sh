@@ -5,8 +5,9 @@
 # monitors' message boxes read through AT-SPI (under dbus-run-session), and "fake-vmstat", for
 # an exporter whose counters the test chooses: the shared tool's file, which the exporter reads
 # as its /proc/vmstat (--path.procfs). skip exits 77 (skipped, with the reason);
-# start_node_monitor starts a monitor of a node from a record of its own; read_node_counters
-# and held read the node's counters and what Prometheus holds of them.
+# start_node_monitor starts a monitor of a node from a record of its own; fleet_prometheus_config
+# has Prometheus scrape the nodes of fleet_nodes.py; read_node_counters and held read the node's
+# counters and what Prometheus holds of them.
 
 tools=$1
 shift
@@ -128,16 +129,34 @@ EOF
     fail "Prometheus did not start"
 }
 
-# Reads the node's counters on 127.0.0.1:PORT ten times a second into FILE, one line a read:
-# UTC seconds, swapping, discarding; in the background, until the test ends.
+# Prometheus's configuration for COUNT nodes served by fleet_nodes.py on 127.0.0.1:PORT, scraped
+# every second in the job "node": node N at its path /node/N, its instance label nodeNNNN:9100.
+fleet_prometheus_config() {
+    python3 - "$1" "$2" <<'PY'
+import sys
+port, count = int(sys.argv[1]), int(sys.argv[2])
+print("global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\nscrape_configs:\n  - job_name: node\n"
+      "    static_configs:")
+for n in range(count):
+    print(f"      - targets: ['127.0.0.1:{port}']\n"
+          f"        labels: {{path: '/node/{n}', node: 'node{n:04d}:9100'}}")
+print("    relabel_configs:\n      - source_labels: [path]\n        target_label: __metrics_path__\n"
+      "      - source_labels: [node]\n        target_label: instance\n"
+      "      - regex: 'path|node'\n        action: labeldrop")
+PY
+}
+
+# Reads the node's counters on 127.0.0.1:PORT (at PATH, /metrics unless given) ten times a second
+# into FILE, one line a read: UTC seconds, swapping, discarding; in the background, until the
+# test ends.
 read_node_counters() {
-    python3 - "$1" "$2" <<'PY' &
+    python3 - "$1" "$2" "${3:-/metrics}" <<'PY' &
 import sys, time, urllib.request
-port, path = sys.argv[1], sys.argv[2]
+port, path, at = sys.argv[1], sys.argv[2], sys.argv[3]
 with open(path, "w", buffering=1) as out:
     while True:
         before = time.time()
-        body = urllib.request.urlopen("http://127.0.0.1:%s/metrics" % port, timeout=2).read()
+        body = urllib.request.urlopen("http://127.0.0.1:%s%s" % (port, at), timeout=2).read()
         now = (before + time.time()) / 2
         values = {}
         for line in body.decode().splitlines():

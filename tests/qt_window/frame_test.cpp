@@ -254,6 +254,9 @@ TEST_F(FrameTest, TheCloseButtonReachesTheClientAndItsDefaultEndsTheLoop) {
 }
 
 TEST_F(FrameTest, DestroySendsWmDestroyWhileTheWindowStillStands) {
+    const HDC hdc = WinOpenWindowDC(client);
+    ASSERT_NE(hdc, 0u);
+    ASSERT_FALSE(QtSurfaceImage(hdc)->isNull());
     HWND parentSeen = 0;
     testClient.onMessage = [&](const Message& message, MRESULT&) {
         if (message.msg == WM_DESTROY) {
@@ -269,6 +272,18 @@ TEST_F(FrameTest, DestroySendsWmDestroyWhileTheWindowStillStands) {
     EXPECT_EQ(WinQueryWindow(client, QW_PARENT, FALSE), 0u);
     EXPECT_EQ(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(15, TRUE), MIA_CHECKED), 0u);
     EXPECT_FALSE(WinDestroyWindow(frame));
+    // Its picture goes with it, as every closed window's must in a process that opens more; the
+    // next window's client has a picture of its own.
+    EXPECT_TRUE(QtSurfaceImage(hdc)->isNull());
+    HWND nextClient = 0;
+    const HWND next = CreateMainFrame(&nextClient);
+    ASSERT_NE(next, 0u);
+    WinSetWindowPos(next, HWND_TOP, 40, 40, 350, 200, PLACE);
+    const HDC nextHdc = WinOpenWindowDC(nextClient);
+    EXPECT_NE(nextHdc, hdc);
+    EXPECT_FALSE(QtSurfaceImage(nextHdc)->isNull());
+    EXPECT_TRUE(QtSurfaceImage(hdc)->isNull());
+    WinDestroyWindow(next);
 }
 
 TEST_F(FrameTest, UnknownHandlesAreRefusedQuietly) {
