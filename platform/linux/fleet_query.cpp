@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/linux/fleet_query.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +17,6 @@ constexpr USHORT FLEET_FAILED = 1;
 // One query each interval: it must be answered well within the shortest one.
 constexpr long FLEET_TIMEOUT_MS = 4000;
 constexpr long FLEET_CONNECT_TIMEOUT_MS = 1000;
-// An answer this large leaves glibc's freed room with the process: it is given back after one.
-constexpr size_t TRIMMED_BODY = 1024 * 1024;
 
 bool NameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -331,10 +327,6 @@ USHORT ReadFleetSamples(const FLEETQUERY* query, FLEETANSWER* answer, char* erro
                 break;
         }
     }
-    const bool large = fetch.body.capacity() > TRIMMED_BODY;
-    CloseHttpFetch(&fetch);
-    if (large) {
-        malloc_trim(0);
-    }
+    CloseQueryFetch(&fetch);
     return result;
 }

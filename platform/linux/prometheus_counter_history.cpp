@@ -993,6 +993,14 @@ bool OpenQueryFetch(HttpFetch* fetch, const ServerUrl& server, const HttpFetchLi
     return false;
 }
 
+void CloseQueryFetch(HttpFetch* fetch) {
+    const bool large = fetch->body.capacity() > TRIMMED_BODY;
+    CloseHttpFetch(fetch);
+    if (large) {
+        malloc_trim(0);
+    }
+}
+
 void QueryForm(CURL* curl, const std::string& selector, int64_t endUtcMs, std::string* form) {
     char* escaped = curl_easy_escape(curl, selector.c_str(), int(selector.size()));
     form->assign("query=");
@@ -1119,11 +1127,7 @@ USHORT ReadCounterHistory(const COUNTERHISTORYQUERY* query, COUNTERSAMPLE* sampl
                 break;
         }
     }
-    const bool large = fetch.body.capacity() > TRIMMED_BODY;
-    CloseHttpFetch(&fetch);
-    if (large) {
-        malloc_trim(0);
-    }
+    CloseQueryFetch(&fetch);
     return result;
 }
 

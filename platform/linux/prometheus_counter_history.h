@@ -70,6 +70,8 @@ int64_t WallClockMs();
 // Sets fetch up for the server's query API; false with why in error when libcurl cannot be had.
 bool OpenQueryFetch(HttpFetch* fetch, const ServerUrl& server, const HttpFetchLimits& limits,
                     char* error, ULONG size);
+// Closes a fetch OpenQueryFetch set up, giving a large answer's room back to the system.
+void CloseQueryFetch(HttpFetch* fetch);
 // The form that asks the query API for selector at endUtcMs (0: the server's now), into form,
 // whose room is kept from one query to the next.
 void QueryForm(CURL* curl, const std::string& selector, int64_t endUtcMs, std::string* form);

@@ -26,7 +26,7 @@ constexpr const char* INTERFACE = "org.freedesktop.Notifications";
 constexpr int ANSWER_TIMEOUT_MS = 5000;
 // The service's own choice of how long it stays.
 constexpr int SERVER_DEFAULT_EXPIRY = -1;
-// The specification's urgency levels: 1 is normal.
+// The notification service's urgency levels: 0 low, 1 normal, 2 critical.
 constexpr uchar NORMAL_URGENCY = 1;
 
 void WriteFallback(const QByteArray& line) {
