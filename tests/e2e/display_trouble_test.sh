@@ -6,16 +6,7 @@
 set -euo pipefail
 program=$1
 
-work=$(mktemp -d)
-xvfb=""
-cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -46,13 +37,9 @@ if ! command -v Xvfb >/dev/null || ! command -v xdpyinfo >/dev/null; then
     echo "Xvfb or xdpyinfo missing: the missing screen is not tried"
     exit 0
 fi
-display=${CORVANE_E2E_DISPLAY:-90}
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+# A number is claimed by starting the server on it, not taken for free because it looks free:
+# another test may be starting one on it at the same moment.
+start_xvfb 640x480x24 "$work/xvfb.log" || fail "Xvfb did not start"
+display=${DISPLAY#:}
 expect_one_line "a screen the X server lacks" -u QT_QPA_PLATFORM DISPLAY=":$display.7"
 expect_one_line "the X11 platform on that screen" QT_QPA_PLATFORM=xcb DISPLAY=":$display.7"
