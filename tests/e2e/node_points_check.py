@@ -33,6 +33,9 @@ def at(values, t):
 
 
 def rate(values, a, b):
+    # A span shown within one second has no rate the counters can give.
+    if b <= a:
+        return None
     va, vb = at(values, a), at(values, b)
     return None if va is None or vb is None else (vb - va) / (b - a)
 
